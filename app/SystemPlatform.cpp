@@ -1,0 +1,41 @@
+#include "app/SystemPlatform.h"
+
+#include <QTime>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+double SystemClock::secondsSinceMidnight()
+{
+    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+}
+
+namespace {
+quint64 mix(quint64 z)
+{
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+}
+} // namespace
+
+void MixingRandom::reseed(float seed)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &seed, sizeof bits);
+    m_state = mix(m_state ^ (quint64(bits) * 0x9e3779b97f4a7c15ULL));
+}
+
+double MixingRandom::next()
+{
+    m_state += 0x9e3779b97f4a7c15ULL;
+    return double(mix(m_state) >> 11) * (1.0 / 9007199254740992.0);
+}
+
+void ProcessExit::endNow()
+{
+    // At once, as the program always ended: no window handler runs.  SQLite's
+    // journal keeps the database whole whatever was in flight.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}

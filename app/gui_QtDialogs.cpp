@@ -1,0 +1,93 @@
+#include "app/gui_QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+struct Choice
+{
+    QMessageBox::StandardButton button;
+    int answer;
+};
+
+QVector<Choice> choicesFor(int buttons)
+{
+    switch (buttons) {
+    case MsgBox::OKCancel:
+        return {{QMessageBox::Ok, MsgBox::OK}, {QMessageBox::Cancel, MsgBox::Cancel}};
+    case MsgBox::AbortRetryIgnore:
+        return {{QMessageBox::Abort, MsgBox::Abort}, {QMessageBox::Retry, MsgBox::Retry}, {QMessageBox::Ignore, MsgBox::Ignore}};
+    case MsgBox::YesNoCancel:
+        return {{QMessageBox::Yes, MsgBox::Yes}, {QMessageBox::No, MsgBox::No}, {QMessageBox::Cancel, MsgBox::Cancel}};
+    case MsgBox::YesNo:
+        return {{QMessageBox::Yes, MsgBox::Yes}, {QMessageBox::No, MsgBox::No}};
+    case MsgBox::RetryCancel:
+        return {{QMessageBox::Retry, MsgBox::Retry}, {QMessageBox::Cancel, MsgBox::Cancel}};
+    default:
+        return {{QMessageBox::Ok, MsgBox::OK}};
+    }
+}
+
+QMessageBox::Icon iconFor(int icon)
+{
+    switch (icon) {
+    case MsgBox::Critical: return QMessageBox::Critical;
+    case MsgBox::Question: return QMessageBox::Question;
+    case MsgBox::Exclamation: return QMessageBox::Warning;
+    case MsgBox::Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+} // namespace
+
+int QtDialogs::msgBox(const QString &prompt, int style, const QString &title)
+{
+    QMessageBox box(iconFor(MsgBox::iconOf(style)), title.isEmpty() ? programTitle() : title, prompt,
+                    QMessageBox::NoButton, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    const QVector<Choice> choices = choicesFor(MsgBox::buttonsOf(style));
+    for (const Choice &c : choices)
+        box.addButton(c.button);
+    const int defaultIndex = MsgBox::defaultOf(style) / 256;
+    if (defaultIndex < choices.size())
+        box.setDefaultButton(choices[defaultIndex].button);
+    // A box with one button closes with Esc as with OK; boxes with a real
+    // choice only close by a choice.
+    if (choices.size() == 1)
+        box.setEscapeButton(choices.front().button);
+    for (const Choice &c : choices)
+        if (c.button == QMessageBox::Cancel)
+            box.setEscapeButton(c.button);
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    for (const Choice &c : choices)
+        if (clicked == box.button(c.button))
+            return c.answer;
+    return choices.back().answer;
+}
+
+void QtDialogs::showOpen(OpenFileRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.dialogTitle);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const QStringList filters = qtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size())
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    QString ext = request.defaultExt;
+    if (ext.startsWith(QLatin1Char('.')))
+        ext.remove(0, 1);
+    dialog.setDefaultSuffix(ext);
+    const QFileInfo preset(request.fileName);
+    if (!request.fileName.isEmpty()) {
+        if (preset.dir().exists())
+            dialog.setDirectory(preset.absolutePath());
+        dialog.selectFile(preset.fileName());
+    }
+    if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
+        request.fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}

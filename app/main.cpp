@@ -1,0 +1,30 @@
+#include "app/SystemPlatform.h"
+#include "app/gui_Main.h"
+#include "app/gui_QtDialogs.h"
+#include "settings/Registry.h"
+#include "ui/frmGlobal.h"
+#include "app/frmIntro.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
+    QApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/velko/icons/program.png")));
+    // The main window ends the program itself when it unloads.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtDialogs dialogs;
+    SystemClock clock;
+    MixingRandom random;
+    ProcessExit exit;
+    Platform platform{&dialogs, &clock, &random, &exit};
+    Registry registry;
+
+    basPrograms::Windows windows;
+    basPrograms::Main(platform, registry, windows);
+    return QApplication::exec();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/Dialogs.h"
+#include "app/Failure.h"
+#include "app/Platform.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+// One box the program showed.
+struct ShownBox
+{
+    QString prompt;
+    QString title; // as shown: an empty title is the program title
+    int buttons = 0;
+    int icon = 0;
+    int defaultButton = 0;
+    int answer = 0;
+};
+
+// Thrown when the program shows a box the test did not script an answer for
+// and the box offers more than OK.  Not a Failure: no handler swallows it.
+struct UnscriptedDialog
+{
+    QString prompt;
+};
+
+// Scripted message boxes and file dialog.  Each box takes the next scripted
+// answer; a box with only OK needs none.  Every box is recorded.
+class FakeDialogs : public Dialogs
+{
+public:
+    int msgBox(const QString &prompt, int style, const QString &title = QString()) override;
+    void showOpen(OpenFileRequest &request) override;
+
+    // Answers for the coming boxes, in order.
+    void answer(std::initializer_list<int> answers) { m_answers.append(QList<int>(answers)); }
+    // What the coming file dialogs return (a file name, or the preset when
+    // the entry is a null QString: a cancel).
+    void chooseFiles(std::initializer_list<QString> names) { m_files.append(QList<QString>(names)); }
+    // Runs instead of the scripted answer when set (for a box that must act).
+    std::function<int(const ShownBox &)> onBox;
+
+    QList<ShownBox> boxes;
+    QList<OpenFileRequest> fileDialogs;
+    int unansweredFileDialogs = 0; // cancels beyond the script
+    int maxUnansweredFileDialogs = 5;
+
+    ShownBox last() const { return boxes.isEmpty() ? ShownBox{} : boxes.constLast(); }
+    QStringList prompts() const;
+    void clear() { boxes.clear(); fileDialogs.clear(); }
+
+private:
+    QList<int> m_answers;
+    QList<QString> m_files;
+};
+
+// The clock stands still unless told; tests set the time of day.
+class FakeClock : public Clock
+{
+public:
+    double secondsSinceMidnight() override { return seconds; }
+    double seconds = 43200.0;
+};
+
+// Records the end of the program and stops the flow, as the real end would.
+class FakeExit : public ProgramExit
+{
+public:
+    [[noreturn]] void endNow() override
+    {
+        ++ended;
+        throw ProgramEnded{};
+    }
+    int ended = 0;
+};

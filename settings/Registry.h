@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The per-user settings store.  It keeps keys and typed values the way the
+// Windows registry does and answers with the same error codes, so the
+// procedures above it read like their Windows counterparts and a Windows
+// build could put the real registry behind this interface.
+//
+// Here the store is one UTF-8 text file in REGEDIT4 syntax
+// ($XDG_CONFIG_HOME/velko-SOFTWARE/velko-VOCABULARY.reg).  Every change
+// rewrites it atomically.  A file that cannot be parsed makes every open fail
+// with ERROR_BADDB and is never overwritten.
+namespace Reg {
+enum : long {
+    ERROR_SUCCESS = 0,
+    ERROR_FILE_NOT_FOUND = 2,
+    ERROR_PATH_NOT_FOUND = 3,
+    ERROR_ACCESS_DENIED = 5,
+    ERROR_INVALID_HANDLE = 6,
+    ERROR_MORE_DATA = 234,
+    ERROR_BADDB = 1009,
+};
+enum Type : quint32 {
+    REG_NONE = 0,
+    REG_SZ = 1,
+    REG_EXPAND_SZ = 2,
+    REG_BINARY = 3,
+    REG_DWORD = 4,
+};
+enum Disposition : quint32 {
+    REG_CREATED_NEW_KEY = 1,
+    REG_OPENED_EXISTING_KEY = 2,
+};
+} // namespace Reg
+
+class Registry
+{
+public:
+    using Key = quintptr;
+
+    // Uses the store at `filePath`; an empty path means defaultFilePath().
+    explicit Registry(QString filePath = QString());
+    static QString defaultFilePath();
+    QString filePath() const { return m_filePath; }
+
+    // Creates or opens `subKey` under HKEY_CURRENT_USER.
+    long CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition);
+    // Reads a value into a buffer of *size bytes.  REG_SZ data is the text in
+    // UTF-8 (the code page of this platform) with its terminating NUL when it
+    // was stored with one.  Too small a buffer: ERROR_MORE_DATA, *size set to
+    // what is needed, buffer contents undefined.
+    long QueryValueEx(Key key, const QString &name, quint32 *type, char *buffer, quint32 *size);
+    long SetValueEx(Key key, const QString &name, quint32 type, const char *data, quint32 size);
+    long CloseKey(Key key);
+
+private:
+    QString m_filePath;
+    // implementation state added by the implementation
+};

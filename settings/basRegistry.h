@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+class Registry;
+struct Platform;
+
+// The program's settings key under HKEY_CURRENT_USER.
+inline QString settingsKey() { return QStringLiteral("Software\\velko-SOFTWARE\\velko-VOCABULARY"); }
+
+namespace basRegistry {
+
+// Reads a numeric setting; creates the key and writes `defaultValue` as needed.
+// A negative result is minus the error code of a key that cannot be opened.
+// `defaultValue` is a number or a null QVariant (no default).
+qint32 GetRegistryLong(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
+                       const QVariant &defaultValue);
+
+// Writes a numeric setting; a key that cannot be opened writes nothing, silently.
+void SetRegistryLong(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
+                     qint32 value);
+
+} // namespace basRegistry

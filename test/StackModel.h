@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+namespace basStack {
+class Module;
+}
+
+// lstStack's rows, read lazily from the review stack: one line per slot,
+// the English word, a blank and the weight.  Pushes and pops tell the view
+// about the one row that moved instead of rebuilding the list.
+class StackModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit StackModel(basStack::Module &stack, QObject *parent = nullptr);
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Called by the stack around its changes (rows are 0-based slots).
+    void beginPush(int row);
+    void endPush();
+    void beginPop();
+    void endPop();
+    void resetAll();
+    // A row whose text changed in place (its weight).
+    void rowChanged(int row);
+
+private:
+    basStack::Module &m_stack;
+};

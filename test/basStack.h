@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+class Database;
+class StackModel;
+struct Platform;
+
+// The running test's words and its review stack.  Words come back by weight:
+// a pushed word lands about `weight` of the way from the front, so badly
+// known words (small weight) are asked again soon.
+namespace basStack {
+
+struct TestWord
+{
+    float Weight = 1.0f;
+    QString WordEnglish;
+    QString Article;
+    QString WordForeign;
+    qint32 Position = 0;
+};
+
+// The module's state; one per main window, a fresh one per test.
+class Module
+{
+public:
+    QVector<TestWord> TestWords;
+    qint32 LastTestWord = -1;
+    // Slot 1, the front, is Stack[0]; StackCount == Stack.size().
+    QVector<qint32> Stack;
+    qint32 StackCount = 0;
+
+    // The list that mirrors the stack; may be null.
+    void setView(StackModel *view) { m_view = view; }
+    StackModel *view() const { return m_view; }
+
+    void PushWord(qint32 index, float weight);
+    // The front index; an empty stack gives -1 and leaves the count at 0.
+    qint32 PopWord();
+    void RateWord(qint32 index, float factor);
+    // Tells the list the whole stack changed.
+    void ShowStack();
+
+    // The slot a push with `weight` lands in once the stack holds `count`
+    // entries (1-based), rounding half to even.
+    static qint32 targetSlot(float weight, qint32 count);
+
+private:
+    StackModel *m_view = nullptr;
+    bool m_batch = false; // while loading, the list is told once at the end
+    friend QVariant LoadTestWords(Platform &, Database &, Module &, const QVector<qint32> &);
+};
+
+// Loads the words of the chosen categories in random order and queues them.
+// Returns true, or -2 when the categories hold no words (text 33 shown).
+QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint32> &categoryIds);
+
+// The weight as the list shows it: a leading blank for the sign, at most
+// seven significant digits, no zero before the point (" 1", " .5").
+QString weightText(float weight);
+
+} // namespace basStack

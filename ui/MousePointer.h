@@ -1,0 +1,8 @@
+#pragma once
+
+// The application-wide mouse pointer.  It is a setting, not a stack: setting
+// the hourglass twice and the default once leaves the default.
+namespace MousePointer {
+void setHourglass();
+void setDefault();
+} // namespace MousePointer

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "db/DataSource.h"
+#include "test/basStack.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+class Database;
+class frmCategory;
+class frmIntro;
+class Registry;
+class StackModel;
+class QTimer;
+class QTreeWidgetItem;
+struct Platform;
+
+namespace Ui {
+class frmGlobal;
+}
+
+// The main window.  It owns the options, the open database and the running
+// test, and wires the controls of its three tabs to the handlers.  The
+// handlers live beside their subsystem: the tree and the category commands in
+// categories/, the word grid in words/, the test in test/, the tabs, toolbar
+// and help commands in ui/.
+class frmGlobal : public QMainWindow
+{
+    Q_OBJECT
+public:
+    frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QWidget *parent = nullptr);
+    ~frmGlobal() override;
+
+    // Start-up: opens the database, restores the options and shows tab 0.
+    // Runs before the window is first shown.
+    void Form_Load();
+
+    // ---- database location (settings/frmGlobalBrowse.cpp)
+    void BrowseDatabase(qint16 vintAskRestart);
+
+    // ---- category tree, dialog and deletion (categories/)
+    void ShowCategories();
+    void tvwCategories_MouseDown(int button);
+    void tvwCategories_NodeClick(QTreeWidgetItem *node);
+    void tvwCategories_AfterLabelEdit(qint16 &cancel, const QString &newString);
+    void mnuCategory_Click();
+    void mnuCategoryNew_Click();
+    void mnuCategoryProperties_Click();
+    void mnuCategoryDelete_Click();
+    void mnuCategoryExit_Click();
+
+    // ---- word list (words/)
+    void RefreshWords(QTreeWidgetItem *node);
+    void optSort_Click(int index);
+    void grdWords_BeforeColUpdate();
+    void datWords_ArticleCheck();
+    void chkIdentical_Click();
+    void CheckIdenticalEntries();
+    // Saves an edit the grid still holds; false when the user kept it unsaved.
+    bool saveWordEdits();
+
+    // ---- test (test/)
+    void cmdStartStop_Click();
+    void ShowNewWord();
+    QString ArticleWordForeign(qint32 &lngNumber);
+    void mnuTest_Click();
+    void mnuTestStart_Click();
+    void mnuTestStop_Click();
+    void txtWordForeign_KeyPress(int &keyAscii);
+    void cmdHint_Click();
+    void spnLetters_SpinDown();
+    void spnLetters_SpinUp();
+    void ChangeSpin();
+
+    // ---- main window commands (ui/)
+    void tabsGlobal_Click(int previousTab);
+    void tbrToolBar_ButtonClick(const QString &key);
+    void mnuTestOptions_Click();
+    void mnuHelpTopics_Click();
+    void mnuHelpWhatsthis_Click();
+    void HelpNotYetAvailable();
+    void mnuHelpReadme_Click();
+    void mnuHelpAbout_Click();
+    void chkTabsStyle_Click();
+    // Normal (0) or small (1) tabs.
+    void applyTabsStyle(int style);
+    // Unload: closes the database and ends the program.
+    void Form_Unload();
+
+    // ---- state the handlers share
+    qint16 SortOrder = 0;
+    qint16 CheckIdentical = 0;
+    qint16 HintLetters = 0;
+    bool HintUsed = false;
+    qint16 LeftButtonDown = 0;
+
+    Database *dbVocabulary() const { return m_dbVocabulary.get(); }
+    DataSource &datWords() { return m_datWords; }
+    basStack::Module &stack() { return m_stack; }
+    Platform &platform() const { return m_platform; }
+    Registry &registry() const { return m_registry; }
+    Ui::frmGlobal &form() const { return *ui; }
+    frmCategory *categoryDialog() const { return m_frmCategory.get(); }
+
+    // The key of a tree node ("Root", "S 3", "T 12"), empty for none.
+    static QString nodeKey(const QTreeWidgetItem *node);
+    QTreeWidgetItem *selectedNode() const;
+    // True while a test runs (the Start/Stop button reads "Stop").
+    bool testRunning() const;
+
+    // Where the program folder is looked up; tests point it elsewhere.
+    void setProgramFolder(const QString &folder) { m_programFolder = folder; }
+    QString programFolder() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void wireControls();
+    void wireCategories();
+    void wireWords();
+    void wireTest();
+    void wireCommands();
+    void updateClock();
+    void selectTab(int index);
+
+    Platform &m_platform;
+    Registry &m_registry;
+    frmIntro &m_intro;
+    std::unique_ptr<Ui::frmGlobal> ui;
+    DataSource m_datWords;
+    std::shared_ptr<Database> m_dbVocabulary;
+    basStack::Module m_stack;
+    StackModel *m_stackModel = nullptr;
+    std::unique_ptr<frmCategory> m_frmCategory;
+    QTimer *m_clock = nullptr;
+    int m_currentTab = 0;
+    bool m_inTabChange = false;
+    bool m_unloading = false;
+    QString m_programFolder;
+};
