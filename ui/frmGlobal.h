@@ -5,6 +5,8 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 class Database;
@@ -112,6 +114,10 @@ public:
     // Where the program folder is looked up; tests point it elsewhere.
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
     QString programFolder() const;
+    // Opens a file with the desktop's viewer; tests replace it.
+    std::function<bool(const QUrl &)> openUrl;
+    // The read-me file in the program folder, with exactly one separator.
+    QString readmePath() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
