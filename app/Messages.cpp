@@ -7,6 +7,13 @@
 #include <QHash>
 #include <limits>
 
+// The table is compiled into a static library, whose resource object nothing
+// names: without this call the linker drops it and every text is missing.
+static void initMessageTable()
+{
+    Q_INIT_RESOURCE(messages);
+}
+
 namespace basPrograms {
 
 namespace {
@@ -35,6 +42,7 @@ QString unescape(QStringView raw)
 QHash<int, QString> loadTable()
 {
     QHash<int, QString> table;
+    ::initMessageTable();
     QFile file(QStringLiteral(":/velko/messages.txt"));
     if (!file.open(QIODevice::ReadOnly))
         return table;

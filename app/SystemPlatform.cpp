@@ -1,5 +1,6 @@
 #include "app/SystemPlatform.h"
 
+#include <QDateTime>
 #include <QTime>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,17 @@
 
 double SystemClock::secondsSinceMidnight()
 {
-    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    // The conversion to local time costs microseconds, and a test start asks
+    // for the time before each of its million draws: local midnight is worked
+    // out at most once a second, the time since it comes from the system clock.
+    static qint64 midnight = 0, validFrom = 0, validUntil = 0;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now < validFrom || now >= validUntil) {
+        midnight = now - QDateTime::fromMSecsSinceEpoch(now).time().msecsSinceStartOfDay();
+        validFrom = now;
+        validUntil = qMin(now + 1000, midnight + 86400000);
+    }
+    return (now - midnight) / 1000.0;
 }
 
 namespace {

@@ -5,11 +5,19 @@
 #include "ui_frmIntro.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 
 frmIntro::frmIntro(Platform &platform, QWidget *parent)
     : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui(std::make_unique<Ui::frmIntro>())
 {
     ui->setupUi(this);
+    // Without Times New Roman the desktop's stand-in may be wider; the name
+    // must not be cut off by the notice beside it.
+    QFont nameFont = ui->Label1->font();
+    while (nameFont.pointSizeF() > 8
+           && QFontMetrics(nameFont).horizontalAdvance(ui->Label1->text()) > ui->Label1->contentsRect().width())
+        nameFont.setPointSizeF(nameFont.pointSizeF() - 0.5);
+    ui->Label1->setFont(nameFont);
     ui->lblCopyright->setText(basPrograms::ResStrings(*platform.dialogs, 1));
     ui->cmdOk->setVisible(false);
     setCursor(Qt::WaitCursor);
@@ -26,6 +34,7 @@ void frmIntro::SetStatus(const QString &vstrText, qint32 vlngSchritt, qint32 vln
         ui->pbrStatus->setValue(vlngSchritt);
     if (vlngInsgesamt > 0)
         ui->pbrStatus->setMaximum(vlngInsgesamt);
+    emit statusShown(ui->lblStatus->text(), ui->pbrStatus->value(), ui->pbrStatus->maximum());
     QCoreApplication::processEvents();
 }
 

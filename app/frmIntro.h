@@ -26,6 +26,10 @@ public:
 
     Ui::frmIntro &form() const { return *ui; }
 
+signals:
+    // After each SetStatus, with what the splash now shows.
+    void statusShown(const QString &text, int value, int maximum);
+
 private:
     std::unique_ptr<Ui::frmIntro> ui;
 };

@@ -14,19 +14,26 @@ void Main(Platform &platform, Registry &registry, Windows &windows)
 {
     Handler on(platform, QStringLiteral("basPrograms"), QStringLiteral("Main"));
     Dialogs &dialogs = *platform.dialogs;
+    auto step = [&](int number, auto &&statement) {
+        on([&] {
+            if (windows.beforeStep)
+                windows.beforeStep(number);
+            statement();
+        });
+    };
 
-    on([&] { MousePointer::setHourglass(); });
-    on([&] {
+    step(1, [&] { MousePointer::setHourglass(); });
+    step(2, [&] {
         if (!windows.intro)
             windows.intro = std::make_unique<frmIntro>(platform);
         windows.intro->SetStatus(ResStrings(dialogs, 2), 0, 5);
     });
-    on([&] {
+    step(3, [&] {
         if (windows.intro)
             windows.intro->show();
     });
-    on([&] { QCoreApplication::processEvents(); });
-    on([&] {
+    step(4, [&] { QCoreApplication::processEvents(); });
+    step(5, [&] {
         if (!windows.global) {
             if (!windows.intro)
                 windows.intro = std::make_unique<frmIntro>(platform);
@@ -35,19 +42,19 @@ void Main(Platform &platform, Registry &registry, Windows &windows)
         }
         windows.global->show();
     });
-    on([&] {
+    step(6, [&] {
         if (windows.intro)
             windows.intro->SetStatus(ResStrings(dialogs, 3), 5, -1);
     });
-    on([&] {
+    step(7, [&] {
         if (windows.intro)
             windows.intro->hide();
     });
-    on([&] {
+    step(8, [&] {
         if (windows.intro)
             windows.intro->becomeAboutBox();
     });
-    on([&] { MousePointer::setDefault(); });
+    step(9, [&] { MousePointer::setDefault(); });
 }
 
 } // namespace basPrograms

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class frmGlobal;
@@ -14,6 +15,9 @@ struct Windows
 {
     std::unique_ptr<frmIntro> intro;
     std::unique_ptr<frmGlobal> global;
+    // Runs first in each step of Main with the step's number (1 to 9); a test
+    // makes a step fail through it.
+    std::function<void(int step)> beforeStep;
 };
 
 // Start-up: the splash with its progress, then the main window loaded with

@@ -49,23 +49,32 @@ int QtDialogs::msgBox(const QString &prompt, int style, const QString &title)
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     const QVector<Choice> choices = choicesFor(MsgBox::buttonsOf(style));
-    for (const Choice &c : choices)
-        box.addButton(c.button);
+    // Qt lets Esc and the close box press a lone rejecting button (Abort, No):
+    // Esc would end the program from the error dialog.  So every button gets
+    // the action role, with the standard button's text.
+    QVector<QPushButton *> buttons;
+    for (const Choice &c : choices) {
+        QPushButton *standard = box.addButton(c.button);
+        const QString text = standard->text();
+        box.removeButton(standard);
+        delete standard;
+        buttons << box.addButton(text, QMessageBox::ActionRole);
+    }
     const int defaultIndex = MsgBox::defaultOf(style) / 256;
     if (defaultIndex < choices.size())
-        box.setDefaultButton(choices[defaultIndex].button);
+        box.setDefaultButton(buttons[defaultIndex]);
     // A box with one button closes with Esc as with OK; boxes with a real
     // choice only close by a choice.
     if (choices.size() == 1)
-        box.setEscapeButton(choices.front().button);
-    for (const Choice &c : choices)
-        if (c.button == QMessageBox::Cancel)
-            box.setEscapeButton(c.button);
+        box.setEscapeButton(buttons.front());
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        if (choices[i].button == QMessageBox::Cancel)
+            box.setEscapeButton(buttons[i]);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
-    for (const Choice &c : choices)
-        if (clicked == box.button(c.button))
-            return c.answer;
+    for (qsizetype i = 0; i < choices.size(); ++i)
+        if (clicked == buttons[i])
+            return choices[i].answer;
     return choices.back().answer;
 }
 

@@ -10,6 +10,9 @@
 
 int main(int argc, char *argv[])
 {
+    // The icons and pictures are compiled into a static library whose
+    // resource object nothing names, so the linker would drop them.
+    Q_INIT_RESOURCE(resources);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
     QApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));

@@ -11,7 +11,12 @@ class frmCategory;
 }
 
 // The small dialog that creates a category or changes one: its language
-// (picked or typed) and its name.  Created on first use, then only hidden.
+// (picked or typed) and its name.  Created on first use, then only hidden;
+// its list of languages is filled once, when it is created.
+//
+// The caller sets the caption, the language text, the category text and the
+// tag of txtCategory ("0" for a new category, else the ID being changed),
+// then shows it modally; OK writes the category and hides the dialog.
 class frmCategory : public QDialog
 {
     Q_OBJECT
@@ -23,11 +28,16 @@ public:
     void cmdOK_Click();
     void cmdCancel_Click();
 
+    // The tag of txtCategory.
+    QString categoryTag() const;
+    void setCategoryTag(const QString &tag);
+
     Ui::frmCategory &form() const { return *ui; }
 
 private:
     void Form_Load();
     void txtCategory_Change();
+    void fitToFont();
 
     Platform &m_platform;
     Database &m_db;

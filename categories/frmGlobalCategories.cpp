@@ -1,13 +1,376 @@
 // Category tree, dialog commands and deletion: handlers of the main window.
 #include "ui/frmGlobal.h"
+
+#include "app/Dialogs.h"
+#include "app/ErrorHandling.h"
+#include "app/Messages.h"
+#include "categories/LabelEditDelegate.h"
+#include "categories/NodeKeys.h"
+#include "categories/TreeInput.h"
+#include "categories/frmCategory.h"
+#include "db/Database.h"
+#include "db/Statements.h"
+#include "db/basProgramsDb.h"
+#include "ui/MousePointer.h"
+#include "ui_frmCategory.h"
 #include "ui_frmGlobal.h"
 
-void frmGlobal::wireCategories() {}
-void frmGlobal::ShowCategories() {}
-void frmGlobal::tvwCategories_MouseDown(int) {}
-void frmGlobal::tvwCategories_NodeClick(QTreeWidgetItem *) {}
-void frmGlobal::tvwCategories_AfterLabelEdit(qint16 &, const QString &) {}
-void frmGlobal::mnuCategory_Click() {}
-void frmGlobal::mnuCategoryNew_Click() {}
-void frmGlobal::mnuCategoryProperties_Click() {}
-void frmGlobal::mnuCategoryDelete_Click() {}
+#include <QCursor>
+#include <QHash>
+#include <QListWidgetItem>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+const QString objectNotSet = QStringLiteral("Object variable or With block variable not set");
+
+template <typename T>
+T &need(T *object)
+{
+    if (!object)
+        throw Failure(objectNotSet);
+    return *object;
+}
+
+template <typename T>
+T &need(const std::unique_ptr<T> &object)
+{
+    return need(object.get());
+}
+
+// The test tab's list sorts as a list box always has: without regard to
+// letter case, ties in code order so the order never depends on insertion.
+class CategoryListItem : public QListWidgetItem
+{
+public:
+    using QListWidgetItem::QListWidgetItem;
+    bool operator<(const QListWidgetItem &other) const override
+    {
+        const QString mine = text();
+        const QString theirs = other.text();
+        const int blind = mine.compare(theirs, Qt::CaseInsensitive);
+        return blind != 0 ? blind < 0 : mine < theirs;
+    }
+};
+
+QTreeWidgetItem *makeNode(const QString &key, const QString &text, const QIcon &icon)
+{
+    auto *node = new QTreeWidgetItem(QStringList{text});
+    node->setData(0, Qt::UserRole, key);
+    node->setIcon(0, icon);
+    return node;
+}
+
+// The dialog is made on its first use and kept for the rest of the run.
+frmCategory &categoryDialogOf(std::unique_ptr<frmCategory> &dialog, Platform &platform, Database *db, QWidget *parent)
+{
+    if (!dialog)
+        dialog = std::make_unique<frmCategory>(platform, need(db), parent);
+    return *dialog;
+}
+
+} // namespace
+
+void frmGlobal::wireCategories()
+{
+    QTreeWidget *tree = ui->tvwCategories;
+    // The input watcher first: filters run newest first, so the window's
+    // press handler sees a right click before the watcher swallows it.
+    auto *input = new TreeInput(tree);
+    tree->viewport()->installEventFilter(this);
+
+    tree->setItemDelegate(new LabelEditDelegate(
+        [this](qint16 &cancel, const QString &newString) {
+            guardEvent(m_platform, [&] { tvwCategories_AfterLabelEdit(cancel, newString); });
+        },
+        tree));
+    // A language is editable only for the rename that Properties starts.
+    connect(tree->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [tree] {
+        for (QTreeWidgetItemIterator it(tree, QTreeWidgetItemIterator::Editable); *it; ++it)
+            (*it)->setFlags((*it)->flags() & ~Qt::ItemIsEditable);
+    });
+
+    auto loadWords = [this](QTreeWidgetItem *node) {
+        if (!saveWordEdits())
+            return;
+        MousePointer::setHourglass();
+        const auto restore = qScopeGuard([] { MousePointer::setDefault(); });
+        RefreshWords(node);
+    };
+
+    connect(tree, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *node) { guardEvent(m_platform, [&] { tvwCategories_NodeClick(node); }); });
+    // Keyboard users move through the tree or press Enter or Space: the
+    // node's words load as they do on a left click.
+    connect(tree, &QTreeWidget::currentItemChanged, this, [this, input, loadWords](QTreeWidgetItem *node) {
+        if (node && !input->mouseButtonDown())
+            guardEvent(m_platform, [&] { loadWords(node); });
+    });
+    connect(input, &TreeInput::activateKeyPressed, this, [this, tree, loadWords] {
+        if (QTreeWidgetItem *node = tree->currentItem())
+            guardEvent(m_platform, [&] { loadWords(node); });
+    });
+    // The menu key or Shift+F10: the same popup as a right click, at the
+    // current node.
+    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint &pos) {
+        guardEvent(m_platform, [&] {
+            QPoint at = pos;
+            if (QTreeWidgetItem *node = tree->currentItem())
+                at = tree->visualItemRect(node).center();
+            QMenu *menu = ui->mnuCategory;
+            menu->setDefaultAction(ui->mnuCategoryProperties);
+            const auto plain = qScopeGuard([menu] { menu->setDefaultAction(nullptr); });
+            menu->exec(tree->viewport()->mapToGlobal(at));
+        });
+    });
+
+    connect(ui->mnuCategory, &QMenu::aboutToShow, this, [this] { guardEvent(m_platform, [&] { mnuCategory_Click(); }); });
+    connect(ui->mnuCategoryNew, &QAction::triggered, this,
+            [this] { guardEvent(m_platform, [&] { mnuCategoryNew_Click(); }); });
+    connect(ui->mnuCategoryProperties, &QAction::triggered, this,
+            [this] { guardEvent(m_platform, [&] { mnuCategoryProperties_Click(); }); });
+    connect(ui->mnuCategoryDelete, &QAction::triggered, this,
+            [this] { guardEvent(m_platform, [&] { mnuCategoryDelete_Click(); }); });
+}
+
+void frmGlobal::ShowCategories()
+{
+    using namespace basPrograms;
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("ShowCategories"));
+    QTreeWidget *tree = ui->tvwCategories;
+    QListWidget *list = ui->lstCategories;
+
+    on([&] { saveWordEdits(); });
+
+    // Built apart from the view and handed over in one piece: a thousand
+    // categories must not cost a thousand relayouts.  Rebuilding is not the
+    // user moving through the tree, so the tree stays quiet meanwhile.
+    const QSignalBlocker quiet(tree);
+    tree->setUpdatesEnabled(false);
+    list->setUpdatesEnabled(false);
+    list->setSortingEnabled(false);
+    const auto show = qScopeGuard([tree, list] {
+        list->setSortingEnabled(true);
+        list->sortItems();
+        list->setUpdatesEnabled(true);
+        tree->setUpdatesEnabled(true);
+    });
+
+    on([&] { tree->clear(); });
+    on([&] { list->clear(); });
+
+    const QIcon rootIcon(QStringLiteral(":/velko/icons/root.png"));
+    const QIcon languageIcon(QStringLiteral(":/velko/icons/language.png"));
+    const QIcon categoryIcon(QStringLiteral(":/velko/icons/category.png"));
+
+    QTreeWidgetItem *root = nullptr;
+    on([&] { root = makeNode(NodeKeys::root(), ResStrings(*m_platform.dialogs, 8), rootIcon); });
+    const auto adopt = qScopeGuard([&] {
+        if (root && !root->treeWidget())
+            tree->addTopLevelItem(root);
+    });
+
+    QHash<QString, QTreeWidgetItem *> languages;
+    QList<QTreeWidgetItem *> languageNodes;
+    std::unique_ptr<Recordset> rs;
+    on([&] { rs = need(dbVocabulary()).OpenRecordset(Statements::languagesTable(), Db::dbOpenSnapshot); });
+    on([&] { need(rs).MoveFirst(); });
+    while (on.value([&] { return !need(rs).EOF_(); }, false)) {
+        on([&] {
+            const QString key = NodeKeys::make(QLatin1Char('S'), need(rs).Field(QStringLiteral("ID")).toInt());
+            QTreeWidgetItem *node =
+                makeNode(key, need(rs).Field(QStringLiteral("Language")).toString(), languageIcon);
+            languages.insert(key, node);
+            languageNodes.append(node);
+        });
+        on([&] { need(rs).MoveNext(); });
+    }
+    on([&] { need(rs).Close(); });
+    on([&] { need(root).addChildren(languageNodes); });
+
+    QHash<QTreeWidgetItem *, QList<QTreeWidgetItem *>> categories;
+    on([&] { rs = need(dbVocabulary()).OpenRecordset(Statements::categoriesWithLanguages(), Db::dbOpenSnapshot); });
+    on([&] { need(rs).MoveFirst(); });
+    while (on.value([&] { return !need(rs).EOF_(); }, false)) {
+        on([&] {
+            const Recordset &row = need(rs);
+            const QVariant id = row.Field(QStringLiteral("ID"));
+            const QString category = row.Field(QStringLiteral("category")).toString();
+            // A language whose row failed to load above has no node: its
+            // categories still reach the list, as the join found them.
+            const QString parentKey =
+                NodeKeys::make(QLatin1Char('S'), row.Field(QStringLiteral("Language")).toInt());
+            if (QTreeWidgetItem *parent = languages.value(parentKey))
+                categories[parent].append(makeNode(NodeKeys::make(QLatin1Char('T'), id.toInt()), category, categoryIcon));
+            auto *item = new CategoryListItem(
+                row.Field(QStringLiteral("LanguageDescription")).toString() + QStringLiteral(" - ") + category);
+            item->setData(Qt::UserRole, qint32(id.toInt()));
+            list->addItem(item);
+        });
+        on([&] { need(rs).MoveNext(); });
+    }
+    on([&] { need(rs).Close(); });
+    for (QTreeWidgetItem *language : std::as_const(languageNodes)) {
+        if (categories.contains(language))
+            language->addChildren(categories.value(language));
+    }
+
+    on([&] {
+        tree->addTopLevelItem(&need(root));
+        tree->setCurrentItem(root);
+        tree->expandItem(root);
+    });
+    on([&] { ui->pnlWords->hide(); });
+}
+
+void frmGlobal::tvwCategories_MouseDown(int button)
+{
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("tvwCategories_MouseDown"));
+    on([&] { LeftButtonDown = 0; });
+    if (button == 1)
+        on([&] { LeftButtonDown = -1; });
+    if (button == 2) {
+        // The popup leaves the selection alone: its commands act on the node
+        // the tree has selected.  Opening it runs the menu's enabling.
+        on([&] {
+            QMenu *menu = ui->mnuCategory;
+            menu->setDefaultAction(ui->mnuCategoryProperties);
+            const auto plain = qScopeGuard([menu] { menu->setDefaultAction(nullptr); });
+            menu->exec(QCursor::pos());
+        });
+    }
+}
+
+void frmGlobal::tvwCategories_NodeClick(QTreeWidgetItem *node)
+{
+    // A click that follows a press of another button never reloads the grid.
+    if (LeftButtonDown != -1)
+        return;
+    if (!saveWordEdits())
+        return;
+    MousePointer::setHourglass();
+    const auto restore = qScopeGuard([] { MousePointer::setDefault(); });
+    RefreshWords(node);
+}
+
+void frmGlobal::tvwCategories_AfterLabelEdit(qint16 &cancel, const QString &newString)
+{
+    if (cancel != 0)
+        return;
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("tvwCategories_AfterLabelEdit"));
+    qint32 id = 0;
+    on([&] { id = NodeKeys::id(nodeKey(&need(selectedNode()))); });
+    on([&] {
+        const Statements::Bound rename = Statements::renameLanguage(id, newString);
+        need(dbVocabulary()).Execute(rename.text, 0, rename.parameters);
+    });
+}
+
+void frmGlobal::mnuCategory_Click()
+{
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("error_mnuCategory_Click"));
+    const bool enable = on.value(
+        [&] {
+            const QChar kind = NodeKeys::kind(nodeKey(&need(selectedNode())));
+            return kind == QLatin1Char('T') || kind == QLatin1Char('S');
+        },
+        false);
+    on([&] { ui->mnuCategoryProperties->setEnabled(enable); });
+    on([&] { ui->mnuCategoryDelete->setEnabled(enable); });
+}
+
+void frmGlobal::mnuCategoryNew_Click()
+{
+    using namespace basPrograms;
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryNew_Click"));
+    Dialogs &dialogs = *m_platform.dialogs;
+
+    on([&] {
+        categoryDialogOf(m_frmCategory, m_platform, dbVocabulary(), this).setWindowTitle(ResStrings(dialogs, 16));
+    });
+    on([&] {
+        frmCategory &dialog = need(m_frmCategory);
+        const QTreeWidgetItem &node = need(selectedNode());
+        const QString key = nodeKey(&node);
+        QString language;
+        if (NodeKeys::kind(key) == QLatin1Char('T'))
+            language = GetLanguage(m_platform, need(dbVocabulary()), NodeKeys::id(key)).toString();
+        else if (NodeKeys::kind(key) == QLatin1Char('S'))
+            language = node.text(0);
+        dialog.form().cboLanguage->setEditText(language);
+    });
+    on([&] { need(m_frmCategory).form().txtCategory->clear(); });
+    on([&] { need(m_frmCategory).setCategoryTag(QStringLiteral("0")); });
+    on([&] { need(m_frmCategory).exec(); });
+    on([&] { ShowCategories(); });
+}
+
+void frmGlobal::mnuCategoryProperties_Click()
+{
+    using namespace basPrograms;
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryProperties_Click"));
+    Dialogs &dialogs = *m_platform.dialogs;
+
+    QTreeWidgetItem *node = selectedNode();
+    if (!node) {
+        on([&] { ui->pnlWords->hide(); });
+        return;
+    }
+    const QString key = nodeKey(node);
+    if (NodeKeys::kind(key) == QLatin1Char('T')) {
+        const qint32 id = NodeKeys::id(key);
+        on([&] {
+            categoryDialogOf(m_frmCategory, m_platform, dbVocabulary(), this).setWindowTitle(ResStrings(dialogs, 15));
+        });
+        on([&] {
+            const QVariant language = GetLanguage(m_platform, need(dbVocabulary()), id);
+            need(m_frmCategory).form().cboLanguage->setEditText(language.toString());
+        });
+        on([&] { need(m_frmCategory).form().txtCategory->setText(node->text(0)); });
+        on([&] { need(m_frmCategory).setCategoryTag(QString::number(id)); });
+        on([&] { need(m_frmCategory).exec(); });
+        on([&] { ShowCategories(); });
+    } else if (NodeKeys::kind(key) == QLatin1Char('S')) {
+        // The rename ends in tvwCategories_AfterLabelEdit; the tree never
+        // starts an edit by itself.
+        on([&] {
+            node->setFlags(node->flags() | Qt::ItemIsEditable);
+            ui->tvwCategories->editItem(node);
+        });
+    }
+}
+
+void frmGlobal::mnuCategoryDelete_Click()
+{
+    using namespace basPrograms;
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryDelete_Click"));
+    Dialogs &dialogs = *m_platform.dialogs;
+
+    QTreeWidgetItem *node = selectedNode();
+    if (!node)
+        return;
+    const QString key = nodeKey(node);
+    if (NodeKeys::kind(key) == QLatin1Char('T')) {
+        QString question;
+        on([&] {
+            const QVariant language = GetLanguage(m_platform, need(dbVocabulary()), NodeKeys::id(key));
+            question = ResStrings(dialogs, 17, {language.toString() + QStringLiteral(" - ") + node->text(0)});
+        });
+        int answer = 0;
+        on([&] { answer = dialogs.msgBox(question, MsgBox::YesNo | MsgBox::Question, QString()); });
+        if (answer == MsgBox::Yes) {
+            // The rest of the key, blank included, goes into the statements.
+            const QString idText = NodeKeys::idText(key);
+            on([&] { need(dbVocabulary()).Execute(Statements::deleteWordsOfCategory(idText), Db::dbFailOnError); });
+            on([&] { need(dbVocabulary()).Execute(Statements::deleteCategory(idText), Db::dbFailOnError); });
+            on([&] { DeleteOldLanguages(m_platform, need(dbVocabulary())); });
+            on([&] { ShowCategories(); });
+        }
+    } else if (NodeKeys::kind(key) == QLatin1Char('S')) {
+        on([&] { dialogs.msgBox(ResStrings(dialogs, 25), MsgBox::OKOnly | MsgBox::Information, QString()); });
+    }
+}

@@ -7,9 +7,10 @@
 
 class Database;
 
-// The word grid's data source: it opens the database file named by
-// DatabaseName on Refresh and runs RecordSource, whose rows the grid edits
-// through model().
+// The word grid's rows: a table model on Words whose rows are those of the
+// record source.  It reads them in chunks as the view scrolls (fetchMore),
+// so a large category opens at once.  Edit strategy OnRowChange: a row is
+// written when the grid leaves it.
 class WordsModel : public QSqlTableModel
 {
     Q_OBJECT
@@ -26,6 +27,9 @@ private:
     QString m_recordSource;
 };
 
+// The word grid's data source: it opens the database file named by
+// DatabaseName on Refresh and runs RecordSource, whose rows the grid edits
+// through model().
 class DataSource : public QObject
 {
     Q_OBJECT
@@ -48,6 +52,9 @@ public:
     // Hands the open database to its owner for the rest of the run.
     std::shared_ptr<Database> sharedDatabase() const { return m_database; }
 
+    // Null before the first successful Refresh.  Opening another file makes
+    // a new model (a table model is bound to its connection): modelChanged
+    // tells the view.
     WordsModel *model() const { return m_model.get(); }
 
     // The edit mode of the grid's current row (Db::EditMode).
@@ -56,6 +63,7 @@ public:
 
 signals:
     void refreshed();
+    void modelChanged(WordsModel *model);
 
 private:
     QString m_databaseName;

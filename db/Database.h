@@ -18,6 +18,7 @@ enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 } // namespace Db
 
 class Recordset;
+struct DatabaseHandle; // the connection, shared with the record sets opened on it
 
 class Database
 {
@@ -49,24 +50,35 @@ private:
     Database() = default;
     QString m_path;
     QString m_connectionName;
+    std::shared_ptr<DatabaseHandle> m_handle;
 };
 
+// The rows are read when the record set opens, so it holds no lock on the
+// file afterwards and RecordCount is exact from the start.
 class Recordset
 {
 public:
     ~Recordset();
     bool EOF_() const; // EOF is a macro in <cstdio>
     bool BOF() const;
-    void MoveFirst();
-    void MoveNext();
-    void MoveLast();
+    void MoveFirst(); // on an empty result: no error, EOF stays true
+    void MoveNext();  // past the last row: "No current record."
+    void MoveLast();  // on an empty result: "No current record."
     int RecordCount() const;
 
     // Field of the current row by name, without regard to case; SQL NULL
-    // reads as a null QVariant.  Throws "No current record." off the rows.
+    // reads as a null QVariant, an integer as int when it fits in 32 bits.
+    // Throws "No current record." off the rows and "Item not found in this
+    // collection." for a name the result lacks.  A column a join named
+    // "Words1.WordEnglish" is also found as "WordEnglish".
     QVariant Field(const QString &name) const;
     void SetField(const QString &name, const QVariant &value);
 
+    // AddNew and Edit start a change of the record set's table (a dynaset on
+    // a single-table SELECT; otherwise "Cannot update. Database or object is
+    // read-only."); Update writes it.  A new row goes to the end, so MoveLast
+    // reaches it, with the values the table gave it (an auto-numbered ID
+    // among them).  Moving drops a change not written.
     void AddNew();
     void Edit();
     void Update();

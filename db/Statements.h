@@ -26,8 +26,14 @@ Bound findLanguage(const QString &name);                 // 8
 QString categoryForSave(const QString &idText);          // 9
 QString deleteWordsOfCategory(const QString &idText);    // 10
 QString deleteCategory(const QString &idText);           // 11
-QString wordsOfCategory(const QString &idText, int sortOrder); // 12
+// 12: `idText` is read as a number first (" 5" gives "5"); sort 0 orders by
+// WordEnglish, 1 by WordForeign, anything else not at all.
+QString wordsOfCategory(const QString &idText, int sortOrder);
 QString wordsOfTest(const QVector<qint32> &categoryIds); // 13
-QString identicalEntries(const QString &idText);         // the identical-entries check
+// The identical-entries check: pairs of different words of one category
+// whose English or foreign words are equal (letter case aside).  Its fields
+// are "Words1.ID", "Words1.WordEnglish", "Words1.WordForeign" and the same
+// for Words2; the bare names find the Words1 side.
+QString identicalEntries(const QString &idText);
 
 } // namespace Statements

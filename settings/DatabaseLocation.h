@@ -10,12 +10,16 @@ namespace basPrograms {
 
 // How many characters the "Database" setting holds.
 constexpr int DatabasePathCapacity = 100;
+// The length of a path as the setting counts it: every letter, whatever its
+// script, is one character.
+qsizetype databasePathLength(const QString &path);
 
 // The database path (a QString), or the error code (a positive int) when the
 // settings key cannot be opened.  Writes the default path on first use.
 QVariant GetDatabase(Platform &platform, Registry &registry);
 
-// Stores the database path; a key that cannot be opened writes nothing.
+// Stores the database path; a key that cannot be opened writes nothing, and
+// so does a path longer than the setting holds: it is never stored cut short.
 void SaveDatabasePath(Platform &platform, Registry &registry, const QString &path);
 
 // True when the file exists and can be opened for reading; never fails.
@@ -27,3 +31,11 @@ QString defaultDatabasePath();
 QString joinFolder(const QString &folder, const QString &fileName);
 
 } // namespace basPrograms
+
+// Lets the user choose another database file, starting from `pathBoxText`
+// (the text of the options tab's path box), and stores the choice.  A path
+// longer than the setting holds is refused with a message and the box text
+// stays as it was.  With
+// `vintAskRestart` -1 the user is then asked whether to end the program:
+// true means Yes, and the caller ends the program as Category > Exit does.
+bool BrowseForDatabase(Platform &platform, Registry &registry, QString &pathBoxText, qint16 vintAskRestart);

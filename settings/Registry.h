@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QString>
 
 // The per-user settings store.  It keeps keys and typed values the way the
@@ -19,6 +21,8 @@ enum : long {
     ERROR_PATH_NOT_FOUND = 3,
     ERROR_ACCESS_DENIED = 5,
     ERROR_INVALID_HANDLE = 6,
+    ERROR_WRITE_FAULT = 29,
+    ERROR_INVALID_PARAMETER = 87,
     ERROR_MORE_DATA = 234,
     ERROR_BADDB = 1009,
 };
@@ -45,17 +49,46 @@ public:
     static QString defaultFilePath();
     QString filePath() const { return m_filePath; }
 
-    // Creates or opens `subKey` under HKEY_CURRENT_USER.
+    // Creates or opens `subKey` under HKEY_CURRENT_USER; *disposition tells
+    // which.  A new key is written to the file at once.  Fails with
+    // ERROR_BADDB when the file cannot be parsed, ERROR_PATH_NOT_FOUND when
+    // its folder cannot be made, ERROR_ACCESS_DENIED or ERROR_WRITE_FAULT when
+    // it cannot be read or written.
     long CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition);
     // Reads a value into a buffer of *size bytes.  REG_SZ data is the text in
-    // UTF-8 (the code page of this platform) with its terminating NUL when it
-    // was stored with one.  Too small a buffer: ERROR_MORE_DATA, *size set to
-    // what is needed, buffer contents undefined.
+    // UTF-8 (the code page of this platform), followed by a terminating NUL
+    // when the buffer has room for one; the text alone must fit.  Too small a
+    // buffer: ERROR_MORE_DATA, *size set to what is needed, buffer contents
+    // undefined.  A null buffer only reports the size.
     long QueryValueEx(Key key, const QString &name, quint32 *type, char *buffer, quint32 *size);
+    // Stores `size` bytes of `data`.  Trailing NULs of REG_SZ data are not
+    // kept: a string reads back the same whether or not it was stored with one.
     long SetValueEx(Key key, const QString &name, quint32 type, const char *data, quint32 size);
     long CloseKey(Key key);
 
+    // A store file larger than this is taken as damaged rather than read.
+    static constexpr qint64 MaximumFileSize = 16 * 1024 * 1024;
+
 private:
+    struct Value
+    {
+        QString name; // empty for the key's default value
+        quint32 type = Reg::REG_NONE;
+        QByteArray data;
+    };
+    struct KeyEntry
+    {
+        QString path; // "HKEY_CURRENT_USER\Software\..."
+        QList<Value> values;
+    };
+    using Store = QList<KeyEntry>;
+
+    // Reads the whole file into `store`; a missing file is an empty store.
+    long load(Store &store) const;
+    long save(const Store &store) const;
+
     QString m_filePath;
-    // implementation state added by the implementation
+    Store m_store; // as read by the last CreateKeyEx, with this object's changes
+    QHash<Key, QString> m_open; // open handles and their full key paths
+    Key m_nextKey = 0x100;
 };

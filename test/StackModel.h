@@ -8,7 +8,8 @@ class Module;
 
 // lstStack's rows, read lazily from the review stack: one line per slot,
 // the English word, a blank and the weight.  Pushes and pops tell the view
-// about the one row that moved instead of rebuilding the list.
+// about the one row that moved instead of rebuilding the list, so a test of
+// any size stays quick.
 class StackModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -22,10 +23,13 @@ public:
     void endPush();
     void beginPop();
     void endPop();
+    // After the stack changed as a whole: the list shows its first
+    // StackCount slots.
     void resetAll();
-    // A row whose text changed in place (its weight).
-    void rowChanged(int row);
 
 private:
     basStack::Module &m_stack;
+    // The rows the view was told about.  It lags behind the stack's count
+    // on purpose after a load that found no words: the old lines stay.
+    int m_rows = 0;
 };

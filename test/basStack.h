@@ -28,7 +28,9 @@ class Module
 public:
     QVector<TestWord> TestWords;
     qint32 LastTestWord = -1;
-    // Slot 1, the front, is Stack[0]; StackCount == Stack.size().
+    // Slot 1, the front, is Stack[0].  Stack.size() == StackCount, except
+    // after a load that found no words: the count is 0 then, while the old
+    // entries stay (and the list keeps showing them) until the next push.
     QVector<qint32> Stack;
     qint32 StackCount = 0;
 
@@ -36,18 +38,28 @@ public:
     void setView(StackModel *view) { m_view = view; }
     StackModel *view() const { return m_view; }
 
+    // The list is told about the one row that moved, not rebuilt.
     void PushWord(qint32 index, float weight);
-    // The front index; an empty stack gives -1 and leaves the count at 0.
+    // The front index.  An empty stack gives -1 and leaves the count at 0
+    // (it never happens while a test runs: every answer pushes before the
+    // next pop).
     qint32 PopWord();
+    // Throws "Subscript out of range" for an index that is no test word.
     void RateWord(qint32 index, float factor);
     // Tells the list the whole stack changed.
     void ShowStack();
 
     // The slot a push with `weight` lands in once the stack holds `count`
-    // entries (1-based), rounding half to even.
+    // entries (1-based): weight x count in double precision, rounded half to
+    // even, kept within 1 .. count.
     static qint32 targetSlot(float weight, qint32 count);
 
+    // The test word at `index`; throws "Subscript out of range" when there is none.
+    TestWord &word(qint32 index);
+
 private:
+    void truncateStale();
+
     StackModel *m_view = nullptr;
     bool m_batch = false; // while loading, the list is told once at the end
     friend QVariant LoadTestWords(Platform &, Database &, Module &, const QVector<qint32> &);
@@ -55,10 +67,15 @@ private:
 
 // Loads the words of the chosen categories in random order and queues them.
 // Returns true, or -2 when the categories hold no words (text 33 shown).
+// Database failures propagate to the caller.
 QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint32> &categoryIds);
 
-// The weight as the list shows it: a leading blank for the sign, at most
-// seven significant digits, no zero before the point (" 1", " .5").
+// The weight as the list shows it, the way the classic number-to-text
+// conversion writes a single: a leading blank for the sign, at most seven
+// significant digits (the seventh rounded half away from zero), no zero
+// before the point (" 1", " .5", " .0078125").  When the fixed form would need
+// more than seven digits after the point, the exponent form is used
+// (" 3.90625E-03", " 3.051758E-05"; the exponent has at least two digits).
 QString weightText(float weight);
 
 } // namespace basStack

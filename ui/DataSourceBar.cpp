@@ -16,6 +16,7 @@ DataSourceBar::DataSourceBar(QWidget *parent) : QWidget(parent), m_caption(new Q
         b->setToolTip(name);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoRaise(false);
+        b->setFixedWidth(16);
         connect(b, &QToolButton::clicked, this, signal);
         layout->addWidget(b);
     };
@@ -23,7 +24,8 @@ DataSourceBar::DataSourceBar(QWidget *parent) : QWidget(parent), m_caption(new Q
     button(QStringLiteral("<"), tr("Previous word"), &DataSourceBar::movePrevious);
     m_caption->setFrameShape(QFrame::Panel);
     m_caption->setFrameShadow(QFrame::Sunken);
-    m_caption->setIndent(4);
+    m_caption->setIndent(2);
+    m_caption->setMinimumWidth(m_caption->fontMetrics().horizontalAdvance(m_caption->text()) + 8);
     layout->addWidget(m_caption, 1);
     button(QStringLiteral(">"), tr("Next word"), &DataSourceBar::moveNext);
     button(QStringLiteral(">|"), tr("Last word"), &DataSourceBar::moveLast);

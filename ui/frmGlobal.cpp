@@ -57,7 +57,9 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     wireControls();
 
     // A fixed-size window, as laid out, grown only as far as the desktop's
-    // font needs.
+    // font needs.  The central area has no layout: it is as big as the tabs.
+    const QRect tabs = ui->tabsGlobal->geometry();
+    ui->centralWidget->setMinimumSize(tabs.right() + 1 + tabs.left(), tabs.bottom() + 1 + 2);
     adjustSize();
     setFixedSize(sizeHint().expandedTo(size()));
 }

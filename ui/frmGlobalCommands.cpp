@@ -162,15 +162,10 @@ void frmGlobal::chkTabsStyle_Click()
 
 void frmGlobal::applyTabsStyle(int style)
 {
-    // Small tabs: a compact strip in a smaller font; normal tabs: the desktop's own.
+    // Small tabs: the same strip in a smaller font; normal tabs: the desktop's own.
     QTabBar *bar = ui->tabsGlobal->tabBar();
-    if (style == 0) {
-        bar->setStyleSheet(QString());
-        bar->setFont(QFont());
-    } else {
-        QFont small = font();
-        small.setPointSizeF(small.pointSizeF() * 0.85);
-        bar->setFont(small);
-        bar->setStyleSheet(QStringLiteral("QTabBar::tab { padding: 1px 6px; }"));
-    }
+    QFont tabFont = font();
+    if (style != 0)
+        tabFont.setPointSizeF(tabFont.pointSizeF() * 0.85);
+    bar->setFont(tabFont);
 }

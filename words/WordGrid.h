@@ -1,11 +1,65 @@
 #pragma once
 
+#include <QList>
 #include <QTableView>
 
-// The grid of one category's words.
+class QAction;
+class QSqlTableModel;
+class WordRowsModel;
+
+// The grid of one category's words: English, article and foreign word of
+// each row, then a blank row for a new word.  It edits in place: typing or F2
+// opens a cell, Enter keeps the cell's new text, Esc drops it (a second Esc
+// drops the row's unsaved edits), Tab moves on through the cells.  A row is
+// saved when the grid moves to another row; the window saves what is left
+// when it loads other words or closes.
 class WordGrid : public QTableView
 {
     Q_OBJECT
 public:
-    using QTableView::QTableView;
+    explicit WordGrid(QWidget *parent = nullptr);
+
+    // The rows shown: the table model's rows and the blank row.
+    WordRowsModel *rows() const { return m_rows; }
+    void setSourceTable(QSqlTableModel *table);
+
+    // Writes an open cell editor's text into its row and closes the editor.
+    void commitOpenEditor();
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+
+    // The navigation bar's moves.  Moving last reads every remaining row.
+    void moveToFirst();
+    void moveToPrevious();
+    void moveToNext();
+    void moveToLast();
+    // Reads every row the query still holds (Ctrl+End, moving last).
+    void fetchAll();
+
+    // Rows selected whole through the row selectors, ascending.
+    QList<int> selectedWholeRows() const;
+    // What the context menu's deletion removes: the rows selected whole, or
+    // else the current row.
+    QList<int> rowsToDelete() const;
+    QAction *deleteRowsAction() const { return m_deleteRows; }
+
+signals:
+    void currentRowChanged(int current, int previous);
+    // Leaving the last row downwards: its edits must be saved first, so that
+    // the next blank row exists.
+    void saveRowRequested(int row);
+    void deleteRowsRequested(const QList<int> &rows);
+
+protected:
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+
+private:
+    void layOutColumns();
+    void goToRow(int row);
+    int firstVisibleColumn() const;
+    int lastVisibleColumn() const;
+
+    WordRowsModel *m_rows;
+    QAction *m_deleteRows;
 };

@@ -1,0 +1,173 @@
+#pragma once
+
+// A main window on a fresh database, and what the category tests look at.
+
+#include "common/TestEnvironment.h"
+#include "app/frmIntro.h"
+#include "categories/frmCategory.h"
+#include "db/Database.h"
+#include "settings/Registry.h"
+#include "ui/frmGlobal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QListWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <functional>
+#include <memory>
+
+struct CategoryWindow
+{
+    TestEnvironment env;
+    Registry registry;
+    frmIntro intro{env.platform};
+    std::unique_ptr<frmGlobal> window;
+
+    CategoryWindow()
+    {
+        env.makeDatabase();
+        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
+        window->Form_Load();
+    }
+
+    frmGlobal &w() { return *window; }
+    Database &db() { return *window->dbVocabulary(); }
+    template <typename T>
+    T *control(const char *name)
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        Q_ASSERT(found);
+        return found;
+    }
+    QTreeWidget *tree() { return control<QTreeWidget>("tvwCategories"); }
+    QListWidget *list() { return control<QListWidget>("lstCategories"); }
+    QWidget *pnlWords() { return control<QWidget>("pnlWords"); }
+    QMenu *menu() { return control<QMenu>("mnuCategory"); }
+    QAction *action(const char *name) { return control<QAction>(name); }
+
+    QTreeWidgetItem *node(const QString &key)
+    {
+        for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+            if (frmGlobal::nodeKey(*it) == key)
+                return *it;
+        return nullptr;
+    }
+    void select(const QString &key) { tree()->setCurrentItem(node(key)); }
+    QString selectedKey() { return frmGlobal::nodeKey(window->selectedNode()); }
+
+    // Every node as "key=text", children after their parent, each level in
+    // the order of the tree.
+    QStringList treeNodes()
+    {
+        QStringList nodes;
+        for (QTreeWidgetItemIterator it(tree()); *it; ++it)
+            nodes << frmGlobal::nodeKey(*it) + QLatin1Char('=') + (*it)->text(0);
+        return nodes;
+    }
+    // Every list entry as "text=data" in the list's order.
+    QStringList listEntries()
+    {
+        QStringList entries;
+        for (int i = 0; i < list()->count(); ++i)
+            entries << list()->item(i)->text() + QLatin1Char('=') + list()->item(i)->data(Qt::UserRole).toString();
+        return entries;
+    }
+    // The rows of a query as "column|column", in the order of the query.
+    QStringList rows(const QString &sql, const QStringList &columns)
+    {
+        QStringList result;
+        auto rs = db().OpenRecordset(sql, Db::dbOpenSnapshot);
+        while (!rs->EOF_()) {
+            QStringList values;
+            for (const QString &name : columns)
+                values << rs->Field(name).toString();
+            result << values.join(QLatin1Char('|'));
+            rs->MoveNext();
+        }
+        return result;
+    }
+    QStringList languages()
+    {
+        return rows(QStringLiteral("SELECT ID, Language FROM Languages ORDER BY ID"),
+                    {QStringLiteral("ID"), QStringLiteral("Language")});
+    }
+    QStringList categories()
+    {
+        return rows(QStringLiteral("SELECT ID, Category, Language FROM Categories ORDER BY ID"),
+                    {QStringLiteral("ID"), QStringLiteral("Category"), QStringLiteral("Language")});
+    }
+    QStringList words()
+    {
+        return rows(QStringLiteral("SELECT ID, Category, WordEnglish FROM Words ORDER BY ID"),
+                    {QStringLiteral("ID"), QStringLiteral("Category"), QStringLiteral("WordEnglish")});
+    }
+};
+
+// The dialog's controls.
+template <typename T>
+T *dialogControl(frmCategory &dialog, const char *name)
+{
+    T *found = dialog.findChild<T *>(QLatin1String(name));
+    Q_ASSERT(found);
+    return found;
+}
+inline QComboBox *cboLanguage(frmCategory &d) { return dialogControl<QComboBox>(d, "cboLanguage"); }
+inline QLineEdit *txtCategory(frmCategory &d) { return dialogControl<QLineEdit>(d, "txtCategory"); }
+inline QPushButton *cmdOK(frmCategory &d) { return dialogControl<QPushButton>(d, "cmdOK"); }
+inline QPushButton *cmdCancel(frmCategory &d) { return dialogControl<QPushButton>(d, "cmdCancel"); }
+inline QLabel *lblLanguage(frmCategory &d) { return dialogControl<QLabel>(d, "lblLanguage"); }
+inline QLabel *lblCategory(frmCategory &d) { return dialogControl<QLabel>(d, "lblCategory"); }
+
+// What the category dialog showed when it came up.
+struct DialogSeen
+{
+    bool shown = false;
+    QString title;
+    QString language;
+    QString category;
+    QString tag;
+    bool okEnabled = false;
+    QStringList languages;
+};
+
+// Arms `script` to run inside the modal category dialog as soon as it is up;
+// a script that leaves the dialog open has it cancelled, so a test never
+// hangs on it.  Returns what the dialog showed before the script ran.
+inline std::shared_ptr<DialogSeen> whenDialogShows(frmGlobal &w, std::function<void(frmCategory &)> script)
+{
+    auto seen = std::make_shared<DialogSeen>();
+    QTimer::singleShot(0, &w, [&w, script, seen] {
+        frmCategory *dialog = w.categoryDialog();
+        if (!dialog || !dialog->isVisible())
+            return;
+        seen->shown = true;
+        seen->title = dialog->windowTitle();
+        seen->language = cboLanguage(*dialog)->currentText();
+        seen->category = txtCategory(*dialog)->text();
+        seen->tag = dialog->categoryTag();
+        seen->okEnabled = cmdOK(*dialog)->isEnabled();
+        for (int i = 0; i < cboLanguage(*dialog)->count(); ++i)
+            seen->languages << cboLanguage(*dialog)->itemText(i);
+        script(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    return seen;
+}
+
+// Fills the dialog and presses OK.
+inline std::function<void(frmCategory &)> enterAndOk(const QString &language, const QString &category)
+{
+    return [language, category](frmCategory &dialog) {
+        cboLanguage(dialog)->setEditText(language);
+        txtCategory(dialog)->setText(category);
+        cmdOK(dialog)->click();
+    };
+}

@@ -1,0 +1,209 @@
+#include "CategoryWindow.h"
+
+#include <QTest>
+
+class tst_CategoryDialog : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CategoryWindow> f;
+
+    // English (1): "Lesson 1" (1) with two words, "Lesson 2" (2);
+    // Französisch (2): "Verben" (3).
+    void someCategories()
+    {
+        Database &db = f->db();
+        const qint32 english = addLanguage(db, QStringLiteral("English"));
+        const qint32 french = addLanguage(db, QStringLiteral("Französisch"));
+        const qint32 lesson1 = addCategory(db, QStringLiteral("Lesson 1"), english);
+        addCategory(db, QStringLiteral("Lesson 2"), english);
+        addCategory(db, QStringLiteral("Verben"), french);
+        addWord(db, lesson1, QStringLiteral("house"), QVariant(), QStringLiteral("house"));
+        addWord(db, lesson1, QStringLiteral("tree"), QVariant(), QStringLiteral("tree"));
+        f->w().ShowCategories();
+    }
+
+private slots:
+    void init() { f = std::make_unique<CategoryWindow>(); }
+    void cleanup() { f.reset(); }
+
+    void newPresetsTheLanguageByNode_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("language");
+        QTest::addRow("root") << "Root" << "";
+        QTest::addRow("language") << "S 2" << "Französisch";
+        QTest::addRow("category: its language") << "T 3" << "Französisch";
+    }
+    void newPresetsTheLanguageByNode()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, language);
+        someCategories();
+        f->select(key);
+        auto seen = whenDialogShows(f->w(), [](frmCategory &) {});
+        f->w().mnuCategoryNew_Click();
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->title, QStringLiteral("New Category"));
+        QCOMPARE(seen->language, language);
+        QCOMPARE(seen->category, QString());
+        QCOMPARE(seen->tag, QStringLiteral("0"));
+        QVERIFY(!seen->okEnabled);
+        QCOMPARE(seen->languages, (QStringList{"English", "Französisch"}));
+    }
+
+    void okIsEnabledOnlyWithACategoryName()
+    {
+        QList<bool> enabled;
+        auto seen = whenDialogShows(f->w(), [&enabled](frmCategory &dialog) {
+            QLineEdit *name = txtCategory(dialog);
+            QTest::keyClick(name, Qt::Key_A);
+            enabled << cmdOK(dialog)->isEnabled();
+            QTest::keyClick(name, Qt::Key_Backspace);
+            enabled << cmdOK(dialog)->isEnabled();
+            cmdOK(dialog)->click(); // disabled: nothing happens
+            enabled << dialog.isVisible();
+        });
+        f->w().mnuCategoryNew_Click();
+        QVERIFY(seen->shown);
+        QCOMPARE(enabled, (QList<bool>{true, false, true}));
+        QVERIFY(f->categories().isEmpty());
+    }
+
+    void newFindsOrCreatesTheLanguage_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QString>("languageOfNew");
+        QTest::addRow("a new name creates the language")
+            << "Spanish" << QStringList{"1|English", "2|Französisch", "3|Spanish"} << "3";
+        QTest::addRow("letter case is ignored")
+            << "eNGLISH" << QStringList{"1|English", "2|Französisch"} << "1";
+        QTest::addRow("letter case is ignored beyond ASCII")
+            << "FRANZÖSISCH" << QStringList{"1|English", "2|Französisch"} << "2";
+        QTest::addRow("quotes are stored unchanged")
+            << "O'Brien \"Gaelic\"" << QStringList{"1|English", "2|Französisch", "3|O'Brien \"Gaelic\""} << "3";
+    }
+    void newFindsOrCreatesTheLanguage()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, languages);
+        QFETCH(QString, languageOfNew);
+        someCategories();
+        f->select("Root");
+        auto seen = whenDialogShows(f->w(), enterAndOk(typed, QStringLiteral("It's \"new\"")));
+        f->w().mnuCategoryNew_Click();
+        QVERIFY(seen->shown);
+        QVERIFY(!f->w().categoryDialog()->isVisible());
+        QCOMPARE(f->languages(), languages);
+        QCOMPARE(f->categories().last(), "4|It's \"new\"|" + languageOfNew);
+        // The tree shows the new category under its language.
+        QCOMPARE(f->node("T 4")->parent(), f->node("S " + languageOfNew));
+        QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
+        QVERIFY(f->env.dialogs.boxes.isEmpty());
+    }
+
+    void propertiesChangesTheCategory_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("languages");
+        QTest::addColumn<QStringList>("categories");
+        QTest::addRow("new name, same language: ID and words kept")
+            << "English" << "Lesson One" << QStringList{"1|English", "2|Französisch"}
+            << QStringList{"1|Lesson One|1", "2|Lesson 2|1", "3|Verben|2"};
+        QTest::addRow("to another language: words go along")
+            << "französisch" << "Lesson 1" << QStringList{"1|English", "2|Französisch"}
+            << QStringList{"1|Lesson 1|2", "2|Lesson 2|1", "3|Verben|2"};
+    }
+    void propertiesChangesTheCategory()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, name);
+        QFETCH(QStringList, languages);
+        QFETCH(QStringList, categories);
+        someCategories();
+        f->select("T 1");
+        auto seen = whenDialogShows(f->w(), enterAndOk(language, name));
+        f->w().mnuCategoryProperties_Click();
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->title, QStringLiteral("Properties"));
+        QCOMPARE(seen->language, QStringLiteral("English"));
+        QCOMPARE(seen->category, QStringLiteral("Lesson 1"));
+        QCOMPARE(seen->tag, QStringLiteral("1"));
+        QVERIFY(seen->okEnabled);
+        QCOMPARE(f->languages(), languages);
+        QCOMPARE(f->categories(), categories);
+        QCOMPARE(f->words(), (QStringList{"1|1|house", "2|1|tree"}));
+    }
+
+    void movingTheLastCategoryRemovesItsLanguage()
+    {
+        someCategories();
+        f->select("T 3");
+        auto seen = whenDialogShows(f->w(), enterAndOk(QStringLiteral("English"), QStringLiteral("Verben")));
+        f->w().mnuCategoryProperties_Click();
+        QVERIFY(seen->shown);
+        QCOMPARE(f->languages(), QStringList{"1|English"});
+        QCOMPARE(f->categories().last(), QStringLiteral("3|Verben|1"));
+        QVERIFY(!f->node("S 2"));
+        QCOMPARE(f->node("T 3")->parent(), f->node("S 1"));
+    }
+
+    void cancelWritesNothingButRebuilds()
+    {
+        someCategories();
+        f->select("T 1");
+        f->pnlWords()->show();
+        const QStringList categories = f->categories();
+        auto seen = whenDialogShows(f->w(), [](frmCategory &dialog) {
+            cboLanguage(dialog)->setEditText(QStringLiteral("Klingon"));
+            txtCategory(dialog)->setText(QStringLiteral("Changed"));
+            cmdCancel(dialog)->click();
+        });
+        f->w().mnuCategoryProperties_Click();
+        QVERIFY(seen->shown);
+        QVERIFY(!f->w().categoryDialog()->isVisible());
+        QCOMPARE(f->categories(), categories);
+        QCOMPARE(f->languages(), (QStringList{"1|English", "2|Französisch"}));
+        QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
+        QVERIFY(f->pnlWords()->isHidden());
+    }
+
+    void languageListIsFilledOncePerRun()
+    {
+        someCategories();
+        auto first = whenDialogShows(f->w(), enterAndOk(QStringLiteral("Spanish"), QStringLiteral("Uno")));
+        f->w().mnuCategoryNew_Click();
+        auto second = whenDialogShows(f->w(), enterAndOk(QStringLiteral("Spanish"), QStringLiteral("Dos")));
+        f->w().mnuCategoryNew_Click();
+        QVERIFY(first->shown && second->shown);
+        QCOMPARE(second->languages, (QStringList{"English", "Französisch"}));
+        QCOMPARE(f->languages(), (QStringList{"1|English", "2|Französisch", "3|Spanish"}));
+        QCOMPARE(f->categories().mid(3), (QStringList{"4|Uno|3", "5|Dos|3"}));
+    }
+
+    void dialogFitsItsTexts()
+    {
+        auto seen = whenDialogShows(f->w(), [](frmCategory &dialog) {
+            for (QWidget *control : dialog.findChildren<QWidget *>()) {
+                if (!control->isVisible() || control->parentWidget() != &dialog)
+                    continue;
+                QVERIFY2(dialog.rect().contains(control->geometry()), qPrintable(control->objectName()));
+                if (qobject_cast<QLabel *>(control) || qobject_cast<QPushButton *>(control))
+                    QVERIFY2(control->width() >= control->sizeHint().width() &&
+                                 control->height() >= control->sizeHint().height(),
+                             qPrintable(control->objectName()));
+            }
+            QCOMPARE(lblLanguage(dialog)->text(), QStringLiteral("Language:"));
+            QCOMPARE(lblLanguage(dialog)->buddy(), cboLanguage(dialog));
+            QCOMPARE(lblCategory(dialog)->buddy(), txtCategory(dialog));
+            QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        });
+        f->w().mnuCategoryNew_Click();
+        QVERIFY(seen->shown);
+    }
+};
+
+QTEST_MAIN(tst_CategoryDialog)
+#include "tst_categorydialog.moc"

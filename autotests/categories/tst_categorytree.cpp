@@ -1,0 +1,294 @@
+#include "CategoryWindow.h"
+#include "PopupWatcher.h"
+#include "categories/NodeKeys.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTest>
+
+class tst_CategoryTree : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<CategoryWindow> f;
+
+    // English (1) with "Lesson 1" (1), French (2) with "Lesson 1" (2).
+    void twoLanguages()
+    {
+        const qint32 english = addLanguage(f->db(), QStringLiteral("English"));
+        const qint32 french = addLanguage(f->db(), QStringLiteral("French"));
+        addCategory(f->db(), QStringLiteral("Lesson 1"), english);
+        addCategory(f->db(), QStringLiteral("Lesson 1"), french);
+        f->w().ShowCategories();
+    }
+
+    void showWindow()
+    {
+        f->w().show();
+        f->w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&f->w()));
+    }
+
+    QPoint centreOf(const QString &key) { return f->tree()->visualItemRect(f->node(key)).center(); }
+
+private slots:
+    void init() { f = std::make_unique<CategoryWindow>(); }
+    void cleanup() { f.reset(); }
+
+    void nodeKeys_data()
+    {
+        QTest::addColumn<QChar>("kind");
+        QTest::addColumn<qint32>("id");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("idText");
+        QTest::addRow("language") << QChar('S') << 3 << "S 3" << " 3";
+        QTest::addRow("category") << QChar('T') << 12 << "T 12" << " 12";
+        QTest::addRow("zero") << QChar('T') << 0 << "T 0" << " 0";
+        QTest::addRow("negative: the sign takes the blank's place") << QChar('T') << -4 << "T-4" << "-4";
+    }
+    void nodeKeys()
+    {
+        QFETCH(QChar, kind);
+        QFETCH(qint32, id);
+        QFETCH(QString, key);
+        QFETCH(QString, idText);
+        QCOMPARE(NodeKeys::make(kind, id), key);
+        QCOMPARE(NodeKeys::kind(key), kind);
+        QCOMPARE(NodeKeys::id(key), id);
+        QCOMPARE(NodeKeys::idText(key), idText);
+        QCOMPARE(NodeKeys::id(NodeKeys::root()), 0);
+    }
+
+    void emptyDatabaseShowsRootAlone()
+    {
+        f->w().ShowCategories();
+        QCOMPARE(f->treeNodes(), QStringList{"Root=Vocabulary"});
+        QCOMPARE(f->list()->count(), 0);
+        QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
+        QVERIFY(f->pnlWords()->isHidden());
+        f->w().mnuCategory_Click();
+        QVERIFY(!f->action("mnuCategoryProperties")->isEnabled());
+        QVERIFY(!f->action("mnuCategoryDelete")->isEnabled());
+        QVERIFY(f->action("mnuCategoryNew")->isEnabled());
+    }
+
+    void treeAndListFollowTheDatabase()
+    {
+        Database &db = f->db();
+        const qint32 english = addLanguage(db, QStringLiteral("English"));
+        const qint32 french = addLanguage(db, QStringLiteral("French"));
+        db.Execute(QStringLiteral("INSERT INTO Languages (ID, Language) VALUES (7, 'German')"), 128);
+        const qint32 empty = addLanguage(db, QStringLiteral("Empty"));
+        addCategory(db, QStringLiteral("Lesson 1"), english);
+        addCategory(db, QStringLiteral("Lesson 1"), french);
+        db.Execute(QStringLiteral("INSERT INTO Categories (ID, Category, Language) VALUES (7, 'Verbs', 7)"), 128);
+        db.Execute(QStringLiteral("INSERT INTO Categories (ID, Category, Language) VALUES (-4, 'Minus', ?)"), 128,
+                   {english});
+        addCategory(db, QStringLiteral("Lost"), 99); // its language row is missing
+        QCOMPARE(empty, 8);
+
+        f->w().ShowCategories();
+
+        // Each node under its parent; sibling order is the engine's.
+        QStringList edges;
+        for (QTreeWidgetItemIterator it(f->tree()); *it; ++it) {
+            const QString parent = (*it)->parent() ? frmGlobal::nodeKey((*it)->parent()) : QStringLiteral("-");
+            edges << parent + " > " + frmGlobal::nodeKey(*it) + "=" + (*it)->text(0);
+        }
+        edges.sort();
+        QCOMPARE(edges, (QStringList{"- > Root=Vocabulary", "Root > S 1=English", "Root > S 2=French",
+                                     "Root > S 7=German", "Root > S 8=Empty", "S 1 > T 1=Lesson 1",
+                                     "S 1 > T-4=Minus", "S 2 > T 2=Lesson 1", "S 7 > T 7=Verbs"}));
+        QCOMPARE(f->tree()->topLevelItemCount(), 1);
+        QCOMPARE(f->listEntries(), (QStringList{"English - Lesson 1=1", "English - Minus=-4",
+                                                "French - Lesson 1=2", "German - Verbs=7"}));
+        QCOMPARE(f->list()->item(0)->data(Qt::UserRole).typeId(), QMetaType::Int);
+
+        QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
+        QVERIFY(f->node("Root")->isExpanded());
+        QVERIFY(!f->node("S 1")->isExpanded());
+        QVERIFY(f->pnlWords()->isHidden());
+    }
+
+    void rebuildDropsTheSelectionAndHidesTheWords()
+    {
+        twoLanguages();
+        f->select("T 2");
+        f->pnlWords()->show();
+        f->w().ShowCategories();
+        QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
+        QVERIFY(f->pnlWords()->isHidden());
+        QCOMPARE(f->list()->count(), 2); // not doubled
+    }
+
+    void menuEnablingFollowsTheSelectedNode_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("enabled");
+        QTest::addRow("root") << "Root" << false;
+        QTest::addRow("language") << "S 1" << true;
+        QTest::addRow("category") << "T 1" << true;
+    }
+    void menuEnablingFollowsTheSelectedNode()
+    {
+        QFETCH(QString, key);
+        QFETCH(bool, enabled);
+        twoLanguages();
+        f->select(key);
+        f->w().mnuCategory_Click();
+        QCOMPARE(f->action("mnuCategoryProperties")->isEnabled(), enabled);
+        QCOMPARE(f->action("mnuCategoryDelete")->isEnabled(), enabled);
+        QVERIFY(f->action("mnuCategoryNew")->isEnabled());
+        QVERIFY(f->action("mnuCategoryExit")->isEnabled());
+        QVERIFY(f->env.dialogs.boxes.isEmpty());
+    }
+
+    void menuWithoutSelectedNodeIsReported()
+    {
+        twoLanguages();
+        f->select("T 1");
+        f->w().mnuCategory_Click();
+        f->tree()->setCurrentItem(nullptr);
+        f->env.dialogs.answer({MsgBox::Ignore});
+        f->w().mnuCategory_Click();
+        QCOMPARE(f->env.dialogs.boxes.size(), 1);
+        QCOMPARE(f->env.dialogs.last().title, QStringLiteral("frmGlobal: error_mnuCategory_Click"));
+        QVERIFY(!f->action("mnuCategoryProperties")->isEnabled());
+        QVERIFY(!f->action("mnuCategoryDelete")->isEnabled());
+    }
+
+    void rightClickPopsUpTheMenuWithoutLoadingWords()
+    {
+        twoLanguages();
+        showWindow();
+        f->tree()->expandItem(f->node("S 1"));
+        f->tree()->expandItem(f->node("S 2"));
+        QWidget *viewport = f->tree()->viewport();
+
+        // A left click loads the category's words.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf("T 1"));
+        QCOMPARE(f->w().LeftButtonDown, qint16(-1));
+        QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
+        QVERIFY(!f->pnlWords()->isHidden());
+        const QString loaded = f->w().datWords().RecordSource();
+        QVERIFY2(loaded.contains("Category = 1"), qPrintable(loaded));
+
+        // A right click elsewhere: one popup, for the selected node, and
+        // neither the selection nor the grid move.
+        PopupWatcher popups;
+        QTest::mouseClick(viewport, Qt::RightButton, {}, centreOf("S 2"));
+        QTRY_COMPARE(popups.popups.size(), 1);
+        QTest::qWait(50);
+        QCOMPARE(popups.popups.size(), 1);
+        QCOMPARE(popups.popups[0].defaultAction, f->action("mnuCategoryProperties"));
+        QVERIFY(popups.popups[0].enabled.contains("mnuCategoryDelete"));
+        QCOMPARE(f->menu()->defaultAction(), nullptr); // the menu bar's menu stays plain
+        QCOMPARE(f->w().LeftButtonDown, qint16(0));
+        QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
+        QCOMPARE(f->w().datWords().RecordSource(), loaded);
+
+        // On the root selected, the popup offers neither Properties nor Delete.
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf("Root"));
+        QTest::mouseClick(viewport, Qt::RightButton, {}, centreOf("T 2"));
+        QTRY_COMPARE(popups.popups.size(), 2);
+        QCOMPARE(popups.popups[1].enabled, QStringList({"mnuCategoryNew", "mnuCategoryExit"}));
+        QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
+    }
+
+    void clickAfterAnotherButtonDoesNotLoad()
+    {
+        twoLanguages();
+        f->w().LeftButtonDown = 0;
+        f->w().tvwCategories_NodeClick(f->node("T 1"));
+        QVERIFY(f->pnlWords()->isHidden());
+        f->w().LeftButtonDown = -1;
+        qDebug() << "save" << f->w().saveWordEdits() << f->window->findChildren<QWidget*>("pnlWords").size() << frmGlobal::nodeKey(f->node("T 1"));
+        f->pnlWords()->setVisible(true); qDebug() << "direct" << f->pnlWords()->isHidden();
+        f->w().RefreshWords(f->node("T 1"));
+        qDebug() << "after refresh hidden" << f->pnlWords()->isHidden() << f->env.dialogs.prompts();
+        f->w().tvwCategories_NodeClick(f->node("T 1"));
+        QVERIFY(!f->pnlWords()->isHidden());
+    }
+
+    void keyboardLoadsWordsAndOpensTheMenu()
+    {
+        twoLanguages();
+        showWindow();
+        f->tree()->expandItem(f->node("S 1"));
+        f->tree()->setFocus();
+        f->w().LeftButtonDown = 0; // as after a right click: the keyboard still loads
+
+        QTest::keyClick(f->tree(), Qt::Key_Down);
+        QCOMPARE(f->selectedKey(), QStringLiteral("S 1"));
+        QVERIFY(f->pnlWords()->isHidden());
+        QTest::keyClick(f->tree(), Qt::Key_Down);
+        QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
+        QVERIFY(!f->pnlWords()->isHidden());
+        QVERIFY(f->w().datWords().RecordSource().contains("Category = 1"));
+
+        // Enter loads the current node again (here after the panel was hidden).
+        f->pnlWords()->hide();
+        QTest::keyClick(f->tree(), Qt::Key_Return);
+        QVERIFY(!f->pnlWords()->isHidden());
+
+        PopupWatcher popups;
+        QTest::keyClick(f->tree(), Qt::Key_Menu);
+        QTRY_COMPARE(popups.popups.size(), 1);
+        QTest::keyClick(f->tree(), Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_COMPARE(popups.popups.size(), 2);
+        QCOMPARE(popups.popups[1].defaultAction, f->action("mnuCategoryProperties"));
+        QVERIFY(popups.popups[1].enabled.contains("mnuCategoryProperties"));
+        QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
+    }
+
+    void renameLanguageInPlace_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("endKey");
+        QTest::addColumn<QString>("stored");
+        QTest::addRow("Enter writes the text as typed")
+            << "Fr'ench \"Swiss\"" << int(Qt::Key_Return) << "Fr'ench \"Swiss\"";
+        QTest::addRow("an empty text is written too") << "" << int(Qt::Key_Return) << "";
+        QTest::addRow("Esc writes nothing") << "Italian" << int(Qt::Key_Escape) << "French";
+    }
+    void renameLanguageInPlace()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, endKey);
+        QFETCH(QString, stored);
+        twoLanguages();
+        showWindow();
+        f->select("S 2");
+        f->w().mnuCategoryProperties_Click();
+        QVERIFY(!f->w().categoryDialog()); // no dialog for a language
+        QPointer<QLineEdit> editor = f->tree()->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("French"));
+        editor->selectAll();
+        editor->setText(typed);
+        QTest::keyClick(editor, Qt::Key(endKey));
+        QTRY_VERIFY(!editor);
+
+        QCOMPARE(f->languages(), (QStringList{"1|English", "2|" + stored}));
+        QCOMPARE(f->node("S 2")->text(0), stored);
+        QVERIFY(!(f->node("S 2")->flags() & Qt::ItemIsEditable));
+        // The test list keeps the old name until the next rebuild.
+        QVERIFY(f->listEntries().contains("French - Lesson 1=2"));
+        QCOMPARE(f->categories(), (QStringList{"1|Lesson 1|1", "2|Lesson 1|2"}));
+        QVERIFY(f->env.dialogs.boxes.isEmpty());
+    }
+
+    void propertiesOnRootDoesNothing()
+    {
+        twoLanguages();
+        f->select("Root");
+        f->w().mnuCategoryProperties_Click();
+        QVERIFY(!f->w().categoryDialog());
+        QVERIFY(!f->tree()->viewport()->findChild<QLineEdit *>());
+        QVERIFY(f->env.dialogs.boxes.isEmpty());
+    }
+};
+
+QTEST_MAIN(tst_CategoryTree)
+#include "tst_categorytree.moc"

@@ -1,0 +1,207 @@
+#include "common/TestEnvironment.h"
+#include "db/DataSource.h"
+#include "db/Database.h"
+#include "db/Statements.h"
+
+#include <QAbstractItemModelTester>
+#include <QFile>
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QTest>
+
+#include <optional>
+
+namespace {
+
+QString failureOf(const std::function<void()> &statement)
+{
+    try {
+        statement();
+    } catch (const Failure &failure) {
+        return failure.message();
+    }
+    return QString();
+}
+
+QStringList columnOf(QAbstractItemModel &model, int column)
+{
+    QStringList values;
+    for (int row = 0; row < model.rowCount(); ++row)
+        values << model.index(row, column).data().toString();
+    return values;
+}
+
+} // namespace
+
+class tst_DataSource : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_env.emplace(); }
+    void cleanup() { m_env.reset(); }
+
+    void refreshOpensTheNamedFile()
+    {
+        const QString path = m_env->makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint32 lesson = addCategory(*db, "Lesson", addLanguage(*db, "German"));
+            addWord(*db, lesson, "dog", "der", "Hund");
+            addWord(*db, lesson, "cat", QVariant(), "Katze");
+        }
+        DataSource datWords;
+        QVERIFY(datWords.database() == nullptr);
+        QVERIFY(datWords.model() == nullptr);
+        datWords.setDatabaseName("vkVocabulary.mdb");
+        QCOMPARE(datWords.DatabaseName(), "vkVocabulary.mdb");
+        datWords.Refresh();
+        QVERIFY(datWords.database() != nullptr);
+        QVERIFY(datWords.database()->isOpen());
+        QCOMPARE(datWords.sharedDatabase().get(), datWords.database());
+        QCOMPARE(datWords.DatabaseName(), "vkVocabulary.mdb");
+
+        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
+        datWords.Refresh();
+        WordsModel &model = *datWords.model();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int english = model.record().indexOf("WordEnglish");
+        QCOMPARE(columnOf(model, english), QStringList({"cat", "dog"}));
+        QVERIFY(model.index(0, model.record().indexOf("Article")).data().isNull());
+
+        // The same file stays open; the record source runs again.
+        Database *opened = datWords.database();
+        datWords.setRecordSource(Statements::wordsOfCategory("1", 1));
+        datWords.Refresh();
+        QCOMPARE(datWords.database(), opened);
+        QCOMPARE(columnOf(*datWords.model(), english), QStringList({"dog", "cat"}));
+    }
+
+    void refreshFailures_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("missing file") << QByteArray() << "Could not find file";
+        QTest::addRow("not a database") << QByteArray("just text, no database at all") << "file is not a database";
+    }
+
+    void refreshFailures()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, message);
+        if (!content.isEmpty()) {
+            QFile file(m_env->path("vkVocabulary.mdb"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(m_env->path("vkVocabulary.mdb"));
+        datWords.setRecordSource(Statements::startupWords());
+        const QString failure = failureOf([&] { datWords.Refresh(); });
+        QVERIFY2(failure.contains(message), qPrintable(failure));
+        QVERIFY(datWords.database() == nullptr);
+        QCOMPARE(QFile::exists(m_env->path("vkVocabulary.mdb")), !content.isEmpty());
+    }
+
+    void badRecordSourceFailsWithTheEnginesMessage()
+    {
+        DataSource datWords;
+        datWords.setDatabaseName(m_env->makeDatabase());
+        datWords.setRecordSource("SELECT * FROM Wordz");
+        QCOMPARE(failureOf([&] { datWords.Refresh(); }), "no such table: Wordz");
+    }
+
+    void anotherFileGivesANewModel()
+    {
+        DataSource datWords;
+        QSignalSpy changed(&datWords, &DataSource::modelChanged);
+        datWords.setDatabaseName(m_env->makeDatabase("one.mdb"));
+        datWords.Refresh();
+        QCOMPARE(changed.size(), 1);
+        const QString second = m_env->makeDatabase("two.mdb");
+        {
+            auto db = Database::open(second);
+            addWord(*db, addCategory(*db, "Lesson", addLanguage(*db, "German")), "owl", QVariant(), "Eule");
+        }
+        datWords.setDatabaseName(second);
+        datWords.setRecordSource(Statements::startupWords());
+        datWords.Refresh();
+        QCOMPARE(changed.size(), 2);
+        QCOMPARE(changed.last().first().value<WordsModel *>(), datWords.model());
+        QCOMPARE(datWords.database()->fileName(), QFileInfo(second).absoluteFilePath());
+        QCOMPARE(datWords.model()->rowCount(), 1);
+    }
+
+    // Rows are read as the view asks for them, not all at once.
+    void largeCategoryLoadsLazily()
+    {
+        const QString path = m_env->makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
+            db->Execute("BEGIN");
+            for (int i = 0; i < 100000; ++i)
+                db->Execute("INSERT INTO Words (Category, WordEnglish, WordForeign) VALUES (?, ?, ?)", 0,
+                            {lesson, QString("word %1").arg(i, 6, 10, QLatin1Char('0')), "x"});
+            db->Execute("COMMIT");
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(path);
+        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
+        datWords.Refresh();
+        WordsModel &model = *datWords.model();
+        QVERIFY(model.rowCount() > 0);
+        QVERIFY(model.rowCount() < 100000);
+        QVERIFY(model.canFetchMore());
+        QCOMPARE(model.index(0, model.record().indexOf("WordEnglish")).data().toString(), "word 000000");
+    }
+
+    // A saved grid row is read back through the record source narrowed to
+    // that row; an added row gets its ID from the table.
+    void gridEditsAreSaved()
+    {
+        const QString path = m_env->makeDatabase();
+        qint32 lesson = 0;
+        {
+            auto db = Database::open(path);
+            lesson = addCategory(*db, "Lesson", addLanguage(*db, "German"));
+            addWord(*db, lesson, "dog", "der", "Hund");
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(path);
+        datWords.setRecordSource(Statements::wordsOfCategory(QString::number(lesson), 0));
+        datWords.Refresh();
+        WordsModel &model = *datWords.model();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const int id = model.record().indexOf("ID");
+        const int category = model.record().indexOf("Category");
+        const int english = model.record().indexOf("WordEnglish");
+        const int foreign = model.record().indexOf("WordForeign");
+
+        QVERIFY(model.setData(model.index(0, foreign), "Hündchen"));
+        QVERIFY2(model.submit(), qPrintable(model.lastError().text()));
+        QCOMPARE(model.index(0, foreign).data().toString(), QString::fromUtf8("Hündchen"));
+
+        const int row = model.rowCount();
+        QVERIFY(model.insertRow(row));
+        QVERIFY(model.setData(model.index(row, category), lesson));
+        QVERIFY(model.setData(model.index(row, english), "cat"));
+        QVERIFY(model.setData(model.index(row, foreign), "Katze"));
+        QVERIFY2(model.submit(), qPrintable(model.lastError().text()));
+        QVERIFY(model.index(row, id).data().toInt() > 0);
+        QCOMPARE(model.index(row, english).data().toString(), "cat");
+
+        auto rs = datWords.database()->OpenRecordset("SELECT * FROM Words ORDER BY ID", Db::dbOpenSnapshot);
+        QCOMPARE(rs->Field("WordForeign").toString(), QString::fromUtf8("Hündchen"));
+        rs->MoveNext();
+        QCOMPARE(rs->Field("ID"), model.index(row, id).data().toInt());
+        QCOMPARE(rs->Field("WordEnglish").toString(), "cat");
+    }
+
+private:
+    std::optional<TestEnvironment> m_env;
+};
+
+QTEST_GUILESS_MAIN(tst_DataSource)
+#include "tst_datasource.moc"

@@ -1,0 +1,510 @@
+// The settings store and the numeric settings kept in it.
+
+#include "SettingsFile.h"
+#include "common/TestEnvironment.h"
+#include "settings/DatabaseLocation.h"
+#include "settings/Registry.h"
+#include "settings/basRegistry.h"
+
+#include <QTest>
+
+using namespace Reg;
+
+namespace {
+
+QByteArray dword(quint32 number)
+{
+    QByteArray bytes(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = char(number >> (8 * i) & 0xFF);
+    return bytes;
+}
+
+struct Read
+{
+    long result = -1;
+    quint32 type = 0;
+    QByteArray data;
+};
+
+// Reads a value of the settings key through a fresh store object, so that
+// only what reached the file counts.
+Read readBack(const QString &name, quint32 bufferSize = 1024)
+{
+    Registry registry;
+    Registry::Key key = 0;
+    quint32 disposition = 0;
+    Read read;
+    read.result = registry.CreateKeyEx(settingsKey(), &key, &disposition);
+    if (read.result != ERROR_SUCCESS)
+        return read;
+    QByteArray buffer(bufferSize, '\x55');
+    quint32 size = bufferSize;
+    read.result = registry.QueryValueEx(key, name, &read.type, buffer.data(), &size);
+    if (read.result == ERROR_SUCCESS)
+        read.data = buffer.left(size);
+    registry.CloseKey(key);
+    return read;
+}
+
+long store(const QString &name, quint32 type, const QByteArray &data)
+{
+    Registry registry;
+    Registry::Key key = 0;
+    if (const long result = registry.CreateKeyEx(settingsKey(), &key, nullptr); result != ERROR_SUCCESS)
+        return result;
+    const long result = registry.SetValueEx(key, name, type, data.constData(), quint32(data.size()));
+    registry.CloseKey(key);
+    return result;
+}
+
+} // namespace
+
+class TestRegistry : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void storeLivesInTheConfigurationFolder();
+    void creatingAKeyPersistsIt();
+    void valuesRoundTripThroughTheFile_data();
+    void valuesRoundTripThroughTheFile();
+    void queryFillsTheCallersBuffer_data();
+    void queryFillsTheCallersBuffer();
+    void handEditedFileIsRead();
+    void handlesAreChecked();
+
+    void unreadableStoreIsNeverOverwritten_data();
+    void unreadableStoreIsNeverOverwritten();
+    void storeThatCannotBeWritten_data();
+    void storeThatCannotBeWritten();
+    void hugeValueIsReplacedByTheDefault();
+
+    void firstRunWritesTheNumericDefaults();
+    void numberIsReadFromWhateverFitsInFourBytes_data();
+    void numberIsReadFromWhateverFitsInFourBytes();
+    void nullDefaultNeverWrites_data();
+    void nullDefaultNeverWrites();
+    void setRegistryLongReplacesAnyType();
+    void defaultThatIsNoNumberIsReported_data();
+    void defaultThatIsNoNumberIsReported();
+};
+
+void TestRegistry::storeLivesInTheConfigurationFolder()
+{
+    TestEnvironment env;
+    QCOMPARE(Registry().filePath(), env.settingsFile());
+    QCOMPARE(Registry(env.path(QStringLiteral("other.reg"))).filePath(), env.path(QStringLiteral("other.reg")));
+}
+
+void TestRegistry::creatingAKeyPersistsIt()
+{
+    TestEnvironment env;
+    {
+        Registry registry;
+        Registry::Key key = 0;
+        quint32 disposition = 0;
+        QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, &disposition), ERROR_SUCCESS);
+        QCOMPARE(disposition, quint32(REG_CREATED_NEW_KEY));
+        QCOMPARE(registry.CloseKey(key), ERROR_SUCCESS);
+    }
+    QCOMPARE(readSettings(env), "REGEDIT4\n\n" + settingsSection + "\n");
+
+    // Another instance finds the key, and so the keys above it, in any letter case.
+    Registry registry;
+    for (const QString &path : {settingsKey(), settingsKey().toUpper(), QStringLiteral("Software\\velko-SOFTWARE")}) {
+        Registry::Key key = 0;
+        quint32 disposition = 0;
+        QCOMPARE(registry.CreateKeyEx(path, &key, &disposition), ERROR_SUCCESS);
+        QCOMPARE(disposition, quint32(REG_OPENED_EXISTING_KEY));
+        registry.CloseKey(key);
+    }
+    QCOMPARE(readSettings(env), "REGEDIT4\n\n" + settingsSection + "\n");
+}
+
+void TestRegistry::valuesRoundTripThroughTheFile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("line"); // how the file shows it
+    QTest::addColumn<QByteArray>("readBack");
+
+    const auto row = [](const char *label, const QString &name, quint32 type, const QByteArray &data,
+                        const QByteArray &line, const QByteArray &readBack) {
+        QTest::addRow("%s", label) << name << type << data << line << readBack;
+    };
+    row("dword", "Sort", REG_DWORD, dword(1), "\"Sort\"=dword:00000001", dword(1));
+    row("negative dword", "Sort", REG_DWORD, dword(quint32(-2)), "\"Sort\"=dword:fffffffe", dword(quint32(-2)));
+    row("string without NUL", "Database", REG_SZ, "/home/x.mdb", "\"Database\"=\"/home/x.mdb\"",
+        QByteArray("/home/x.mdb", 12));
+    row("string with NUL", "Database", REG_SZ, QByteArray("/home/x.mdb", 12), "\"Database\"=\"/home/x.mdb\"",
+        QByteArray("/home/x.mdb", 12));
+    row("backslashes and quotes", "Database", REG_SZ, "C:\\a \"b\"\\", "\"Database\"=\"C:\\\\a \\\"b\\\"\\\\\"",
+        QByteArray("C:\\a \"b\"\\", 10));
+    row("any script", "Database", REG_SZ, "/Größe/ドイツ/😀", "\"Database\"=\"/Größe/ドイツ/😀\"",
+        QByteArray("/Größe/ドイツ/😀\0", int(qstrlen("/Größe/ドイツ/😀")) + 1));
+    row("empty string", "Database", REG_SZ, "", "\"Database\"=\"\"", QByteArray(1, '\0'));
+    row("string with a line break", "Database", REG_SZ, "a\nb", "\"Database\"=hex(1):61,0a,62",
+        QByteArray("a\nb", 4));
+    row("string that is no UTF-8", "Database", REG_SZ, "\xff\xfe", "\"Database\"=hex(1):ff,fe",
+        QByteArray("\xff\xfe", 3));
+    row("binary", "Blob", REG_BINARY, QByteArray("\x00\xff", 2), "\"Blob\"=hex:00,ff", QByteArray("\x00\xff", 2));
+    row("empty binary", "Blob", REG_BINARY, QByteArray(), "\"Blob\"=hex:", QByteArray());
+    row("expandable string", "Path", REG_EXPAND_SZ, QByteArray("%A%", 4), "\"Path\"=hex(2):25,41,25,00",
+        QByteArray("%A%", 4));
+    row("short dword", "Sort", REG_DWORD, "\x01\x02\x03", "\"Sort\"=hex(4):01,02,03", "\x01\x02\x03");
+    row("type of its own", "Odd", 0x1234, "\x07", "\"Odd\"=hex(1234):07", "\x07");
+    row("default value", "", REG_DWORD, dword(5), "@=dword:00000005", dword(5));
+    row("name with quotes and backslashes", "a\"b\\c", REG_DWORD, dword(0), "\"a\\\"b\\\\c\"=dword:00000000",
+        dword(0));
+}
+
+void TestRegistry::valuesRoundTripThroughTheFile()
+{
+    QFETCH(QString, name);
+    QFETCH(quint32, type);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, readBack);
+    TestEnvironment env;
+
+    QCOMPARE(store(name, type, data), ERROR_SUCCESS);
+    QCOMPARE(settingsValueLines(env), QList<QByteArray>{line});
+    const Read read = ::readBack(name);
+    QCOMPARE(read.result, ERROR_SUCCESS);
+    QCOMPARE(read.type, type);
+    QCOMPARE(read.data, readBack);
+
+    // Writing the file again changes nothing.
+    const QByteArray before = readSettings(env);
+    QCOMPARE(store(QStringLiteral("Other"), REG_DWORD, dword(0)), ERROR_SUCCESS);
+    QCOMPARE(::readBack(name).data, readBack);
+    QVERIFY(readSettings(env).startsWith(before));
+}
+
+void TestRegistry::queryFillsTheCallersBuffer_data()
+{
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<quint32>("bufferSize");
+    QTest::addColumn<long>("result");
+    QTest::addColumn<quint32>("size");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::addRow("dword, room to spare") << quint32(REG_DWORD) << dword(7) << 8u << long(ERROR_SUCCESS) << 4u
+                                          << dword(7);
+    QTest::addRow("dword, buffer too small") << quint32(REG_DWORD) << dword(7) << 3u << long(ERROR_MORE_DATA) << 4u
+                                             << QByteArray();
+    QTest::addRow("string and its NUL fit") << quint32(REG_SZ) << QByteArray("abc") << 4u << long(ERROR_SUCCESS)
+                                            << 4u << QByteArray("abc", 4);
+    QTest::addRow("string fits without its NUL") << quint32(REG_SZ) << QByteArray("abcd") << 4u
+                                                 << long(ERROR_SUCCESS) << 4u << QByteArray("abcd");
+    QTest::addRow("string too long") << quint32(REG_SZ) << QByteArray("abcde") << 4u << long(ERROR_MORE_DATA) << 6u
+                                     << QByteArray();
+    QTest::addRow("empty string, empty buffer") << quint32(REG_SZ) << QByteArray() << 0u << long(ERROR_SUCCESS)
+                                                << 0u << QByteArray();
+}
+
+void TestRegistry::queryFillsTheCallersBuffer()
+{
+    QFETCH(quint32, type);
+    QFETCH(QByteArray, data);
+    QFETCH(quint32, bufferSize);
+    QFETCH(long, result);
+    QFETCH(quint32, size);
+    QFETCH(QByteArray, bytes);
+    TestEnvironment env;
+    QCOMPARE(store(QStringLiteral("Value"), type, data), ERROR_SUCCESS);
+
+    Registry registry;
+    Registry::Key key = 0;
+    QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, nullptr), ERROR_SUCCESS);
+    QByteArray buffer(qMax(bufferSize, 1u), '\x55');
+    quint32 actualSize = bufferSize;
+    quint32 actualType = 0;
+    QCOMPARE(registry.QueryValueEx(key, QStringLiteral("VALUE"), &actualType, buffer.data(), &actualSize), result);
+    QCOMPARE(actualType, type);
+    QCOMPARE(actualSize, size);
+    if (result == ERROR_SUCCESS)
+        QCOMPARE(buffer.left(actualSize), bytes);
+
+    quint32 needed = 0;
+    QCOMPARE(registry.QueryValueEx(key, QStringLiteral("Value"), nullptr, nullptr, &needed), ERROR_SUCCESS);
+    QCOMPARE(needed, quint32(data.size()) + (type == REG_SZ ? 1 : 0));
+    QCOMPARE(registry.QueryValueEx(key, QStringLiteral("Missing"), &actualType, buffer.data(), &actualSize),
+             ERROR_FILE_NOT_FOUND);
+}
+
+void TestRegistry::handEditedFileIsRead()
+{
+    TestEnvironment env;
+    writeSettingsFile(env, "\xEF\xBB\xBF"
+                           "REGEDIT4\r\n\r\n"
+                           "; kept by hand\r\n"
+                           "[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY]\r\n"
+                           "\"Sort\"=dword:2\r\n"
+                           "\"Blob\"=hex:01,02,\\\r\n"
+                           "  03,0A\r\n"
+                           "\r\n"
+                           "[hkey_current_user\\software\\VELKO-SOFTWARE\\velko-vocabulary]\r\n"
+                           "\"sort\"=dword:00000003\r\n"
+                           "\"Database\"=\"C:\\\\x.mdb\"\r\n");
+
+    QCOMPARE(readBack(QStringLiteral("Sort")).data, dword(3));
+    QCOMPARE(readBack(QStringLiteral("Blob")).data, QByteArray("\x01\x02\x03\x0a"));
+    QCOMPARE(readBack(QStringLiteral("Database")).data, QByteArray("C:\\x.mdb", 9));
+}
+
+void TestRegistry::handlesAreChecked()
+{
+    TestEnvironment env;
+    Registry registry;
+    Registry::Key key = 0;
+    QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, nullptr), ERROR_SUCCESS);
+    QCOMPARE(registry.CloseKey(key), ERROR_SUCCESS);
+    QCOMPARE(registry.CloseKey(key), ERROR_INVALID_HANDLE);
+    quint32 size = 4;
+    char buffer[4];
+    QCOMPARE(registry.QueryValueEx(key, QStringLiteral("Sort"), nullptr, buffer, &size), ERROR_INVALID_HANDLE);
+    QCOMPARE(registry.SetValueEx(key, QStringLiteral("Sort"), REG_DWORD, buffer, 4), ERROR_INVALID_HANDLE);
+    QCOMPARE(registry.CreateKeyEx(QStringLiteral("Software\\\\x"), &key, nullptr), ERROR_INVALID_PARAMETER);
+}
+
+// Every way into the store refuses a file it cannot read, and nothing writes
+// over it: the user's settings may still be in there.
+void TestRegistry::unreadableStoreIsNeverOverwritten_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    const QByteArray key = "REGEDIT4\n\n" + settingsSection + "\n";
+    QTest::addRow("no header") << QByteArray("\"Sort\"=dword:00000001\n");
+    QTest::addRow("another header") << QByteArray("Windows Registry Editor Version 5.00\n\n" + settingsSection);
+    QTest::addRow("value outside a key") << QByteArray("REGEDIT4\n\"Sort\"=dword:00000001\n");
+    QTest::addRow("unterminated key") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\Software\n");
+    QTest::addRow("unterminated string") << key + "\"Database\"=\"/x.mdb\n";
+    QTest::addRow("unknown escape") << key + "\"Database\"=\"C:\\x.mdb\"\n";
+    QTest::addRow("text after a string") << key + "\"Database\"=\"x\" y\n";
+    QTest::addRow("dword of letters") << key + "\"Sort\"=dword:0000000g\n";
+    QTest::addRow("dword too long") << key + "\"Sort\"=dword:000000001\n";
+    QTest::addRow("hex with a gap") << key + "\"Blob\"=hex:01,,02\n";
+    QTest::addRow("hex ending in a comma") << key + "\"Blob\"=hex:01,02,\n";
+    QTest::addRow("continuation at the end") << key + "\"Blob\"=hex:01,\\\n";
+    QTest::addRow("deletion entry") << key + "\"Sort\"=-\n";
+    QTest::addRow("binary noise") << QByteArray("\x00\x01\xff\xfe\x80REGEDIT4", 13);
+    QTest::addRow("megabytes of noise") << QByteArray(4 * 1024 * 1024, 'x');
+    QTest::addRow("larger than the store reads")
+        << key + "; " + QByteArray(int(Registry::MaximumFileSize), 'x') + "\n";
+}
+
+void TestRegistry::unreadableStoreIsNeverOverwritten()
+{
+    QFETCH(QByteArray, content);
+    TestEnvironment env;
+    writeSettingsFile(env, content);
+    Registry registry;
+
+    Registry::Key key = 0;
+    QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, nullptr), ERROR_BADDB);
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("TabsStyle"), 1),
+             -qint32(ERROR_BADDB));
+    basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 2);
+    const QVariant database = basPrograms::GetDatabase(env.platform, registry);
+    QCOMPARE(database.typeId(), QMetaType::Int);
+    QCOMPARE(database.toInt(), int(ERROR_BADDB));
+    basPrograms::SaveDatabasePath(env.platform, registry, env.path(QStringLiteral("x.mdb")));
+
+    QVERIFY(env.dialogs.boxes.isEmpty());
+    QVERIFY(readSettings(env) == content);
+    QCOMPARE(QDir(QFileInfo(env.settingsFile()).path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("velko-VOCABULARY.reg")});
+}
+
+void TestRegistry::storeThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("blocked"); // relative to the configuration folder
+    QTest::addColumn<bool>("asFile");
+    QTest::addColumn<long>("error");
+
+    QTest::addRow("a file where its folder goes") << "velko-SOFTWARE" << true << long(ERROR_PATH_NOT_FOUND);
+    QTest::addRow("a folder where the file goes") << "velko-SOFTWARE/velko-VOCABULARY.reg" << false
+                                                  << long(ERROR_ACCESS_DENIED);
+}
+
+void TestRegistry::storeThatCannotBeWritten()
+{
+    QFETCH(QString, blocked);
+    QFETCH(bool, asFile);
+    QFETCH(long, error);
+    TestEnvironment env;
+    const QString path = env.configFolder() + QLatin1Char('/') + blocked;
+    if (asFile) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+    }
+    Registry registry;
+
+    Registry::Key key = 0;
+    QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, nullptr), error);
+    // Start-up falls back to its own defaults on a negative result.
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 0),
+             -qint32(error));
+    basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 2);
+    const QVariant database = basPrograms::GetDatabase(env.platform, registry);
+    QCOMPARE(database.typeId(), QMetaType::Int);
+    QCOMPARE(database.toInt(), int(error));
+    basPrograms::SaveDatabasePath(env.platform, registry, env.path(QStringLiteral("x.mdb")));
+
+    QVERIFY(env.dialogs.boxes.isEmpty());
+    QCOMPARE(QFileInfo(path).isFile(), asFile);
+    QCOMPARE(QFileInfo(path).isDir(), !asFile);
+    QVERIFY(QDir(env.configFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).size() == (asFile ? 1 : 0));
+}
+
+void TestRegistry::hugeValueIsReplacedByTheDefault()
+{
+    TestEnvironment env;
+    QCOMPARE(store(QStringLiteral("Sort"), REG_BINARY, QByteArray(3 * 1024 * 1024, '\x01')), ERROR_SUCCESS);
+    QCOMPARE(store(QStringLiteral("Identical"), REG_DWORD, dword(1)), ERROR_SUCCESS);
+    QVERIFY(QFileInfo(env.settingsFile()).size() > 9 * 1024 * 1024);
+
+    Registry registry;
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 2), 2);
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Identical"), 0), 1);
+    QCOMPARE(settingsValueLines(env),
+             (QList<QByteArray>{"\"Sort\"=dword:00000002", "\"Identical\"=dword:00000001"}));
+}
+
+void TestRegistry::firstRunWritesTheNumericDefaults()
+{
+    TestEnvironment env;
+    Registry registry;
+    const auto get = [&](const char *name, int defaultValue) {
+        return basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QString::fromLatin1(name),
+                                            defaultValue);
+    };
+    QCOMPARE(get("Sort", 0), 0);
+    QCOMPARE(get("Identical", 0), 0);
+    QCOMPARE(get("TabsStyle", 1), 1);
+    const QList<QByteArray> defaults{"\"Sort\"=dword:00000000", "\"Identical\"=dword:00000000",
+                                     "\"TabsStyle\"=dword:00000001"};
+    QCOMPARE(settingsValueLines(env), defaults);
+
+    // The next start reads them back, whatever its defaults say.
+    QCOMPARE(get("Sort", 2), 0);
+    QCOMPARE(get("TabsStyle", 0), 1);
+    QCOMPARE(settingsValueLines(env), defaults);
+    QVERIFY(env.dialogs.boxes.isEmpty());
+}
+
+void TestRegistry::numberIsReadFromWhateverFitsInFourBytes_data()
+{
+    QTest::addColumn<QByteArray>("stored"); // the value's line, empty for none
+    QTest::addColumn<qint32>("result");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray replaced = "\"Sort\"=dword:00000007";
+    QTest::addRow("dword") << QByteArray("\"Sort\"=dword:00000002") << 2 << QByteArray("\"Sort\"=dword:00000002");
+    QTest::addRow("negative dword") << QByteArray("\"Sort\"=dword:ffffffff") << -1
+                                    << QByteArray("\"Sort\"=dword:ffffffff");
+    QTest::addRow("string of one letter") << QByteArray("\"Sort\"=\"1\"") << 0x31 << QByteArray("\"Sort\"=\"1\"");
+    QTest::addRow("string of four bytes") << QByteArray("\"Sort\"=\"abcd\"") << 0x64636261
+                                          << QByteArray("\"Sort\"=\"abcd\"");
+    QTest::addRow("string of two letters in four bytes") << QByteArray("\"Sort\"=\"äö\"") << qint32(0xb6c3a4c3)
+                                                         << QByteArray("\"Sort\"=\"äö\"");
+    QTest::addRow("empty string") << QByteArray("\"Sort\"=\"\"") << 0 << QByteArray("\"Sort\"=\"\"");
+    QTest::addRow("binary of two bytes") << QByteArray("\"Sort\"=hex:01,02") << 0x0201
+                                         << QByteArray("\"Sort\"=hex:01,02");
+    QTest::addRow("string of five bytes") << QByteArray("\"Sort\"=\"abcde\"") << 7 << replaced;
+    QTest::addRow("binary of eight bytes") << QByteArray("\"Sort\"=hex:01,02,03,04,05,06,07,08") << 7 << replaced;
+    QTest::addRow("value of its own type") << QByteArray("\"Sort\"=hex(b):01,00,00,00,00,00,00,00") << 7 << replaced;
+    QTest::addRow("missing value") << QByteArray() << 7 << replaced;
+}
+
+void TestRegistry::numberIsReadFromWhateverFitsInFourBytes()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(qint32, result);
+    QFETCH(QByteArray, after);
+    TestEnvironment env;
+    writeSettingsKey(env, stored.isEmpty() ? QByteArray() : stored + "\n");
+    Registry registry;
+
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 7), result);
+    QCOMPARE(settingsValueLines(env), QList<QByteArray>{after});
+}
+
+void TestRegistry::nullDefaultNeverWrites_data()
+{
+    QTest::addColumn<QByteArray>("file"); // empty: no settings yet
+    QTest::addColumn<qint32>("result");
+
+    QTest::addRow("missing value") << QByteArray("REGEDIT4\n\n" + settingsSection + "\n\"Other\"=dword:00000005\n")
+                                   << 0;
+    QTest::addRow("value too long to read")
+        << QByteArray("REGEDIT4\n\n" + settingsSection + "\n\"Sort\"=hex:01,02,03,04,05\n") << 0;
+    QTest::addRow("value that can be read") << QByteArray("REGEDIT4\n\n" + settingsSection + "\n\"Sort\"=dword:00000002\n")
+                                            << 2;
+    QTest::addRow("key created just now") << QByteArray() << 0;
+}
+
+void TestRegistry::nullDefaultNeverWrites()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint32, result);
+    TestEnvironment env;
+    if (!file.isEmpty())
+        writeSettingsFile(env, file);
+    Registry registry;
+
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), QVariant()),
+             result);
+    if (file.isEmpty())
+        QCOMPARE(readSettings(env), "REGEDIT4\n\n" + settingsSection + "\n");
+    else
+        QCOMPARE(readSettings(env), file);
+    QVERIFY(env.dialogs.boxes.isEmpty());
+}
+
+void TestRegistry::setRegistryLongReplacesAnyType()
+{
+    TestEnvironment env;
+    writeSettingsKey(env, "\"Sort\"=\"a long text\"\n\"Database\"=\"/x.mdb\"\n");
+    Registry registry;
+
+    basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 2);
+    basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("TabsStyle"), 0);
+    QCOMPARE(settingsValueLines(env), (QList<QByteArray>{"\"Sort\"=dword:00000002", "\"Database\"=\"/x.mdb\"",
+                                                         "\"TabsStyle\"=dword:00000000"}));
+    QVERIFY(env.dialogs.boxes.isEmpty());
+}
+
+void TestRegistry::defaultThatIsNoNumberIsReported_data()
+{
+    QTest::addColumn<QVariant>("defaultValue");
+    QTest::addColumn<QString>("message");
+
+    QTest::addRow("too large") << QVariant(3e10) << "Overflow";
+    QTest::addRow("text") << QVariant(QStringLiteral("one")) << "Type mismatch";
+}
+
+void TestRegistry::defaultThatIsNoNumberIsReported()
+{
+    QFETCH(QVariant, defaultValue);
+    QFETCH(QString, message);
+    TestEnvironment env;
+    Registry registry;
+    env.dialogs.answer({MsgBox::Ignore});
+
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), defaultValue),
+             0);
+    QCOMPARE(env.dialogs.boxes.size(), 1);
+    QCOMPARE(env.dialogs.last().title, QStringLiteral("basRegistry: GetRegistryLong"));
+    QVERIFY2(env.dialogs.last().prompt.contains(message), qPrintable(env.dialogs.last().prompt));
+    QCOMPARE(env.dialogs.last().buttons, MsgBox::AbortRetryIgnore);
+}
+
+QTEST_GUILESS_MAIN(TestRegistry)
+#include "tst_registry.moc"

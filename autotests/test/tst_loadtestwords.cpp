@@ -1,0 +1,258 @@
+// Loading a test: the words of the chosen categories, shuffled onto the stack.
+#include "common/TestEnvironment.h"
+
+#include "app/Failure.h"
+#include "db/Database.h"
+#include "test/StackModel.h"
+#include "test/basStack.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+using basStack::LoadTestWords;
+using basStack::Module;
+
+namespace {
+QStringList englishInStackOrder(const Module &module)
+{
+    QStringList out;
+    for (const qint32 index : module.Stack)
+        out << module.TestWords.at(index).WordEnglish;
+    return out;
+}
+
+QList<qint32> sorted(QList<qint32> values)
+{
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+QList<qint32> zeroTo(int n)
+{
+    QList<qint32> out;
+    for (int i = 0; i < n; ++i)
+        out << i;
+    return out;
+}
+
+QStringList lines(const QAbstractItemModel &model)
+{
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.index(row, 0).data().toString();
+    return out;
+}
+} // namespace
+
+class tst_loadtestwords : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void loadsEveryWordOnce();
+    void emptyCategoriesShowText33();
+    void restartReplacesEverything();
+    void standingClockStillShuffles();
+    void shuffleIsRoughlyUniform();
+    void databaseFailurePropagates();
+
+private:
+    std::unique_ptr<TestEnvironment> env;
+    std::unique_ptr<Database> db;
+    Module module;
+    std::unique_ptr<StackModel> model;
+    qint32 german = 0;
+};
+
+void tst_loadtestwords::init()
+{
+    env = std::make_unique<TestEnvironment>();
+    db = Database::open(env->makeDatabase());
+    german = addLanguage(*db, QStringLiteral("German"));
+    module = Module();
+    model = std::make_unique<StackModel>(module);
+    module.setView(model.get());
+}
+
+void tst_loadtestwords::cleanup()
+{
+    module.setView(nullptr);
+    model.reset();
+    db.reset();
+    env.reset();
+}
+
+void tst_loadtestwords::loadsEveryWordOnce()
+{
+    const qint32 animals = addCategory(*db, QStringLiteral("Animals"), german);
+    const qint32 empty = addCategory(*db, QStringLiteral("Empty"), german);
+    const qint32 other = addCategory(*db, QStringLiteral("Not chosen"), german);
+    addWord(*db, animals, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+    addWord(*db, animals, QStringLiteral("cat"), QVariant(), QStringLiteral("Katze"));
+    addWord(*db, animals, QStringLiteral("mouse"), QStringLiteral("die"), QStringLiteral("Maus"));
+    addWord(*db, other, QStringLiteral("house"), QStringLiteral("das"), QStringLiteral("Haus"));
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+
+    QCOMPARE(LoadTestWords(env->platform, *db, module, {animals, empty}), QVariant(true));
+
+    QCOMPARE(env->dialogs.boxes.size(), 0);
+    QCOMPARE(module.StackCount, 3);
+    QCOMPARE(module.LastTestWord, 2);
+    QCOMPARE(module.TestWords.size(), 3);
+    QCOMPARE(sorted(module.Stack), zeroTo(3));
+    QStringList english = englishInStackOrder(module);
+    english.sort();
+    QCOMPARE(english, (QStringList{"cat", "dog", "mouse"}));
+
+    // The stack is filled word by word with each word's place in the query,
+    // which is what puts it in random order.
+    QList<qint32> positions;
+    for (const basStack::TestWord &word : module.TestWords) {
+        QCOMPARE(word.Weight, 1.0f);
+        positions << word.Position;
+        if (word.WordEnglish == QLatin1String("cat")) {
+            QCOMPARE(word.Article, QString());
+            QCOMPARE(word.WordForeign, QStringLiteral("Katze"));
+        } else if (word.WordEnglish == QLatin1String("dog")) {
+            QCOMPARE(word.Article, QStringLiteral("der"));
+            QCOMPARE(word.WordForeign, QStringLiteral("Hund"));
+        }
+    }
+    QCOMPARE(module.Stack, positions);
+
+    // The list is told once, at the end.
+    QCOMPARE(reset.size(), 1);
+    QCOMPARE(inserted.size(), 0);
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(lines(*model).first(), englishInStackOrder(module).first() + QStringLiteral("  1"));
+}
+
+void tst_loadtestwords::emptyCategoriesShowText33()
+{
+    const qint32 full = addCategory(*db, QStringLiteral("Full"), german);
+    const qint32 empty1 = addCategory(*db, QStringLiteral("Empty 1"), german);
+    const qint32 empty2 = addCategory(*db, QStringLiteral("Empty 2"), german);
+    addWord(*db, full, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+    addWord(*db, full, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
+    QCOMPARE(LoadTestWords(env->platform, *db, module, {full}), QVariant(true));
+    const QStringList before = lines(*model);
+    const QVector<basStack::TestWord> wordsBefore = module.TestWords;
+
+    const QVariant result = LoadTestWords(env->platform, *db, module, {empty1, empty2});
+
+    QCOMPARE(result.toInt(), -2);
+    QVERIFY(result != QVariant(true));
+    QCOMPARE(env->dialogs.boxes.size(), 1);
+    const ShownBox box = env->dialogs.last();
+    QCOMPARE(box.prompt, QStringLiteral("There Categories you have selected are empty. Please enter words or select "
+                                        "other Categories."));
+    QCOMPARE(box.buttons, MsgBox::OKOnly);
+    QCOMPARE(box.icon, MsgBox::NoIcon);
+    QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
+    QCOMPARE(module.StackCount, 0);
+    QCOMPARE(module.PopWord(), -1);
+    // The previous test's words and lines stay until a test starts.
+    QCOMPARE(lines(*model), before);
+    QCOMPARE(module.TestWords.size(), wordsBefore.size());
+}
+
+void tst_loadtestwords::restartReplacesEverything()
+{
+    const qint32 first = addCategory(*db, QStringLiteral("First"), german);
+    const qint32 second = addCategory(*db, QStringLiteral("Second"), german);
+    addWord(*db, first, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+    addWord(*db, first, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
+    addWord(*db, first, QStringLiteral("mouse"), QStringLiteral("die"), QStringLiteral("Maus"));
+    addWord(*db, second, QStringLiteral("house"), QStringLiteral("das"), QStringLiteral("Haus"));
+    addWord(*db, second, QStringLiteral("tree"), QStringLiteral("der"), QStringLiteral("Baum"));
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QCOMPARE(LoadTestWords(env->platform, *db, module, {first}), QVariant(true));
+    // A word answered badly in the first test...
+    const qint32 asked = module.PopWord();
+    module.RateWord(asked, 0.5f);
+
+    QCOMPARE(LoadTestWords(env->platform, *db, module, {second}), QVariant(true));
+
+    QCOMPARE(module.StackCount, 2);
+    QCOMPARE(module.LastTestWord, 1);
+    QCOMPARE(sorted(module.Stack), zeroTo(2));
+    QStringList english = englishInStackOrder(module);
+    english.sort();
+    QCOMPARE(english, (QStringList{"house", "tree"}));
+    for (const basStack::TestWord &word : module.TestWords)
+        QCOMPARE(word.Weight, 1.0f);
+    QCOMPARE(model->rowCount(), 2);
+}
+
+void tst_loadtestwords::standingClockStillShuffles()
+{
+    // The fake clock never moves, so every draw re-seeds with the same value:
+    // the generator must still move on, and the same start gives the same order.
+    const qint32 category = addCategory(*db, QStringLiteral("Numbers"), german);
+    for (int i = 0; i < 50; ++i)
+        addWord(*db, category, QStringLiteral("w%1").arg(i), QVariant(), QStringLiteral("f%1").arg(i));
+
+    QCOMPARE(LoadTestWords(env->platform, *db, module, {category}), QVariant(true));
+    const QStringList firstOrder = englishInStackOrder(module);
+    QCOMPARE(sorted(module.Stack), zeroTo(50));
+
+    MixingRandom sameStart{12345};
+    Platform again = env->platform;
+    again.random = &sameStart;
+    Module other;
+    QCOMPARE(LoadTestWords(again, *db, other, {category}), QVariant(true));
+    QCOMPARE(englishInStackOrder(other), firstOrder);
+
+    QStringList inQueryOrder;
+    for (int i = 0; i < 50; ++i)
+        inQueryOrder << QStringLiteral("w%1").arg(i);
+    QVERIFY(firstOrder != inQueryOrder);
+
+    // The generator has moved on: the next load differs.
+    QCOMPARE(LoadTestWords(env->platform, *db, module, {category}), QVariant(true));
+    QVERIFY(englishInStackOrder(module) != firstOrder);
+}
+
+void tst_loadtestwords::shuffleIsRoughlyUniform()
+{
+    const qint32 category = addCategory(*db, QStringLiteral("Three"), german);
+    const QStringList words{"a", "b", "c"};
+    for (const QString &word : words)
+        addWord(*db, category, word, QVariant(), word.toUpper());
+    module.setView(nullptr);
+
+    // The stack's order of word indices is what the draws decide: each of the
+    // six should come up about a sixth of the time.
+    QHash<QList<qint32>, int> orders;
+    const int loads = 1200;
+    for (int i = 0; i < loads; ++i) {
+        env->clock.seconds += 0.05;
+        QCOMPARE(LoadTestWords(env->platform, *db, module, {category}), QVariant(true));
+        ++orders[module.Stack];
+    }
+    QCOMPARE(orders.size(), 6);
+    for (auto it = orders.cbegin(); it != orders.cend(); ++it) {
+        QStringList order;
+        for (const qint32 index : it.key())
+            order << QString::number(index);
+        QVERIFY2(it.value() > 140 && it.value() < 260,
+                 qPrintable(QStringLiteral("%1 came %2 times").arg(order.join(QLatin1Char(','))).arg(it.value())));
+    }
+}
+
+void tst_loadtestwords::databaseFailurePropagates()
+{
+    db->Execute(QStringLiteral("DROP TABLE Words"), 128);
+    QVERIFY_THROWS_EXCEPTION(Failure, LoadTestWords(env->platform, *db, module, {1}));
+    QCOMPARE(env->dialogs.boxes.size(), 0);
+}
+
+QTEST_MAIN(tst_loadtestwords)
+#include "tst_loadtestwords.moc"

@@ -1,0 +1,562 @@
+// The word list in the main window: which node shows the grid, the sort
+// order, new words, empty articles, deletions, the identical-entries option,
+// and that no typed word is lost when the window closes.
+#include "common/TestEnvironment.h"
+#include "app/Messages.h"
+#include "app/frmIntro.h"
+#include "db/Database.h"
+#include "settings/Registry.h"
+#include "settings/basRegistry.h"
+#include "ui/DataSourceBar.h"
+#include "ui/frmGlobal.h"
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+#include <functional>
+#include <memory>
+
+namespace {
+
+QString shown(const QVariant &value)
+{
+    return value.isNull() ? QStringLiteral("<null>") : value.toString();
+}
+
+// A category's words as stored, in ID order: "english|article|foreign".
+QStringList storedWords(Database &db, qint32 category)
+{
+    QStringList out;
+    auto rs = db.OpenRecordset(
+        QStringLiteral("SELECT WordEnglish, Article, WordForeign FROM Words WHERE Category = %1 ORDER BY ID")
+            .arg(category),
+        Db::dbOpenSnapshot);
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        out << shown(rs->Field(QStringLiteral("WordEnglish"))) + QLatin1Char('|') +
+                   shown(rs->Field(QStringLiteral("Article"))) + QLatin1Char('|') +
+                   shown(rs->Field(QStringLiteral("WordForeign")));
+    }
+    return out;
+}
+
+// The main window on a database with two categories of one language ("Food"
+// first, so that "Animals" has an ID other than 1) and one empty category.
+struct WordWindow
+{
+    using Seed = std::function<void(Database &, qint32 animals)>;
+
+    explicit WordWindow(const Seed &seed = {}, const QList<QPair<QString, int>> &settings = {})
+    {
+        path = env.makeDatabase();
+        {
+            auto db = Database::open(path);
+            language = addLanguage(*db, QStringLiteral("German"));
+            food = addCategory(*db, QStringLiteral("Food"), language);
+            animals = addCategory(*db, QStringLiteral("Animals"), language);
+            empty = addCategory(*db, QStringLiteral("Nothing yet"), language);
+            addWord(*db, food, QStringLiteral("bread"), QStringLiteral("das"), QStringLiteral("Brot"));
+            if (seed)
+                seed(*db, animals);
+        }
+        for (const auto &setting : settings)
+            basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), setting.first, setting.second);
+        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
+        window->Form_Load();
+        window->show();
+        tester = std::make_unique<QAbstractItemModelTester>(
+            rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        english = rows()->fieldIndex(QStringLiteral("WordEnglish"));
+        article = rows()->fieldIndex(QStringLiteral("Article"));
+        foreign = rows()->fieldIndex(QStringLiteral("WordForeign"));
+    }
+
+    frmGlobal &w() { return *window; }
+    template <typename T>
+    T *control(const char *name)
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        Q_ASSERT(found);
+        return found;
+    }
+    WordGrid *grid() { return control<WordGrid>("grdWords"); }
+    WordRowsModel *rows() { return grid()->rows(); }
+    Database &db() { return *window->dbVocabulary(); }
+
+    // The node of `key`, as the tree shows it.
+    QTreeWidgetItem *node(const QString &key)
+    {
+        for (QTreeWidgetItemIterator it(control<QTreeWidget>("tvwCategories")); *it; ++it) {
+            if (frmGlobal::nodeKey(*it) == key)
+                return *it;
+        }
+        return nullptr;
+    }
+    // Selects a node and loads what it shows, as a click on it does.
+    void click(const QString &key)
+    {
+        QTreeWidgetItem *item = node(key);
+        QVERIFY2(item, qPrintable(key));
+        control<QTreeWidget>("tvwCategories")->setCurrentItem(item);
+        QVERIFY(window->saveWordEdits());
+        window->RefreshWords(item);
+    }
+    void open(qint32 category) { click(QStringLiteral("T %1").arg(category)); }
+
+    QStringList column(int field)
+    {
+        QStringList out;
+        for (int r = 0; r < rows()->realRowCount(); ++r)
+            out << shown(rows()->index(r, field).data());
+        return out;
+    }
+
+    // Opens the cell's editor and types `text` into it, leaving it open.
+    QLineEdit *typeInto(int row, int field, const QString &text)
+    {
+        const QModelIndex cell = rows()->index(row, field);
+        grid()->setCurrentIndex(cell);
+        grid()->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(grid()->indexWidget(cell));
+        if (editor)
+            editor->setText(text);
+        return editor;
+    }
+
+    TestEnvironment env;
+    Registry registry;
+    frmIntro intro{env.platform};
+    std::unique_ptr<frmGlobal> window;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    QString path;
+    qint32 language = 0, food = 0, animals = 0, empty = 0;
+    int english = -1, article = -1, foreign = -1;
+};
+
+// Three animals whose ID order, English order and foreign order all differ.
+void threeAnimals(Database &db, qint32 animals)
+{
+    addWord(db, animals, QStringLiteral("pear-tree"), QStringLiteral("der"), QStringLiteral("Birnbaum"));
+    addWord(db, animals, QStringLiteral("ape"), QStringLiteral("der"), QStringLiteral("Affe"));
+    addWord(db, animals, QStringLiteral("mouse"), QVariant(), QStringLiteral("Maus"));
+}
+
+} // namespace
+
+class tst_WordList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void nodesShowOrHideTheGrid_data();
+    void nodesShowOrHideTheGrid();
+    void gridLayout();
+    void wordsFollowTheSortOrder_data();
+    void wordsFollowTheSortOrder();
+    void sortChangeWaitsForTheNextLoad();
+    void typedWordGetsTheSelectedCategory();
+    void emptyArticleIsStoredAsNull_data();
+    void emptyArticleIsStoredAsNull();
+    void deletedRowsAreGoneFromTheDatabase_data();
+    void deletedRowsAreGoneFromTheDatabase();
+    void noTypedWordIsLostOnClose_data();
+    void noTypedWordIsLostOnClose();
+    void emptyCategoryShowsOnlyTheNewRow();
+    void failedSaveIsReported();
+    void navigationBarMovesTheCurrentRow();
+    void longListLoadsLazilyAndCtrlEndReachesTheEnd();
+    void identicalOptionIsRestored_data();
+    void identicalOptionIsRestored();
+    void identicalEntriesAreListed_data();
+    void identicalEntriesAreListed();
+};
+
+void tst_WordList::nodesShowOrHideTheGrid_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("gridShown");
+    QTest::addRow("root") << QStringLiteral("Root") << false;
+    QTest::addRow("language") << QStringLiteral("S 1") << false;
+    QTest::addRow("no node") << QString() << false;
+    QTest::addRow("category") << QStringLiteral("T 2") << true;
+}
+
+void tst_WordList::nodesShowOrHideTheGrid()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, gridShown);
+    WordWindow f(threeAnimals);
+    QCOMPARE(f.control<QLabel>("lblSelectCat")->text(), basPrograms::ResStrings(f.env.dialogs, 27));
+    f.open(f.food); // the grid is up before the node is clicked
+    QVERIFY(!f.control<QWidget>("pnlWords")->isHidden());
+
+    if (key.isEmpty()) {
+        f.w().RefreshWords(nullptr);
+    } else {
+        f.click(key);
+    }
+    QCOMPARE(!f.control<QWidget>("pnlWords")->isHidden(), gridShown);
+    if (gridShown)
+        QCOMPARE(f.column(f.english), QStringList({"ape", "mouse", "pear-tree"}));
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+}
+
+void tst_WordList::gridLayout()
+{
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    WordGrid *grid = f.grid();
+    QStringList visible;
+    QHeaderView *columns = grid->horizontalHeader();
+    for (int v = 0; v < columns->count(); ++v) {
+        const int logical = columns->logicalIndex(v);
+        if (!columns->isSectionHidden(logical))
+            visible << f.rows()->headerData(logical, Qt::Horizontal).toString();
+    }
+    QCOMPARE(visible, QStringList({"English", "Article", "Foreign language"}));
+    QVERIFY(grid->columnWidth(f.english) >= 98);
+    QVERIFY(grid->columnWidth(f.article) >= 38);
+    QCOMPARE(columns->sectionResizeMode(f.english), QHeaderView::Fixed);
+    QVERIFY(grid->verticalHeader()->isVisible());
+    QCOMPARE(grid->verticalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+}
+
+void tst_WordList::wordsFollowTheSortOrder_data()
+{
+    QTest::addColumn<int>("sort");
+    QTest::addColumn<QStringList>("english");
+    QTest::addRow("by English word") << 0 << QStringList({"ape", "mouse", "pear-tree"});
+    QTest::addRow("by foreign word") << 1 << QStringList({"ape", "pear-tree", "mouse"});
+    QTest::addRow("unsorted: as stored") << 2 << QStringList({"pear-tree", "ape", "mouse"});
+}
+
+void tst_WordList::wordsFollowTheSortOrder()
+{
+    QFETCH(int, sort);
+    QFETCH(QStringList, english);
+    WordWindow f(threeAnimals, {{QStringLiteral("Sort"), sort}});
+    QCOMPARE(f.w().SortOrder, sort);
+    QVERIFY(f.w().findChild<QRadioButton *>(QStringLiteral("optSort_%1").arg(sort))->isChecked());
+    f.open(f.animals);
+    QCOMPARE(f.column(f.english), english);
+}
+
+void tst_WordList::sortChangeWaitsForTheNextLoad()
+{
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    const QStringList byEnglish{"ape", "mouse", "pear-tree"};
+    QCOMPARE(f.column(f.english), byEnglish);
+
+    QTest::mouseClick(f.control<QRadioButton>("optSort_1"), Qt::LeftButton);
+    QCOMPARE(f.w().SortOrder, 1);
+    QCOMPARE(basRegistry::GetRegistryLong(f.env.platform, f.registry, settingsKey(), QStringLiteral("Sort"), QVariant()),
+             1);
+    QCOMPARE(f.column(f.english), byEnglish);
+
+    f.open(f.animals);
+    QCOMPARE(f.column(f.english), QStringList({"ape", "pear-tree", "mouse"}));
+}
+
+void tst_WordList::typedWordGetsTheSelectedCategory()
+{
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    const int newRow = f.rows()->newRow();
+    QCOMPARE(newRow, 3);
+
+    // Typed as a user types: a cell, Tab to the next, the last Tab leaves
+    // the row for the next blank one.
+    QLineEdit *editor = f.typeInto(newRow, f.english, QStringLiteral("dog"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditAdd));
+    QCOMPARE(f.control<QLineEdit>("txtCategory")->text(), QString::number(f.animals));
+    auto *articleEditor = qobject_cast<QLineEdit *>(f.grid()->indexWidget(f.rows()->index(newRow, f.article)));
+    QVERIFY(articleEditor);
+    articleEditor->setText(QStringLiteral("der"));
+    QTest::keyClick(articleEditor, Qt::Key_Tab);
+    auto *foreignEditor = qobject_cast<QLineEdit *>(f.grid()->indexWidget(f.rows()->index(newRow, f.foreign)));
+    QVERIFY(foreignEditor);
+    foreignEditor->setText(QStringLiteral("Hund"));
+    QCOMPARE(storedWords(f.db(), f.animals).size(), 3);
+    QTest::keyClick(foreignEditor, Qt::Key_Tab);
+
+    QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("dog|der|Hund"));
+    QCOMPARE(storedWords(f.db(), f.food), QStringList({"bread|das|Brot"}));
+    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditNone));
+    QCOMPARE(f.grid()->currentIndex().row(), newRow + 1);
+    QCOMPARE(f.rows()->newRow(), newRow + 1);
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+}
+
+void tst_WordList::emptyArticleIsStoredAsNull_data()
+{
+    QTest::addColumn<int>("row"); // -1: the new row
+    QTest::addColumn<QVariant>("typedArticle"); // invalid: the article is not touched
+    QTest::addColumn<QString>("stored");
+    QTest::addRow("new row, article emptied") << -1 << QVariant(QString(QLatin1String(""))) << "cat|<null>|Katze";
+    QTest::addRow("new row, article never typed") << -1 << QVariant() << "cat|<null>|Katze";
+    QTest::addRow("new row with an article") << -1 << QVariant(QStringLiteral("die")) << "cat|die|Katze";
+    // Sorted by English: ape (der), mouse (Null), pear-tree (der).
+    QTest::addRow("article emptied") << 0 << QVariant(QString(QLatin1String(""))) << "ape|<null>|Katze";
+    QTest::addRow("article kept") << 0 << QVariant() << "ape|der|Katze";
+    QTest::addRow("Null article kept") << 1 << QVariant() << "mouse|<null>|Katze";
+}
+
+void tst_WordList::emptyArticleIsStoredAsNull()
+{
+    QFETCH(int, row);
+    QFETCH(QVariant, typedArticle);
+    QFETCH(QString, stored);
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    WordRowsModel *rows = f.rows();
+    if (row < 0) {
+        row = rows->newRow();
+        QVERIFY(rows->setData(rows->index(row, f.english), QStringLiteral("cat")));
+        // An article typed and rubbed out again is an empty text, not Null.
+        if (typedArticle.isValid() && typedArticle.toString().isEmpty())
+            QVERIFY(rows->setData(rows->index(row, f.article), QStringLiteral("x")));
+    }
+    if (typedArticle.isValid())
+        QVERIFY(rows->setData(rows->index(row, f.article), typedArticle));
+    QVERIFY(rows->setData(rows->index(row, f.foreign), QStringLiteral("Katze")));
+    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(storedWords(f.db(), f.animals).contains(stored));
+}
+
+void tst_WordList::deletedRowsAreGoneFromTheDatabase_data()
+{
+    QTest::addColumn<bool>("throughMenu");
+    QTest::addRow("Delete key") << false;
+    QTest::addRow("context menu") << true;
+}
+
+void tst_WordList::deletedRowsAreGoneFromTheDatabase()
+{
+    QFETCH(bool, throughMenu);
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    WordGrid *grid = f.grid();
+    grid->setFocus();
+    // Rows selected through their row selectors: ape and pear-tree.
+    grid->selectRow(0);
+    grid->selectionModel()->select(f.rows()->index(2, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(grid->selectedWholeRows(), QList<int>({0, 2}));
+    if (throughMenu)
+        grid->deleteRowsAction()->trigger();
+    else
+        QTest::keyClick(grid, Qt::Key_Delete);
+
+    QCOMPARE(storedWords(f.db(), f.animals), QStringList({"mouse|<null>|Maus"}));
+    QCOMPARE(f.column(f.english), QStringList({"mouse"}));
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+}
+
+void tst_WordList::noTypedWordIsLostOnClose_data()
+{
+    QTest::addColumn<int>("row"); // -1: the new row
+    QTest::addColumn<bool>("editorOpen");
+    QTest::addColumn<QString>("stored");
+    QTest::addRow("new word, editor still open") << -1 << true << "owl|<null>|<null>";
+    QTest::addRow("new word, cell done, row not left") << -1 << false << "owl|<null>|<null>";
+    QTest::addRow("changed word, editor still open") << 1 << true << "owl|<null>|Maus";
+}
+
+void tst_WordList::noTypedWordIsLostOnClose()
+{
+    QFETCH(int, row);
+    QFETCH(bool, editorOpen);
+    QFETCH(QString, stored);
+    QString path;
+    qint32 animals = 0;
+    {
+        WordWindow f(threeAnimals);
+        path = f.path;
+        animals = f.animals;
+        f.open(f.animals);
+        if (row < 0)
+            row = f.rows()->newRow();
+        QLineEdit *editor = f.typeInto(row, f.english, QStringLiteral("owl"));
+        QVERIFY(editor);
+        if (!editorOpen)
+            QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(f.grid()->isEditing(), editorOpen);
+
+        f.window->close();
+        QCOMPARE(f.env.exit.ended, 1);
+        QVERIFY(f.env.dialogs.boxes.isEmpty());
+    }
+    auto reopened = Database::open(path);
+    QVERIFY(storedWords(*reopened, animals).contains(stored));
+    QCOMPARE(storedWords(*reopened, animals).size(), row == 3 ? 4 : 3);
+}
+
+void tst_WordList::emptyCategoryShowsOnlyTheNewRow()
+{
+    WordWindow f(threeAnimals);
+    f.open(f.empty);
+    QVERIFY(!f.control<QWidget>("pnlWords")->isHidden());
+    QCOMPARE(f.rows()->rowCount(), 1);
+    QCOMPARE(f.rows()->newRow(), 0);
+
+    QVERIFY(f.rows()->setData(f.rows()->index(0, f.english), QStringLiteral("first")));
+    QVERIFY(f.w().saveWordEdits());
+    QCOMPARE(storedWords(f.db(), f.empty), QStringList({"first|<null>|<null>"}));
+}
+
+void tst_WordList::failedSaveIsReported()
+{
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    f.db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Words BEGIN "
+                                  "SELECT RAISE(ABORT, 'the list is locked'); END"));
+    WordRowsModel *rows = f.rows();
+    QVERIFY(rows->setData(rows->index(rows->newRow(), f.english), QStringLiteral("owl")));
+
+    // Ignore keeps the word in the grid, unsaved.
+    f.env.dialogs.answer({MsgBox::Ignore});
+    QVERIFY(!f.w().saveWordEdits());
+    QCOMPARE(f.env.dialogs.boxes.size(), 1);
+    const ShownBox box = f.env.dialogs.last();
+    QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
+    QCOMPARE(box.buttons, MsgBox::AbortRetryIgnore);
+    QVERIFY2(box.prompt.contains(QStringLiteral("the list is locked")), qPrintable(box.prompt));
+    QVERIFY(rows->hasPendingEdit());
+    QCOMPARE(storedWords(f.db(), f.animals).size(), 3);
+
+    // Retry, once the cause is gone, saves it.
+    f.env.dialogs.onBox = [&](const ShownBox &) {
+        f.db().Execute(QStringLiteral("DROP TRIGGER refuse"));
+        return MsgBox::Retry;
+    };
+    QVERIFY(f.w().saveWordEdits());
+    QCOMPARE(f.env.dialogs.boxes.size(), 2);
+    QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("owl|<null>|<null>"));
+    QVERIFY(!rows->hasPendingEdit());
+}
+
+void tst_WordList::navigationBarMovesTheCurrentRow()
+{
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    DataSourceBar *bar = f.control<DataSourceBar>("datWords");
+    emit bar->moveLast();
+    QCOMPARE(f.grid()->currentIndex().row(), 2);
+    emit bar->moveNext(); // the blank row is for typing, not a record
+    QCOMPARE(f.grid()->currentIndex().row(), 2);
+    emit bar->moveFirst();
+    QCOMPARE(f.grid()->currentIndex().row(), 0);
+    emit bar->moveNext();
+    QCOMPARE(f.grid()->currentIndex().row(), 1);
+    emit bar->movePrevious();
+    QCOMPARE(f.grid()->currentIndex().row(), 0);
+    QVERIFY(!f.grid()->isColumnHidden(f.grid()->currentIndex().column()));
+}
+
+void tst_WordList::longListLoadsLazilyAndCtrlEndReachesTheEnd()
+{
+    const int count = 1500;
+    WordWindow f([count](Database &db, qint32 animals) {
+        db.Execute(QStringLiteral("BEGIN"));
+        for (int i = 0; i < count; ++i)
+            addWord(db, animals, QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')), QVariant(), QStringLiteral("x"));
+        db.Execute(QStringLiteral("COMMIT"));
+    });
+    f.open(f.animals);
+    QVERIFY(f.rows()->realRowCount() < count);
+    QCOMPARE(f.rows()->newRow(), -1);
+
+    f.grid()->setFocus();
+    QTest::keyClick(f.grid(), Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(f.rows()->realRowCount(), count);
+    QCOMPARE(f.grid()->currentIndex().row(), count - 1);
+    QCOMPARE(f.grid()->currentIndex().data().toString(), QStringLiteral("w01499"));
+    QCOMPARE(f.rows()->newRow(), count);
+    QTest::keyClick(f.grid(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(f.grid()->currentIndex().row(), 0);
+}
+
+void tst_WordList::identicalOptionIsRestored_data()
+{
+    QTest::addColumn<QVariant>("stored"); // invalid: never stored
+    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<int>("flag");
+    QTest::addRow("stored 1") << QVariant(1) << true << -1;
+    QTest::addRow("stored 0") << QVariant(0) << false << 0;
+    QTest::addRow("first run") << QVariant() << false << 0;
+}
+
+void tst_WordList::identicalOptionIsRestored()
+{
+    QFETCH(QVariant, stored);
+    QFETCH(bool, ticked);
+    QFETCH(int, flag);
+    QList<QPair<QString, int>> settings;
+    if (stored.isValid())
+        settings.append({QStringLiteral("Identical"), stored.toInt()});
+    WordWindow f({}, settings);
+    auto identical = [&] {
+        return basRegistry::GetRegistryLong(f.env.platform, f.registry, settingsKey(), QStringLiteral("Identical"),
+                                            QVariant());
+    };
+    QCOMPARE(f.control<QCheckBox>("chkIdentical")->isChecked(), ticked);
+    QCOMPARE(f.w().CheckIdentical, flag);
+    QCOMPARE(identical(), ticked ? 1 : 0);
+
+    // Its click stores the new value and turns the flag with it.
+    f.control<QCheckBox>("chkIdentical")->setChecked(!ticked);
+    QCOMPARE(identical(), ticked ? 0 : 1);
+    QCOMPARE(f.w().CheckIdentical, ticked ? 0 : -1);
+}
+
+void tst_WordList::identicalEntriesAreListed_data()
+{
+    QTest::addColumn<bool>("optionOn");
+    QTest::addRow("option on: checked after a save") << true;
+    QTest::addRow("option off: only when asked") << false;
+}
+
+void tst_WordList::identicalEntriesAreListed()
+{
+    QFETCH(bool, optionOn);
+    WordWindow f(
+        [](Database &db, qint32 animals) {
+            addWord(db, animals, QStringLiteral("bank"), QStringLiteral("die"), QStringLiteral("Bank"));
+            addWord(db, animals, QStringLiteral("tree"), QStringLiteral("der"), QStringLiteral("Baum"));
+        },
+        {{QStringLiteral("Identical"), optionOn ? 1 : 0}});
+    f.open(f.animals);
+    f.w().CheckIdenticalEntries();
+    QVERIFY(f.env.dialogs.boxes.isEmpty()); // nothing twice yet
+
+    // Sorted by English: bank, tree, then the new row.
+    WordRowsModel *rows = f.rows();
+    QVERIFY(rows->setData(rows->index(2, f.english), QStringLiteral("bank")));
+    QVERIFY(rows->setData(rows->index(2, f.foreign), QStringLiteral("Ufer")));
+    QVERIFY(f.w().saveWordEdits());
+    if (!optionOn) {
+        QVERIFY(f.env.dialogs.boxes.isEmpty());
+        f.w().CheckIdenticalEntries();
+    }
+    QCOMPARE(f.env.dialogs.boxes.size(), 1);
+    const ShownBox box = f.env.dialogs.last();
+    QCOMPARE(box.prompt, QStringLiteral("The following identical entries have been found in your words list: "
+                                        "\n\rbank = Bank\n\rbank = Ufer"));
+    QCOMPARE(box.icon, MsgBox::Information);
+    QCOMPARE(box.buttons, MsgBox::OKOnly);
+    QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
+}
+
+QTEST_MAIN(tst_WordList)
+#include "tst_wordlist.moc"

@@ -1,0 +1,19 @@
+#include "categories/LabelEditDelegate.h"
+
+#include <QLineEdit>
+
+LabelEditDelegate::LabelEditDelegate(AfterLabelEdit afterLabelEdit, QObject *parent)
+    : QStyledItemDelegate(parent), m_afterLabelEdit(std::move(afterLabelEdit))
+{
+}
+
+void LabelEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+{
+    // Only a committed edit gets here; Esc closes the editor without it.
+    const auto *line = qobject_cast<QLineEdit *>(editor);
+    const QString newString = line ? line->text() : index.data(Qt::EditRole).toString();
+    qint16 cancel = 0;
+    m_afterLabelEdit(cancel, newString);
+    if (cancel == 0)
+        QStyledItemDelegate::setModelData(editor, model, index);
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <functional>
+
+// The tree's delegate, there for the in-place rename of a language: a
+// committed edit (Enter, or leaving the box) goes to `afterLabelEdit`, which
+// may refuse the new text by setting its cancel flag; an edit ended with Esc
+// reverts without a word.
+class LabelEditDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using AfterLabelEdit = std::function<void(qint16 &cancel, const QString &newString)>;
+
+    LabelEditDelegate(AfterLabelEdit afterLabelEdit, QObject *parent);
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+
+private:
+    AfterLabelEdit m_afterLabelEdit;
+};

@@ -1,0 +1,53 @@
+#include "categories/TreeInput.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTreeWidget>
+
+TreeInput::TreeInput(QTreeWidget *tree) : QObject(tree), m_tree(tree)
+{
+    tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
+}
+
+bool TreeInput::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool onViewport = watched == m_tree->viewport();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        if (!onViewport)
+            break;
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            return true;
+        m_buttonDown = event->type() != QEvent::MouseButtonRelease;
+        break;
+    case QEvent::ContextMenu:
+        // The popup of a right click has been shown by the press handler.
+        if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse)
+            return true;
+        break;
+    case QEvent::KeyPress:
+        if (watched == m_tree) {
+            switch (static_cast<QKeyEvent *>(event)->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Space:
+                emit activateKeyPressed();
+                break;
+            default:
+                break;
+            }
+        }
+        break;
+    case QEvent::FocusOut:
+        if (watched == m_tree)
+            m_buttonDown = false;
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

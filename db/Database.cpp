@@ -1,0 +1,677 @@
+#include "db/Database.h"
+
+#include "app/Failure.h"
+#include "db/TextCollation.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUrl>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+// The connection is opened through QtSql, so that the word grid's model can
+// share it, and then driven through SQLite's own interface: that gives the
+// engine's exact messages, the table behind each result column (to write a
+// dynaset's rows back) and cheap bulk reading.  Debian's QSQLITE driver uses
+// the system libsqlite3, the same library this file links.
+struct DatabaseHandle
+{
+    sqlite3 *raw = nullptr;
+
+    sqlite3 *get() const
+    {
+        if (!raw)
+            throw Failure(QStringLiteral("Object invalid or no longer set."));
+        return raw;
+    }
+};
+
+namespace {
+
+constexpr int busyTimeoutMs = 5000;
+const char *const requiredTables[] = {"Languages", "Categories", "Words"};
+
+QString engineMessage(sqlite3 *handle)
+{
+    return QString::fromUtf8(sqlite3_errmsg(handle));
+}
+
+QString errorText(const QSqlError &error)
+{
+    return error.databaseText().isEmpty() ? error.text() : error.databaseText();
+}
+
+// One prepared statement, finalized however the caller leaves.
+class Statement
+{
+public:
+    Statement(sqlite3 *handle, const QString &sql) : m_handle(handle)
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &m_stmt, &tail) != SQLITE_OK)
+            throw Failure(engineMessage(handle));
+        if (!m_stmt)
+            throw Failure(QStringLiteral("Invalid SQL statement."));
+        // Only one statement per call: a second would run unseen.
+        sqlite3_stmt *next = nullptr;
+        const char *end = utf8.constData() + utf8.size();
+        if (tail && tail < end) {
+            const int rc = sqlite3_prepare_v2(handle, tail, int(end - tail), &next, nullptr);
+            const bool more = next != nullptr || rc != SQLITE_OK;
+            sqlite3_finalize(next);
+            if (more) {
+                finalize();
+                throw Failure(QStringLiteral("Characters found after end of SQL statement."));
+            }
+        }
+    }
+    ~Statement() { finalize(); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    sqlite3_stmt *get() const { return m_stmt; }
+
+    void bind(const QVariantList &parameters)
+    {
+        const int expected = sqlite3_bind_parameter_count(m_stmt);
+        if (parameters.size() < expected)
+            throw Failure(QStringLiteral("Too few parameters. Expected %1.").arg(expected - parameters.size()));
+        if (parameters.size() > expected)
+            throw Failure(QStringLiteral("Too many parameters: the statement takes %1.").arg(expected));
+        for (int i = 0; i < expected; ++i)
+            bindValue(i + 1, parameters.at(i));
+    }
+
+    // SQLITE_ROW or SQLITE_DONE; anything else throws the engine's message.
+    int step()
+    {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+            throw Failure(engineMessage(m_handle));
+        return rc;
+    }
+
+private:
+    void bindValue(int index, const QVariant &value)
+    {
+        int rc = SQLITE_OK;
+        if (value.isNull()) {
+            rc = sqlite3_bind_null(m_stmt, index);
+        } else {
+            switch (value.typeId()) {
+            case QMetaType::Bool:
+            case QMetaType::Char:
+            case QMetaType::SChar:
+            case QMetaType::UChar:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::Long:
+            case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(m_stmt, index, value.toLongLong());
+                break;
+            case QMetaType::Float:
+            case QMetaType::Double:
+                rc = sqlite3_bind_double(m_stmt, index, value.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray bytes = value.toByteArray();
+                rc = sqlite3_bind_blob64(m_stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                         SQLITE_TRANSIENT);
+                break;
+            }
+            default: {
+                // An empty text stays an empty text: a null pointer would bind NULL.
+                const QByteArray text = value.toString().toUtf8();
+                rc = sqlite3_bind_text64(m_stmt, index, text.isNull() ? "" : text.constData(),
+                                         sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            }
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw Failure(engineMessage(m_handle));
+    }
+
+    void finalize()
+    {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+QString quoteIdentifier(const QString &name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+bool isTableName(const QString &source)
+{
+    static const QRegularExpression identifier(QStringLiteral("^\\s*[A-Za-z_][A-Za-z0-9_]*\\s*$"));
+    return identifier.match(source).hasMatch();
+}
+
+// Whether a SELECT gives one row per table row; otherwise rows cannot be
+// written back even when every column comes from one table.
+bool rowsAreTableRows(const QString &sql)
+{
+    static const QRegularExpression folding(QStringLiteral("\\b(DISTINCT|GROUP|UNION|INTERSECT|EXCEPT)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return !folding.match(sql).hasMatch();
+}
+
+QString nameOf(const char *utf8)
+{
+    return utf8 ? QString::fromUtf8(utf8) : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Recordset
+
+struct Recordset::Impl
+{
+    // One value, 16 bytes; texts and blobs live in `bytes`.  A 100,000-word
+    // result is read with no allocation per row beyond the arena growing.
+    struct Cell
+    {
+        qint64 value; // integer, the bits of a real, or the offset in `bytes`
+        quint32 size;
+        quint8 kind; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    };
+
+    std::shared_ptr<DatabaseHandle> handle;
+    QStringList names;
+    int columns = 0;
+    std::vector<Cell> cells; // row after row
+    QByteArray bytes;
+    qsizetype rows = 0;
+    qsizetype position = 0; // == rows at EOF
+    bool closed = false;
+
+    // Set when the rows can be written back: the table, each column's name
+    // in it, and each row's rowid.
+    QString table;
+    QStringList origins;
+    std::vector<qint64> rowids;
+
+    int editMode = Db::dbEditNone;
+    std::vector<std::optional<QVariant>> pending; // one per column
+
+    void checkOpen() const
+    {
+        if (closed)
+            throw Failure(QStringLiteral("Object invalid or no longer set."));
+    }
+
+    bool hasCurrent() const { return position >= 0 && position < rows; }
+
+    void requireCurrent() const
+    {
+        if (!hasCurrent())
+            throw Failure(QStringLiteral("No current record."));
+    }
+
+    void reserveFor(qsizetype moreRows) { cells.reserve(size_t((rows + moreRows) * columns)); }
+
+    // Appends (or, with `row` given, replaces) the current row of `stmt`,
+    // whose columns from `first` on are this record set's.
+    void store(sqlite3_stmt *stmt, int first, qsizetype row = -1)
+    {
+        Cell *target = nullptr;
+        if (row < 0) {
+            cells.resize(cells.size() + size_t(columns));
+            target = &cells[cells.size() - size_t(columns)];
+            ++rows;
+        } else {
+            target = &cells[size_t(row * columns)];
+        }
+        for (int c = 0; c < columns; ++c) {
+            Cell &cell = target[c];
+            const int source = first + c;
+            cell.kind = quint8(sqlite3_column_type(stmt, source));
+            cell.size = 0;
+            cell.value = 0;
+            switch (cell.kind) {
+            case SQLITE_INTEGER:
+                cell.value = sqlite3_column_int64(stmt, source);
+                break;
+            case SQLITE_FLOAT: {
+                const double real = sqlite3_column_double(stmt, source);
+                std::memcpy(&cell.value, &real, sizeof real);
+                break;
+            }
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void *data = cell.kind == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(stmt, source))
+                                                            : sqlite3_column_blob(stmt, source);
+                const int size = sqlite3_column_bytes(stmt, source);
+                cell.value = bytes.size();
+                cell.size = quint32(size);
+                bytes.append(static_cast<const char *>(data), size);
+                break;
+            }
+            default:
+                cell.kind = SQLITE_NULL;
+            }
+        }
+    }
+
+    QVariant value(qsizetype row, int column) const
+    {
+        const Cell &cell = cells[size_t(row * columns + column)];
+        switch (cell.kind) {
+        case SQLITE_INTEGER:
+            if (cell.value >= std::numeric_limits<int>::min() && cell.value <= std::numeric_limits<int>::max())
+                return QVariant(int(cell.value));
+            return QVariant(qlonglong(cell.value));
+        case SQLITE_FLOAT: {
+            double real;
+            std::memcpy(&real, &cell.value, sizeof real);
+            return QVariant(real);
+        }
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(bytes.constData() + cell.value, cell.size));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(bytes.constData() + cell.value, cell.size));
+        default:
+            return QVariant();
+        }
+    }
+
+    int column(const QString &name) const
+    {
+        for (int c = 0; c < columns; ++c) {
+            if (names.at(c).compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        }
+        if (!name.contains(QLatin1Char('.'))) {
+            const QString suffix = QLatin1Char('.') + name;
+            for (int c = 0; c < columns; ++c) {
+                if (names.at(c).endsWith(suffix, Qt::CaseInsensitive))
+                    return c;
+            }
+        }
+        throw Failure(QStringLiteral("Item not found in this collection."));
+    }
+
+    void startChange(int mode)
+    {
+        checkOpen();
+        if (table.isEmpty())
+            throw Failure(QStringLiteral("Cannot update. Database or object is read-only."));
+        if (mode == Db::dbEditInProgress)
+            requireCurrent();
+        editMode = mode;
+        pending.assign(size_t(columns), std::nullopt);
+    }
+
+    void dropChange()
+    {
+        editMode = Db::dbEditNone;
+        pending.clear();
+    }
+
+    // Reads a written row back from the table, as the table holds it now.
+    void reread(sqlite3 *handle, qint64 rowid, qsizetype row)
+    {
+        QStringList list;
+        for (const QString &origin : std::as_const(origins))
+            list << quoteIdentifier(origin);
+        Statement stmt(handle, QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_ = ?")
+                                   .arg(list.join(QLatin1String(", ")), quoteIdentifier(table)));
+        stmt.bind({QVariant(qlonglong(rowid))});
+        if (stmt.step() != SQLITE_ROW)
+            throw Failure(QStringLiteral("No current record."));
+        store(stmt.get(), 0, row);
+    }
+};
+
+Recordset::~Recordset() = default;
+
+bool Recordset::EOF_() const
+{
+    d->checkOpen();
+    return d->position >= d->rows;
+}
+
+bool Recordset::BOF() const
+{
+    d->checkOpen();
+    return d->rows == 0 || d->position < 0;
+}
+
+void Recordset::MoveFirst()
+{
+    d->checkOpen();
+    d->dropChange();
+    d->position = 0;
+}
+
+void Recordset::MoveNext()
+{
+    d->checkOpen();
+    d->requireCurrent();
+    d->dropChange();
+    ++d->position;
+}
+
+void Recordset::MoveLast()
+{
+    d->checkOpen();
+    if (d->rows == 0)
+        throw Failure(QStringLiteral("No current record."));
+    d->dropChange();
+    d->position = d->rows - 1;
+}
+
+int Recordset::RecordCount() const
+{
+    d->checkOpen();
+    return int(d->rows);
+}
+
+QVariant Recordset::Field(const QString &name) const
+{
+    d->checkOpen();
+    const int column = d->column(name);
+    if (d->editMode != Db::dbEditNone && d->pending[size_t(column)])
+        return *d->pending[size_t(column)];
+    if (d->editMode == Db::dbEditAdd)
+        return QVariant();
+    d->requireCurrent();
+    return d->value(d->position, column);
+}
+
+void Recordset::SetField(const QString &name, const QVariant &value)
+{
+    d->checkOpen();
+    const int column = d->column(name);
+    if (d->editMode == Db::dbEditNone)
+        throw Failure(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    d->pending[size_t(column)] = value;
+}
+
+void Recordset::AddNew()
+{
+    d->startChange(Db::dbEditAdd);
+}
+
+void Recordset::Edit()
+{
+    d->startChange(Db::dbEditInProgress);
+}
+
+void Recordset::Update()
+{
+    d->checkOpen();
+    if (d->editMode == Db::dbEditNone)
+        throw Failure(QStringLiteral("Update or CancelUpdate without AddNew or Edit."));
+    sqlite3 *handle = d->handle->get();
+
+    QStringList columns;
+    QVariantList values;
+    for (int c = 0; c < d->columns; ++c) {
+        if (!d->pending[size_t(c)])
+            continue;
+        const QString column = quoteIdentifier(d->origins.at(c));
+        const int earlier = columns.indexOf(column);
+        if (earlier >= 0) {
+            values[earlier] = *d->pending[size_t(c)];
+            continue;
+        }
+        columns << column;
+        values << *d->pending[size_t(c)];
+    }
+
+    const QString table = quoteIdentifier(d->table);
+    if (d->editMode == Db::dbEditAdd) {
+        QString sql;
+        if (columns.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(table);
+        } else {
+            QStringList marks;
+            for (qsizetype i = 0; i < columns.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, columns.join(QLatin1String(", ")), marks.join(QLatin1String(", ")));
+        }
+        Statement insert(handle, sql);
+        insert.bind(values);
+        insert.step();
+        const qint64 rowid = sqlite3_last_insert_rowid(handle);
+        // A new row goes after the others; EOF stays as it was.
+        const bool atEnd = d->position >= d->rows;
+        d->reserveFor(1);
+        d->reread(handle, rowid, -1);
+        d->rowids.push_back(rowid);
+        if (atEnd)
+            d->position = d->rows;
+    } else if (!columns.isEmpty()) {
+        const qint64 rowid = d->rowids[size_t(d->position)];
+        QStringList assignments;
+        for (const QString &column : std::as_const(columns))
+            assignments << column + QLatin1String(" = ?");
+        Statement update(handle, QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?")
+                                     .arg(table, assignments.join(QLatin1String(", "))));
+        values << QVariant(qlonglong(rowid));
+        update.bind(values);
+        update.step();
+        d->reread(handle, rowid, d->position);
+    }
+    d->dropChange();
+}
+
+int Recordset::EditMode() const
+{
+    d->checkOpen();
+    return d->editMode;
+}
+
+void Recordset::Close()
+{
+    d->closed = true;
+    d->cells = {};
+    d->rowids = {};
+    d->bytes = QByteArray();
+    d->pending.clear();
+    d->handle.reset();
+}
+
+// ---------------------------------------------------------------------------
+// Database
+
+std::unique_ptr<Database> Database::open(const QString &path)
+{
+    if (path.isEmpty())
+        throw Failure(QStringLiteral("No database file named."));
+    const QFileInfo info(path);
+    const QString absolute = info.absoluteFilePath();
+    // SQLite would create a missing file; a stray empty file must never appear.
+    if (!info.exists())
+        throw Failure(QStringLiteral("Could not find file '%1'.").arg(QDir::toNativeSeparators(absolute)));
+    if (info.isDir())
+        throw Failure(QStringLiteral("'%1' is a folder, not a database file.").arg(QDir::toNativeSeparators(absolute)));
+
+    static std::atomic<int> counter{0};
+    std::unique_ptr<Database> database(new Database);
+    database->m_path = absolute;
+    database->m_connectionName = QStringLiteral("velko-vocabulary-%1").arg(++counter);
+    database->m_handle = std::make_shared<DatabaseHandle>();
+
+    // Undoes the half-made connection when a check below fails.
+    struct Undo
+    {
+        Database *database;
+        ~Undo()
+        {
+            if (database)
+                database->Close();
+        }
+    } undo{database.get()};
+
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), database->m_connectionName);
+        // A URI, percent-encoded: a '#' or '?' in a plain path would name
+        // another file.  mode=rw never creates one.
+        db.setDatabaseName(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        if (!db.open())
+            throw Failure(errorText(db.lastError()));
+        const QVariant handle = db.driver()->handle();
+        if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+            throw Failure(QStringLiteral("The SQLite driver does not give access to its connection."));
+        database->m_handle->raw = *static_cast<sqlite3 *const *>(handle.constData());
+    }
+    sqlite3 *handle = database->m_handle->raw;
+    sqlite3_busy_timeout(handle, busyTimeoutMs);
+    if (TextCollation::install(handle) != SQLITE_OK)
+        throw Failure(engineMessage(handle));
+
+    // Reading the schema is the first read of the file: a file that is not
+    // an SQLite database fails here with the engine's message.
+    QStringList tables;
+    {
+        Statement list(handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
+        while (list.step() == SQLITE_ROW)
+            tables << nameOf(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0)));
+    }
+    for (const char *required : requiredTables) {
+        if (!tables.contains(QLatin1String(required), Qt::CaseInsensitive))
+            throw Failure(QStringLiteral("'%1' is not a vocabulary database: it has no table %2.")
+                              .arg(QDir::toNativeSeparators(absolute), QLatin1String(required)));
+    }
+    undo.database = nullptr;
+    return database;
+}
+
+Database::~Database()
+{
+    Close();
+    if (!m_connectionName.isEmpty())
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+void Database::Close()
+{
+    if (m_handle)
+        m_handle->raw = nullptr;
+    if (m_connectionName.isEmpty())
+        return;
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (db.isOpen())
+        db.close();
+}
+
+bool Database::isOpen() const
+{
+    return m_handle && m_handle->raw;
+}
+
+QSqlDatabase Database::connection() const
+{
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Database::Execute(const QString &sql, int options, const QVariantList &parameters)
+{
+    // Every failure throws, whatever the options: the caller's handler
+    // decides whether the program goes on.
+    Q_UNUSED(options);
+    sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
+    if (!handle)
+        throw Failure(QStringLiteral("Object invalid or no longer set."));
+    Statement stmt(handle, sql);
+    if (sqlite3_column_count(stmt.get()) > 0)
+        throw Failure(QStringLiteral("Cannot execute a select query."));
+    stmt.bind(parameters);
+    stmt.step();
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int type, const QVariantList &parameters)
+{
+    if (type != Db::dbOpenDynaset && type != Db::dbOpenSnapshot)
+        throw Failure(QStringLiteral("Invalid argument."));
+    sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
+    if (!handle)
+        throw Failure(QStringLiteral("Object invalid or no longer set."));
+
+    const bool tableName = isTableName(source);
+    const QString sql = tableName ? QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(source.trimmed())) : source;
+    auto stmt = std::make_unique<Statement>(handle, sql);
+    const int columns = sqlite3_column_count(stmt->get());
+    if (columns == 0)
+        throw Failure(QStringLiteral("Invalid operation."));
+
+    std::unique_ptr<Recordset> recordset(new Recordset);
+    Recordset::Impl &d = *(recordset->d = std::make_unique<Recordset::Impl>());
+    d.handle = m_handle;
+    d.columns = columns;
+    for (int c = 0; c < columns; ++c)
+        d.names << nameOf(sqlite3_column_name(stmt->get(), c));
+
+    // A dynaset over one table, every column a plain column of it, can write
+    // its rows back; it reads each row's rowid along with it to find it again.
+    int first = 0;
+    if (type == Db::dbOpenDynaset && (tableName || rowsAreTableRows(sql))) {
+        QString table;
+        QStringList origins;
+        bool single = true;
+        for (int c = 0; c < columns && single; ++c) {
+            const QString owner = nameOf(sqlite3_column_table_name(stmt->get(), c));
+            const QString schema = nameOf(sqlite3_column_database_name(stmt->get(), c));
+            const QString origin = nameOf(sqlite3_column_origin_name(stmt->get(), c));
+            if (owner.isEmpty() || origin.isEmpty() || schema != QLatin1String("main")
+                || (c > 0 && owner.compare(table, Qt::CaseInsensitive) != 0)) {
+                single = false;
+            }
+            table = owner;
+            origins << origin;
+        }
+        static const QRegularExpression leadingSelect(QStringLiteral("^\\s*SELECT\\s"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch select = leadingSelect.match(sql);
+        if (single && select.hasMatch()) {
+            QString withRowid = sql;
+            withRowid.insert(select.capturedEnd(), QLatin1String("_rowid_, "));
+            try {
+                auto keyed = std::make_unique<Statement>(handle, withRowid);
+                if (sqlite3_column_count(keyed->get()) == columns + 1
+                    && nameOf(sqlite3_column_table_name(keyed->get(), 0)).compare(table, Qt::CaseInsensitive) == 0) {
+                    stmt = std::move(keyed);
+                    first = 1;
+                    d.table = table;
+                    d.origins = origins;
+                }
+            } catch (const Failure &) {
+                // Not a shape that takes a rowid (a view, a table without
+                // rowids): the dynaset stays read-only.
+            }
+        }
+    }
+
+    stmt->bind(parameters);
+    while (stmt->step() == SQLITE_ROW) {
+        if (first)
+            d.rowids.push_back(sqlite3_column_int64(stmt->get(), 0));
+        d.store(stmt->get(), first);
+    }
+    d.position = 0;
+    return recordset;
+}

@@ -1,0 +1,508 @@
+#include "settings/Registry.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QStringDecoder>
+
+#include <cstring>
+#include <utility>
+
+using namespace Reg;
+
+namespace {
+
+const QString rootKey = QStringLiteral("HKEY_CURRENT_USER");
+constexpr char header[] = "REGEDIT4";
+// regedit wraps long hex data before this column.
+constexpr qsizetype hexLineWidth = 76;
+
+bool sameName(const QString &a, const QString &b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// True when `key` is `path` itself or one of the keys above it.
+bool isKeyOf(const QString &key, const QString &path)
+{
+    if (sameName(key, path))
+        return true;
+    return path.size() > key.size() && path.at(key.size()) == QLatin1Char('\\') &&
+           sameName(path.left(key.size()), key);
+}
+
+bool isHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+
+// A string keeps no trailing NULs, so it reads back alike however it was stored.
+QByteArray normalised(quint32 type, QByteArray data)
+{
+    if (type == REG_SZ) {
+        while (!data.isEmpty() && data.back() == '\0')
+            data.chop(1);
+    }
+    return data;
+}
+
+// Text that can stand between quotes on one line of the file.
+bool isPlainText(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F)
+            return false;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QByteArray quoted(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (const char c : text) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+// ---- reading the file
+
+// One pass over the file's bytes.  Every failure leaves `ok` false; the
+// caller then treats the whole file as damaged.
+class Parser
+{
+public:
+    explicit Parser(const QByteArray &text) : m_text(text)
+    {
+        if (m_text.startsWith("\xEF\xBB\xBF"))
+            m_pos = 3;
+    }
+
+    template <typename Store, typename KeyEntry, typename Value>
+    bool parse(Store &store)
+    {
+        bool seenHeader = false;
+        KeyEntry *section = nullptr;
+        while (nextLine()) {
+            const QByteArray line = m_line.trimmed();
+            if (line.isEmpty() || line.startsWith(';'))
+                continue;
+            if (!seenHeader) {
+                if (line != header)
+                    return false;
+                seenHeader = true;
+                continue;
+            }
+            if (line.startsWith('[')) {
+                if (!line.endsWith(']') || line.size() < 3 || line.at(1) == '-')
+                    return false;
+                const QString path = QString::fromUtf8(line.mid(1, line.size() - 2));
+                section = nullptr;
+                for (KeyEntry &entry : store) {
+                    if (sameName(entry.path, path))
+                        section = &entry;
+                }
+                if (!section) {
+                    store.append(KeyEntry{path, {}});
+                    section = &store.last();
+                }
+                continue;
+            }
+            if (!section)
+                return false;
+            Value value;
+            if (!parseValue(line, value.name, value.type, value.data))
+                return false;
+            value.data = normalised(value.type, value.data);
+            bool replaced = false;
+            for (Value &old : section->values) {
+                if (sameName(old.name, value.name)) {
+                    old = value;
+                    replaced = true;
+                }
+            }
+            if (!replaced)
+                section->values.append(value);
+        }
+        return true;
+    }
+
+private:
+    bool nextLine()
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        qsizetype end = m_text.indexOf('\n', m_pos);
+        if (end < 0)
+            end = m_text.size();
+        m_line = m_text.mid(m_pos, end - m_pos);
+        if (m_line.endsWith('\r'))
+            m_line.chop(1);
+        m_pos = end + 1;
+        return true;
+    }
+
+    // A quoted text from `pos` on, with \\ and \" undone.
+    static bool unquote(const QByteArray &line, qsizetype &pos, QByteArray &out)
+    {
+        if (pos >= line.size() || line.at(pos) != '"')
+            return false;
+        for (++pos; pos < line.size(); ++pos) {
+            const char c = line.at(pos);
+            if (c == '"') {
+                ++pos;
+                return true;
+            }
+            if (c == '\\') {
+                if (++pos >= line.size())
+                    return false;
+                const char escaped = line.at(pos);
+                if (escaped != '\\' && escaped != '"')
+                    return false;
+                out += escaped;
+            } else {
+                out += c;
+            }
+        }
+        return false;
+    }
+
+    bool parseValue(const QByteArray &line, QString &name, quint32 &type, QByteArray &data)
+    {
+        qsizetype pos = 0;
+        if (line.at(0) == '@') {
+            pos = 1;
+        } else {
+            QByteArray rawName;
+            if (!unquote(line, pos, rawName))
+                return false;
+            name = QString::fromUtf8(rawName);
+        }
+        if (pos >= line.size() || line.at(pos) != '=')
+            return false;
+        const QByteArray rest = line.mid(pos + 1);
+        if (rest.startsWith('"')) {
+            qsizetype at = 0;
+            if (!unquote(rest, at, data) || at != rest.size())
+                return false;
+            type = REG_SZ;
+            return true;
+        }
+        if (rest.startsWith("dword:")) {
+            const QByteArray digits = rest.mid(6);
+            if (digits.isEmpty() || digits.size() > 8)
+                return false;
+            quint32 number = 0;
+            for (const char c : digits) {
+                if (!isHexDigit(c))
+                    return false;
+                number = number << 4 | quint32(hexValue(c));
+            }
+            type = REG_DWORD;
+            data.resize(4);
+            for (int i = 0; i < 4; ++i)
+                data[i] = char(number >> (8 * i) & 0xFF);
+            return true;
+        }
+        qsizetype at = 0;
+        if (rest.startsWith("hex:")) {
+            type = REG_BINARY;
+            at = 4;
+        } else if (rest.startsWith("hex(")) {
+            const qsizetype close = rest.indexOf("):");
+            if (close < 5 || close > 12)
+                return false;
+            quint32 number = 0;
+            for (qsizetype i = 4; i < close; ++i) {
+                if (!isHexDigit(rest.at(i)))
+                    return false;
+                number = number << 4 | quint32(hexValue(rest.at(i)));
+            }
+            type = number;
+            at = close + 2;
+        } else {
+            return false;
+        }
+        return parseHex(rest.mid(at), data);
+    }
+
+    // "aa,bb,..." that may go on over lines ending in a backslash.
+    bool parseHex(QByteArray chunk, QByteArray &data)
+    {
+        bool expectByte = true;
+        for (;;) {
+            chunk = chunk.trimmed();
+            const bool continues = chunk.endsWith('\\');
+            if (continues)
+                chunk.chop(1);
+            qsizetype i = 0;
+            while (i < chunk.size()) {
+                const char c = chunk.at(i);
+                if (c == ' ' || c == '\t') {
+                    ++i;
+                } else if (c == ',') {
+                    if (expectByte)
+                        return false;
+                    expectByte = true;
+                    ++i;
+                } else if (isHexDigit(c)) {
+                    if (!expectByte)
+                        return false;
+                    int byte = hexValue(c);
+                    ++i;
+                    if (i < chunk.size() && isHexDigit(chunk.at(i)))
+                        byte = byte << 4 | hexValue(chunk.at(i++));
+                    data += char(byte);
+                    expectByte = false;
+                } else {
+                    return false;
+                }
+            }
+            if (!continues)
+                return !expectByte || data.isEmpty();
+            if (!nextLine())
+                return false;
+            chunk = m_line;
+        }
+    }
+
+    const QByteArray &m_text;
+    qsizetype m_pos = 0;
+    QByteArray m_line;
+};
+
+// ---- writing the file
+
+void appendHex(QByteArray &out, qsizetype lineStart, const QByteArray &data)
+{
+    static const char digits[] = "0123456789abcdef";
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(data.at(i));
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
+        if (i + 1 < data.size()) {
+            out += ',';
+            if (out.size() - lineStart > hexLineWidth) {
+                out += "\\\n  ";
+                lineStart = out.size() - 2;
+            }
+        }
+    }
+}
+
+} // namespace
+
+Registry::Registry(QString filePath) : m_filePath(std::move(filePath))
+{
+    if (m_filePath.isEmpty())
+        m_filePath = defaultFilePath();
+}
+
+QString Registry::defaultFilePath()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/.config");
+    return folder + QStringLiteral("/velko-SOFTWARE/velko-VOCABULARY.reg");
+}
+
+long Registry::load(Store &store) const
+{
+    store.clear();
+    const QFileInfo info(m_filePath);
+    if (!info.exists())
+        return ERROR_SUCCESS;
+    if (!info.isFile())
+        return ERROR_ACCESS_DENIED;
+    if (info.size() > MaximumFileSize)
+        return ERROR_BADDB;
+    QFile file(m_filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return ERROR_ACCESS_DENIED;
+    const QByteArray text = file.read(MaximumFileSize + 1);
+    if (text.size() > MaximumFileSize)
+        return ERROR_BADDB;
+    Parser parser(text);
+    if (!parser.parse<Store, KeyEntry, Value>(store)) {
+        store.clear();
+        return ERROR_BADDB;
+    }
+    return ERROR_SUCCESS;
+}
+
+long Registry::save(const Store &store) const
+{
+    QByteArray out = QByteArray(header) + "\n";
+    for (const KeyEntry &entry : store) {
+        out += "\n[" + entry.path.toUtf8() + "]\n";
+        for (const Value &value : entry.values) {
+            const qsizetype lineStart = out.size();
+            out += value.name.isEmpty() ? QByteArray("@") : quoted(value.name.toUtf8());
+            out += '=';
+            if (value.type == REG_SZ && isPlainText(value.data)) {
+                out += quoted(value.data);
+            } else if (value.type == REG_DWORD && value.data.size() == 4) {
+                quint32 number = 0;
+                for (int i = 3; i >= 0; --i)
+                    number = number << 8 | static_cast<unsigned char>(value.data.at(i));
+                out += "dword:" + QByteArray::number(number, 16).rightJustified(8, '0');
+            } else {
+                out += value.type == REG_BINARY ? QByteArray("hex:")
+                                                : "hex(" + QByteArray::number(value.type, 16) + "):";
+                appendHex(out, lineStart, value.data);
+            }
+            out += '\n';
+        }
+    }
+
+    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
+        return ERROR_PATH_NOT_FOUND;
+    QSaveFile file(m_filePath);
+    if (!file.open(QIODevice::WriteOnly))
+        return ERROR_ACCESS_DENIED;
+    if (file.write(out) != out.size() || !file.commit())
+        return ERROR_WRITE_FAULT;
+    return ERROR_SUCCESS;
+}
+
+long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition)
+{
+    if (!key)
+        return ERROR_INVALID_PARAMETER;
+    *key = 0;
+    QString path = rootKey;
+    if (!subKey.isEmpty()) {
+        for (const QString &part : subKey.split(QLatin1Char('\\'))) {
+            if (part.isEmpty())
+                return ERROR_INVALID_PARAMETER;
+            for (const QChar c : part) {
+                if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+                    return ERROR_INVALID_PARAMETER;
+            }
+        }
+        path += QLatin1Char('\\') + subKey;
+    }
+
+    Store store;
+    if (const long result = load(store); result != ERROR_SUCCESS)
+        return result;
+    bool exists = false;
+    for (const KeyEntry &entry : std::as_const(store)) {
+        if (isKeyOf(path, entry.path))
+            exists = true;
+    }
+    if (!exists) {
+        store.append(KeyEntry{path, {}});
+        if (const long result = save(store); result != ERROR_SUCCESS)
+            return result;
+    }
+    m_store = std::move(store);
+    *key = m_nextKey++;
+    m_open.insert(*key, path);
+    if (disposition)
+        *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    return ERROR_SUCCESS;
+}
+
+long Registry::QueryValueEx(Key key, const QString &name, quint32 *type, char *buffer, quint32 *size)
+{
+    const auto open = m_open.constFind(key);
+    if (open == m_open.cend())
+        return ERROR_INVALID_HANDLE;
+    if (buffer && !size)
+        return ERROR_INVALID_PARAMETER;
+    const Value *found = nullptr;
+    for (const KeyEntry &entry : std::as_const(m_store)) {
+        if (!sameName(entry.path, *open))
+            continue;
+        for (const Value &value : entry.values) {
+            if (sameName(value.name, name))
+                found = &value;
+        }
+    }
+    if (!found)
+        return ERROR_FILE_NOT_FOUND;
+    if (type)
+        *type = found->type;
+    if (!size)
+        return ERROR_SUCCESS;
+
+    const auto length = quint32(found->data.size());
+    const quint32 withNul = found->type == REG_SZ ? length + 1 : length;
+    if (!buffer) {
+        *size = withNul;
+        return ERROR_SUCCESS;
+    }
+    if (*size < length) {
+        *size = withNul;
+        return ERROR_MORE_DATA;
+    }
+    if (length > 0)
+        std::memcpy(buffer, found->data.constData(), length);
+    if (withNul > length && *size >= withNul) {
+        buffer[length] = '\0';
+        *size = withNul;
+    } else {
+        *size = length;
+    }
+    return ERROR_SUCCESS;
+}
+
+long Registry::SetValueEx(Key key, const QString &name, quint32 type, const char *data, quint32 size)
+{
+    const auto open = m_open.constFind(key);
+    if (open == m_open.cend())
+        return ERROR_INVALID_HANDLE;
+    if ((!data && size > 0) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
+        return ERROR_INVALID_PARAMETER;
+
+    // Changes made by another instance since the key was opened are kept.
+    Store store;
+    if (const long result = load(store); result != ERROR_SUCCESS)
+        return result;
+    KeyEntry *section = nullptr;
+    for (KeyEntry &entry : store) {
+        if (sameName(entry.path, *open))
+            section = &entry;
+    }
+    if (!section) {
+        store.append(KeyEntry{*open, {}});
+        section = &store.last();
+    }
+    Value value{name, type, normalised(type, QByteArray(data, qsizetype(size)))};
+    bool replaced = false;
+    for (Value &old : section->values) {
+        if (sameName(old.name, name)) {
+            old = value;
+            replaced = true;
+        }
+    }
+    if (!replaced)
+        section->values.append(std::move(value));
+    if (const long result = save(store); result != ERROR_SUCCESS)
+        return result;
+    m_store = std::move(store);
+    return ERROR_SUCCESS;
+}
+
+long Registry::CloseKey(Key key)
+{
+    return m_open.remove(key) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}

@@ -1,0 +1,56 @@
+#include "test/AnswerCheck.h"
+
+namespace AnswerCheck {
+
+QString articleWordForeign(const QString &article, const QString &wordForeign)
+{
+    if (article.isEmpty())
+        return wordForeign;
+    if (article.endsWith(QLatin1Char('\'')))
+        return article + wordForeign;
+    return article + QLatin1Char(' ') + wordForeign;
+}
+
+Grade grade(const QString &answer, const QString &correct, const QString &wordForeign)
+{
+    if (answer == correct)
+        return Grade::Correct;
+    if (answer.compare(correct, Qt::CaseInsensitive) == 0)
+        return Grade::WrongCase;
+    // Whatever stands before the word is taken for a wrong article; right()
+    // gives the whole text when it is shorter than the word.
+    if (answer.right(wordForeign.size()) == wordForeign)
+        return Grade::WrongArticle;
+    return Grade::Wrong;
+}
+
+float factor(Grade grade, bool hintUsed)
+{
+    switch (grade) {
+    case Grade::Correct:
+        return hintUsed ? 0.5f : 1.5f;
+    case Grade::WrongCase:
+    case Grade::WrongArticle:
+        return 0.75f;
+    case Grade::Wrong:
+        break;
+    }
+    return 0.5f;
+}
+
+int messageNumber(Grade grade)
+{
+    switch (grade) {
+    case Grade::Correct:
+        return 21;
+    case Grade::WrongCase:
+        return 22;
+    case Grade::WrongArticle:
+        return 23;
+    case Grade::Wrong:
+        break;
+    }
+    return 24;
+}
+
+} // namespace AnswerCheck

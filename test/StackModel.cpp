@@ -1,0 +1,53 @@
+#include "test/StackModel.h"
+
+#include "test/basStack.h"
+
+StackModel::StackModel(basStack::Module &stack, QObject *parent)
+    : QAbstractListModel(parent), m_stack(stack), m_rows(qMin<int>(stack.StackCount, stack.Stack.size()))
+{
+}
+
+int StackModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rows;
+}
+
+QVariant StackModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows || index.row() >= m_stack.Stack.size())
+        return {};
+    const qint32 wordIndex = m_stack.Stack.at(index.row());
+    if (wordIndex < 0 || wordIndex >= m_stack.TestWords.size())
+        return {};
+    const basStack::TestWord &word = m_stack.TestWords.at(wordIndex);
+    return word.WordEnglish + QLatin1Char(' ') + basStack::weightText(word.Weight);
+}
+
+void StackModel::beginPush(int row)
+{
+    beginInsertRows(QModelIndex(), row, row);
+}
+
+void StackModel::endPush()
+{
+    ++m_rows;
+    endInsertRows();
+}
+
+void StackModel::beginPop()
+{
+    beginRemoveRows(QModelIndex(), 0, 0);
+}
+
+void StackModel::endPop()
+{
+    --m_rows;
+    endRemoveRows();
+}
+
+void StackModel::resetAll()
+{
+    beginResetModel();
+    m_rows = qMax(0, qMin<int>(m_stack.StackCount, m_stack.Stack.size()));
+    endResetModel();
+}

@@ -1,0 +1,260 @@
+#include "words/WordGrid.h"
+
+#include "words/WordRowsModel.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <algorithm>
+
+namespace {
+
+// Column widths as laid out, in twips (15 to a pixel at the layout's scale).
+struct ColumnLayout
+{
+    const char *field;
+    int twips;
+};
+constexpr ColumnLayout shownColumns[] = {{"WordEnglish", 1470}, {"Article", 570}, {"WordForeign", 1395}};
+
+} // namespace
+
+WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsModel(this))
+{
+    setModel(m_rows);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setTabKeyNavigation(true);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setSortingEnabled(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+
+    // Column widths are fixed; the user may change the height of the rows,
+    // which all start alike, so that long lists scroll without measuring.
+    QHeaderView *columns = horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Fixed);
+    columns->setStretchLastSection(false);
+    columns->setHighlightSections(false);
+    columns->setSectionsClickable(false);
+    QHeaderView *selectors = verticalHeader();
+    selectors->setVisible(true);
+    selectors->setSectionResizeMode(QHeaderView::Interactive);
+    selectors->setDefaultSectionSize(fontMetrics().height() + 6);
+    selectors->setMinimumSectionSize(fontMetrics().height() / 2);
+    selectors->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MM")));
+    selectors->setDefaultAlignment(Qt::AlignCenter);
+
+    m_deleteRows = new QAction(tr("Delete Row"), this);
+    m_deleteRows->setObjectName(QStringLiteral("actDeleteWords"));
+    connect(m_deleteRows, &QAction::triggered, this, [this] {
+        const QList<int> doomed = rowsToDelete();
+        if (!doomed.isEmpty())
+            emit deleteRowsRequested(doomed);
+    });
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+    addAction(m_deleteRows);
+    selectors->setContextMenuPolicy(Qt::ActionsContextMenu);
+    selectors->addAction(m_deleteRows);
+
+    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] {
+        layOutColumns();
+        // Keyboard users start on the first row, as a bound grid does.
+        const QModelIndex first = m_rows->index(0, firstVisibleColumn());
+        if (first.isValid())
+            selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    });
+}
+
+void WordGrid::setSourceTable(QSqlTableModel *table)
+{
+    if (m_rows->sourceModel() == table)
+        return;
+    m_rows->setSourceModel(table);
+}
+
+void WordGrid::layOutColumns()
+{
+    QHeaderView *columns = horizontalHeader();
+    const QSqlTableModel *table = m_rows->table();
+    if (!table)
+        return;
+    const QSqlRecord record = table->record();
+    for (int c = 0; c < record.count(); ++c) {
+        const QString name = record.fieldName(c);
+        const auto shown = std::find_if(std::begin(shownColumns), std::end(shownColumns), [&](const ColumnLayout &l) {
+            return name.compare(QLatin1String(l.field), Qt::CaseInsensitive) == 0;
+        });
+        if (shown == std::end(shownColumns)) {
+            setColumnHidden(c, true);
+            continue;
+        }
+        setColumnHidden(c, false);
+        // As laid out, but never narrower than the caption needs.
+        const int laidOut = (shown->twips + 7) / 15;
+        setColumnWidth(c, std::max(laidOut, columns->sectionSizeHint(c)));
+    }
+}
+
+int WordGrid::firstVisibleColumn() const
+{
+    const QHeaderView *columns = horizontalHeader();
+    for (int v = 0; v < columns->count(); ++v) {
+        const int logical = columns->logicalIndex(v);
+        if (!columns->isSectionHidden(logical))
+            return logical;
+    }
+    return 0;
+}
+
+int WordGrid::lastVisibleColumn() const
+{
+    const QHeaderView *columns = horizontalHeader();
+    for (int v = columns->count() - 1; v >= 0; --v) {
+        const int logical = columns->logicalIndex(v);
+        if (!columns->isSectionHidden(logical))
+            return logical;
+    }
+    return 0;
+}
+
+void WordGrid::commitOpenEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        editor = focusWidget() != this ? focusWidget() : nullptr;
+    if (!editor || !isAncestorOf(editor))
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+void WordGrid::fetchAll()
+{
+    m_rows->fetchAll();
+}
+
+void WordGrid::goToRow(int row)
+{
+    if (row < 0 || row >= m_rows->rowCount())
+        return;
+    const QModelIndex current = currentIndex();
+    const int column = current.isValid() && !isColumnHidden(current.column()) ? current.column() : firstVisibleColumn();
+    const QModelIndex target = m_rows->index(row, column);
+    setCurrentIndex(target);
+    scrollTo(target);
+}
+
+void WordGrid::moveToFirst()
+{
+    goToRow(0);
+}
+
+void WordGrid::moveToPrevious()
+{
+    const int row = currentIndex().isValid() ? currentIndex().row() : 0;
+    goToRow(std::max(0, row - 1));
+}
+
+void WordGrid::moveToNext()
+{
+    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (row + 1 >= m_rows->rowCount() && m_rows->canFetchMore(QModelIndex()))
+        m_rows->fetchMore(QModelIndex());
+    // The data source stops at its last word; the blank row is for typing.
+    const int last = m_rows->realRowCount() - 1;
+    if (last < 0)
+        return;
+    goToRow(std::min(row + 1, last));
+}
+
+void WordGrid::moveToLast()
+{
+    fetchAll();
+    const int last = m_rows->realRowCount() - 1;
+    goToRow(last >= 0 ? last : m_rows->newRow());
+}
+
+QList<int> WordGrid::selectedWholeRows() const
+{
+    QList<int> result;
+    if (!selectionModel())
+        return result;
+    const QModelIndexList whole = selectionModel()->selectedRows();
+    for (const QModelIndex &index : whole)
+        result.append(index.row());
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+QList<int> WordGrid::rowsToDelete() const
+{
+    QList<int> result = selectedWholeRows();
+    if (result.isEmpty() && currentIndex().isValid())
+        result.append(currentIndex().row());
+    return result;
+}
+
+void WordGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    // The base class first writes an open editor's text into the row left.
+    QTableView::currentChanged(current, previous);
+    const int now = current.isValid() ? current.row() : -1;
+    const int before = previous.isValid() ? previous.row() : -1;
+    if (now != before)
+        emit currentRowChanged(now, before);
+}
+
+void WordGrid::keyPressEvent(QKeyEvent *event)
+{
+    if (state() != QAbstractItemView::EditingState && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Delete) {
+            const QList<int> doomed = selectedWholeRows();
+            if (!doomed.isEmpty()) {
+                emit deleteRowsRequested(doomed);
+                event->accept();
+                return;
+            }
+        } else if (event->key() == Qt::Key_Escape && m_rows->hasPendingEdit()) {
+            m_rows->revertPending();
+            event->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(event);
+}
+
+QModelIndex WordGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex current = currentIndex();
+    const int lastRow = m_rows->rowCount() - 1;
+
+    if (cursorAction == MoveEnd && (modifiers & Qt::ControlModifier)) {
+        fetchAll();
+        const int last = m_rows->realRowCount() - 1;
+        return m_rows->index(last >= 0 ? last : m_rows->newRow(), lastVisibleColumn());
+    }
+
+    if (current.isValid() && current.row() == lastRow) {
+        const bool down = cursorAction == MoveDown || cursorAction == MovePageDown;
+        const bool onward = cursorAction == MoveNext && current.column() == lastVisibleColumn();
+        if ((down || onward) && m_rows->canFetchMore(QModelIndex())) {
+            m_rows->fetchMore(QModelIndex());
+        } else if ((down || onward) && m_rows->pendingRow() == current.row()) {
+            // A new word is saved on the way to the next blank row.
+            emit saveRowRequested(current.row());
+            if (!m_rows->hasPendingEdit() && current.row() + 1 < m_rows->rowCount())
+                return m_rows->index(current.row() + 1, onward ? firstVisibleColumn() : current.column());
+            return current;
+        }
+    }
+    return QTableView::moveCursor(cursorAction, modifiers);
+}

@@ -1,0 +1,659 @@
+#include "words/WordRowsModel.h"
+
+#include "db/Database.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlTableModel>
+#include <algorithm>
+
+namespace {
+
+// A blank cell and an empty text look alike in the grid: turning one into
+// the other is no edit.
+bool looksBlank(const QVariant &value)
+{
+    return value.isNull() || (value.canConvert<QString>() && value.toString().isEmpty());
+}
+
+bool sameCell(const QVariant &a, const QVariant &b)
+{
+    if (looksBlank(a) && looksBlank(b))
+        return true;
+    return a == b && a.isNull() == b.isNull();
+}
+
+bool identical(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+QString caption(const QString &field)
+{
+    if (field.compare(QLatin1String("WordEnglish"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("English");
+    if (field.compare(QLatin1String("Article"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Article");
+    if (field.compare(QLatin1String("WordForeign"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("Foreign language");
+    return field;
+}
+
+} // namespace
+
+WordRowsModel::WordRowsModel(QObject *parent) : QAbstractProxyModel(parent) {}
+
+QSqlTableModel *WordRowsModel::table() const
+{
+    return qobject_cast<QSqlTableModel *>(sourceModel());
+}
+
+void WordRowsModel::setSourceModel(QAbstractItemModel *source)
+{
+    beginResetModel();
+    for (const auto &connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    QAbstractProxyModel::setSourceModel(source);
+    m_hidden.clear();
+    m_pending.reset();
+    if (QSqlTableModel *t = table()) {
+        m_connections = {
+            connect(t, &QAbstractItemModel::dataChanged, this, &WordRowsModel::sourceDataChanged),
+            connect(t, &QAbstractItemModel::headerDataChanged, this, &WordRowsModel::sourceHeaderDataChanged),
+            connect(t, &QAbstractItemModel::rowsAboutToBeInserted, this,
+                    &WordRowsModel::sourceRowsAboutToBeInserted),
+            connect(t, &QAbstractItemModel::rowsInserted, this, &WordRowsModel::sourceRowsInserted),
+            connect(t, &QAbstractItemModel::rowsAboutToBeRemoved, this, &WordRowsModel::sourceRowsAboutToBeRemoved),
+            connect(t, &QAbstractItemModel::rowsRemoved, this, &WordRowsModel::sourceRowsRemoved),
+            connect(t, &QAbstractItemModel::modelAboutToBeReset, this, &WordRowsModel::sourceAboutToBeReset),
+            connect(t, &QAbstractItemModel::modelReset, this, &WordRowsModel::sourceReset),
+            // A new set of columns means a new query: start over.
+            connect(t, &QAbstractItemModel::columnsAboutToBeInserted, this, &WordRowsModel::sourceAboutToBeReset),
+            connect(t, &QAbstractItemModel::columnsInserted, this, &WordRowsModel::sourceReset),
+            connect(t, &QAbstractItemModel::columnsAboutToBeRemoved, this, &WordRowsModel::sourceAboutToBeReset),
+            connect(t, &QAbstractItemModel::columnsRemoved, this, &WordRowsModel::sourceReset),
+            // The data source replaces its model when another file opens.
+            connect(t, &QObject::destroyed, this,
+                    [this] {
+                        beginResetModel();
+                        m_connections.clear();
+                        m_hidden.clear();
+                        m_pending.reset();
+                        m_newRowShown = false;
+                        endResetModel();
+                        setEditModeTo(Db::dbEditNone);
+                    }),
+        };
+    }
+    m_newRowShown = wantsNewRow();
+    endResetModel();
+    setEditModeTo(Db::dbEditNone);
+}
+
+// ---- rows and their mapping
+
+int WordRowsModel::realRowCount() const
+{
+    const QSqlTableModel *t = table();
+    return t ? t->rowCount() - int(m_hidden.size()) : 0;
+}
+
+int WordRowsModel::newRow() const
+{
+    return m_newRowShown && table() ? realRowCount() : -1;
+}
+
+int WordRowsModel::sourceRowOf(int proxyRow) const
+{
+    if (proxyRow < 0 || isNewRow(proxyRow))
+        return -1;
+    int row = proxyRow;
+    for (const int hidden : m_hidden) {
+        if (hidden > row)
+            break;
+        ++row;
+    }
+    return row;
+}
+
+int WordRowsModel::proxyRowOf(int sourceRow) const
+{
+    const auto at = std::lower_bound(m_hidden.cbegin(), m_hidden.cend(), sourceRow);
+    if (at != m_hidden.cend() && *at == sourceRow)
+        return -1;
+    return sourceRow - int(at - m_hidden.cbegin());
+}
+
+int WordRowsModel::firstProxyRowFrom(int sourceRow) const
+{
+    return sourceRow - int(std::lower_bound(m_hidden.cbegin(), m_hidden.cend(), sourceRow) - m_hidden.cbegin());
+}
+
+int WordRowsModel::lastProxyRowUpTo(int sourceRow) const
+{
+    return sourceRow - int(std::upper_bound(m_hidden.cbegin(), m_hidden.cend(), sourceRow) - m_hidden.cbegin());
+}
+
+bool WordRowsModel::wantsNewRow() const
+{
+    const QSqlTableModel *t = table();
+    return t && t->columnCount() > 0 && t->query().isActive() && !t->canFetchMore();
+}
+
+void WordRowsModel::updateNewRow()
+{
+    const bool wanted = wantsNewRow();
+    if (wanted == m_newRowShown)
+        return;
+    const int row = realRowCount();
+    if (wanted) {
+        beginInsertRows(QModelIndex(), row, row);
+        m_newRowShown = true;
+        endInsertRows();
+    } else {
+        if (m_pending && m_pending->isNew && m_pending->sourceRow < 0) {
+            m_pending.reset();
+            setEditModeTo(Db::dbEditNone);
+        }
+        beginRemoveRows(QModelIndex(), row, row);
+        m_newRowShown = false;
+        endRemoveRows();
+    }
+}
+
+QModelIndex WordRowsModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
+QModelIndex WordRowsModel::parent(const QModelIndex &) const
+{
+    return QModelIndex();
+}
+
+QModelIndex WordRowsModel::sibling(int row, int column, const QModelIndex &) const
+{
+    return index(row, column);
+}
+
+int WordRowsModel::rowCount(const QModelIndex &parent) const
+{
+    if (parent.isValid() || !table())
+        return 0;
+    return realRowCount() + (m_newRowShown ? 1 : 0);
+}
+
+int WordRowsModel::columnCount(const QModelIndex &parent) const
+{
+    const QSqlTableModel *t = table();
+    return parent.isValid() || !t ? 0 : t->columnCount();
+}
+
+bool WordRowsModel::hasChildren(const QModelIndex &parent) const
+{
+    return !parent.isValid() && rowCount() > 0 && columnCount() > 0;
+}
+
+QModelIndex WordRowsModel::mapToSource(const QModelIndex &proxyIndex) const
+{
+    const QSqlTableModel *t = table();
+    if (!t || !proxyIndex.isValid() || proxyIndex.model() != this)
+        return QModelIndex();
+    const int row = sourceRowOf(proxyIndex.row());
+    return row < 0 ? QModelIndex() : t->index(row, proxyIndex.column());
+}
+
+QModelIndex WordRowsModel::mapFromSource(const QModelIndex &sourceIndex) const
+{
+    if (!sourceIndex.isValid() || sourceIndex.model() != table())
+        return QModelIndex();
+    const int row = proxyRowOf(sourceIndex.row());
+    return row < 0 ? QModelIndex() : index(row, sourceIndex.column());
+}
+
+QVariant WordRowsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.model() != this)
+        return QVariant();
+    const bool value = role == Qt::DisplayRole || role == Qt::EditRole;
+    if (m_pending && index.row() == pendingRow())
+        return value ? m_pending->values.value(index.column()) : QVariant();
+    if (isNewRow(index.row()))
+        return QVariant();
+    return table()->data(mapToSource(index), role);
+}
+
+QMap<int, QVariant> WordRowsModel::itemData(const QModelIndex &index) const
+{
+    // Through data(), so the edits not saved yet are what an editor sees.
+    return QAbstractItemModel::itemData(index);
+}
+
+Qt::ItemFlags WordRowsModel::flags(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+}
+
+QVariant WordRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    const QSqlTableModel *t = table();
+    if (!t)
+        return QVariant();
+    if (orientation == Qt::Horizontal) {
+        if (role == Qt::DisplayRole && section >= 0 && section < columnCount())
+            return caption(t->record().fieldName(section));
+        return t->headerData(section, orientation, role);
+    }
+    // The row selectors mark the row being edited and the row for a new word.
+    if (role == Qt::DisplayRole) {
+        if (m_pending && section == pendingRow())
+            return QStringLiteral("\u270E");
+        if (isNewRow(section))
+            return QStringLiteral("*");
+        return QString();
+    }
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
+    return QVariant();
+}
+
+QModelIndex WordRowsModel::buddy(const QModelIndex &index) const
+{
+    return index;
+}
+
+bool WordRowsModel::canFetchMore(const QModelIndex &parent) const
+{
+    const QSqlTableModel *t = table();
+    return !parent.isValid() && t && t->canFetchMore();
+}
+
+void WordRowsModel::fetchMore(const QModelIndex &parent)
+{
+    QSqlTableModel *t = table();
+    if (parent.isValid() || !t)
+        return;
+    t->fetchMore();
+    // The last fetch may find no more rows and so say nothing.
+    updateNewRow();
+}
+
+void WordRowsModel::fetchAll()
+{
+    while (canFetchMore(QModelIndex()))
+        fetchMore(QModelIndex());
+    updateNewRow();
+}
+
+int WordRowsModel::fieldIndex(const QString &name) const
+{
+    const QSqlTableModel *t = table();
+    if (!t)
+        return -1;
+    const QSqlRecord record = t->record();
+    for (int c = 0; c < record.count(); ++c) {
+        if (record.fieldName(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+// ---- editing
+
+int WordRowsModel::pendingRow() const
+{
+    if (!m_pending)
+        return -1;
+    return m_pending->sourceRow >= 0 ? proxyRowOf(m_pending->sourceRow) : newRow();
+}
+
+int WordRowsModel::editMode() const
+{
+    return m_editMode;
+}
+
+void WordRowsModel::setEditModeTo(int mode)
+{
+    if (m_editMode == mode)
+        return;
+    m_editMode = mode;
+    emit editModeChanged(mode);
+}
+
+void WordRowsModel::emitRowChanged(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit headerDataChanged(Qt::Vertical, row, row);
+}
+
+bool WordRowsModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    QSqlTableModel *t = table();
+    if (role != Qt::EditRole || !t || !index.isValid() || index.model() != this)
+        return false;
+    const int row = index.row();
+    const int column = index.column();
+    if (m_pending && pendingRow() != row && !saveOtherRow())
+        return false;
+    if (sameCell(data(index, Qt::EditRole), value))
+        return true;
+
+    if (!m_pending) {
+        Pending pending;
+        pending.isNew = isNewRow(row);
+        pending.sourceRow = pending.isNew ? -1 : sourceRowOf(row);
+        const int columns = columnCount();
+        pending.values.resize(columns);
+        pending.changed.fill(false, columns);
+        if (!pending.isNew) {
+            for (int c = 0; c < columns; ++c)
+                pending.values[c] = t->data(t->index(pending.sourceRow, c), Qt::EditRole);
+        }
+        m_pending = std::move(pending);
+        setEditModeTo(m_pending->isNew ? Db::dbEditAdd : Db::dbEditInProgress);
+        emit headerDataChanged(Qt::Vertical, row, row);
+    }
+
+    emit beforeColumnUpdate(row, column);
+    if (!m_pending || pendingRow() != row)
+        return false;
+    m_pending->values[column] = value;
+    m_pending->changed[column] = true;
+    emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+QVariant WordRowsModel::pendingValue(const QString &field) const
+{
+    const int column = fieldIndex(field);
+    if (!m_pending || column < 0)
+        return QVariant();
+    return m_pending->values.value(column);
+}
+
+bool WordRowsModel::setPendingValue(const QString &field, const QVariant &value)
+{
+    const int column = fieldIndex(field);
+    if (!m_pending || column < 0 || column >= m_pending->values.size())
+        return false;
+    if (!identical(m_pending->values[column], value)) {
+        m_pending->values[column] = value;
+        m_pending->changed[column] = true;
+        const int row = pendingRow();
+        emit dataChanged(this->index(row, column), this->index(row, column), {Qt::DisplayRole, Qt::EditRole});
+    }
+    return true;
+}
+
+QString WordRowsModel::errorText() const
+{
+    const QSqlTableModel *t = table();
+    if (!t)
+        return QStringLiteral("No database is open.");
+    const QSqlError error = t->lastError();
+    if (!error.databaseText().isEmpty())
+        return error.databaseText();
+    if (!error.text().trimmed().isEmpty())
+        return error.text().trimmed();
+    return QStringLiteral("The row could not be saved.");
+}
+
+bool WordRowsModel::submitPending()
+{
+    m_lastError.clear();
+    if (!m_pending)
+        return true;
+    QSqlTableModel *t = table();
+    if (!t) {
+        m_lastError = errorText();
+        return false;
+    }
+    emit aboutToSaveRow(pendingRow());
+    if (!m_pending)
+        return true;
+
+    // Only a table model that writes each row by itself re-reads just that
+    // row; one that waits for a manual submit would select every row again.
+    if (t->editStrategy() != QSqlTableModel::OnRowChange && !t->isDirty())
+        t->setEditStrategy(QSqlTableModel::OnRowChange);
+
+    bool ok = false;
+    if (m_pending->isNew && m_pending->sourceRow < 0) {
+        QSqlRecord record = t->record();
+        for (int c = 0; c < record.count() && c < m_pending->values.size(); ++c) {
+            record.setValue(c, m_pending->values[c]);
+            // What nobody typed is left to the table: the ID above all.
+            record.setGenerated(c, m_pending->changed[c]);
+        }
+        m_savingNewRow = true;
+        ok = t->insertRecord(-1, record);
+        if (ok && t->isDirty())
+            ok = t->submitAll();
+        if (!ok) {
+            m_lastError = errorText();
+            if (t->isDirty())
+                t->revertAll();
+        }
+        m_savingNewRow = false;
+        if (!ok && m_pending)
+            m_pending->sourceRow = -1;
+    } else {
+        const int sourceRow = m_pending->sourceRow;
+        ok = true;
+        for (int c = 0; ok && c < m_pending->values.size(); ++c) {
+            if (m_pending->changed[c])
+                ok = t->setData(t->index(sourceRow, c), m_pending->values[c], Qt::EditRole);
+        }
+        if (ok && t->isDirty())
+            ok = t->submitAll();
+        if (!ok) {
+            m_lastError = errorText();
+            t->revertAll();
+        }
+    }
+    if (!ok)
+        return false;
+
+    const int row = pendingRow();
+    m_pending.reset();
+    setEditModeTo(Db::dbEditNone);
+    emitRowChanged(row);
+    emit rowSaved(row);
+    return true;
+}
+
+void WordRowsModel::revertPending()
+{
+    if (!m_pending)
+        return;
+    const int row = pendingRow();
+    m_pending.reset();
+    setEditModeTo(Db::dbEditNone);
+    emitRowChanged(row);
+}
+
+bool WordRowsModel::saveOtherRow()
+{
+    const bool saved = m_rowSaver ? m_rowSaver() : submitPending();
+    return saved && !m_pending;
+}
+
+bool WordRowsModel::submit()
+{
+    return true;
+}
+
+void WordRowsModel::revert() {}
+
+bool WordRowsModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > rowCount())
+        return false;
+    m_lastError.clear();
+    for (int r = row + count - 1; r >= row; --r) {
+        if (!removeOneRow(r))
+            return false;
+    }
+    return true;
+}
+
+bool WordRowsModel::removeOneRow(int row)
+{
+    if (m_pending) {
+        if (pendingRow() == row)
+            revertPending();
+        else if (!saveOtherRow())
+            return false;
+    }
+    if (isNewRow(row))
+        return true;
+    QSqlTableModel *t = table();
+    const int sourceRow = sourceRowOf(row);
+    // The table deletes at once and keeps a blank in the row's place.
+    if (!t->removeRows(sourceRow, 1)) {
+        m_lastError = errorText();
+        if (t->isDirty())
+            t->revertRow(sourceRow);
+        return false;
+    }
+    beginRemoveRows(QModelIndex(), row, row);
+    m_hidden.insert(std::lower_bound(m_hidden.begin(), m_hidden.end(), sourceRow), sourceRow);
+    endRemoveRows();
+    return true;
+}
+
+// ---- what the table model reports
+
+void WordRowsModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                      const QList<int> &roles)
+{
+    if (!topLeft.isValid() || !bottomRight.isValid())
+        return;
+    const int first = firstProxyRowFrom(topLeft.row());
+    const int last = lastProxyRowUpTo(bottomRight.row());
+    if (first <= last)
+        emit dataChanged(index(first, topLeft.column()), index(last, bottomRight.column()), roles);
+}
+
+void WordRowsModel::sourceHeaderDataChanged(Qt::Orientation orientation, int first, int last)
+{
+    if (orientation == Qt::Horizontal) {
+        emit headerDataChanged(orientation, first, last);
+        return;
+    }
+    const int from = firstProxyRowFrom(first);
+    const int to = lastProxyRowUpTo(last);
+    if (from <= to)
+        emit headerDataChanged(orientation, from, to);
+}
+
+void WordRowsModel::sourceRowsAboutToBeInserted(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    const int count = last - first + 1;
+    if (m_savingNewRow && m_pending && m_pending->sourceRow < 0 && m_newRowShown) {
+        // The new word takes the place of the blank row, whose successor
+        // comes after it.
+        const int after = newRow() + 1;
+        beginInsertRows(QModelIndex(), after, after + count - 1);
+        return;
+    }
+    const int at = firstProxyRowFrom(first);
+    beginInsertRows(QModelIndex(), at, at + count - 1);
+}
+
+void WordRowsModel::sourceRowsInserted(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    const int count = last - first + 1;
+    for (int &hidden : m_hidden) {
+        if (hidden >= first)
+            hidden += count;
+    }
+    if (m_pending) {
+        if (m_savingNewRow && m_pending->sourceRow < 0)
+            m_pending->sourceRow = first;
+        else if (m_pending->sourceRow >= first)
+            m_pending->sourceRow += count;
+    }
+    endInsertRows();
+    updateNewRow();
+}
+
+void WordRowsModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
+{
+    m_removalForwarded = false;
+    if (parent.isValid())
+        return;
+    if (m_savingNewRow && m_pending && m_pending->sourceRow == first && first == last) {
+        // A new word the table refused: it stays in the blank row, whose
+        // successor goes.
+        const int after = proxyRowOf(first) + 1;
+        beginRemoveRows(QModelIndex(), after, after);
+        m_removalForwarded = true;
+        return;
+    }
+    const int from = firstProxyRowFrom(first);
+    const int to = lastProxyRowUpTo(last);
+    if (from <= to) {
+        beginRemoveRows(QModelIndex(), from, to);
+        m_removalForwarded = true;
+    }
+}
+
+void WordRowsModel::sourceRowsRemoved(const QModelIndex &parent, int first, int last)
+{
+    if (parent.isValid())
+        return;
+    const int count = last - first + 1;
+    QList<int> kept;
+    kept.reserve(m_hidden.size());
+    for (const int hidden : std::as_const(m_hidden)) {
+        if (hidden < first)
+            kept.append(hidden);
+        else if (hidden > last)
+            kept.append(hidden - count);
+    }
+    m_hidden = kept;
+    bool dropped = false;
+    if (m_pending && m_pending->sourceRow >= first) {
+        if (m_savingNewRow && m_pending->sourceRow == first) {
+            m_pending->sourceRow = -1;
+        } else if (m_pending->sourceRow <= last) {
+            m_pending.reset();
+            dropped = true;
+        } else {
+            m_pending->sourceRow -= count;
+        }
+    }
+    if (m_removalForwarded)
+        endRemoveRows();
+    m_removalForwarded = false;
+    if (dropped)
+        setEditModeTo(Db::dbEditNone);
+    updateNewRow();
+}
+
+void WordRowsModel::sourceAboutToBeReset()
+{
+    beginResetModel();
+}
+
+void WordRowsModel::sourceReset()
+{
+    m_hidden.clear();
+    m_pending.reset();
+    m_newRowShown = wantsNewRow();
+    endResetModel();
+    setEditModeTo(Db::dbEditNone);
+}
