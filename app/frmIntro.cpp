@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "app/Platform.h"
+#include "ui/WidgetResources.h"
 #include "ui_frmIntro.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@
 frmIntro::frmIntro(Platform &platform, QWidget *parent)
     : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui(std::make_unique<Ui::frmIntro>())
 {
+    initWidgetResources();
     ui->setupUi(this);
     // Without Times New Roman the desktop's stand-in may be wider; the name
     // must not be cut off by the notice beside it.

@@ -2,6 +2,7 @@
 #include "app/gui_Main.h"
 #include "app/gui_QtDialogs.h"
 #include "settings/Registry.h"
+#include "ui/WidgetResources.h"
 #include "ui/frmGlobal.h"
 #include "app/frmIntro.h"
 
@@ -10,9 +11,7 @@
 
 int main(int argc, char *argv[])
 {
-    // The icons and pictures are compiled into a static library whose
-    // resource object nothing names, so the linker would drop them.
-    Q_INIT_RESOURCE(resources);
+    initWidgetResources();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
     QApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));

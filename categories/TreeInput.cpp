@@ -1,6 +1,5 @@
 #include "categories/TreeInput.h"
 
-#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTreeWidget>
@@ -25,13 +24,16 @@ bool TreeInput::eventFilter(QObject *watched, QEvent *event)
         m_buttonDown = event->type() != QEvent::MouseButtonRelease;
         break;
     case QEvent::ContextMenu:
-        // The popup of a right click has been shown by the press handler.
-        if (static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse)
-            return true;
-        break;
+        return true;
     case QEvent::KeyPress:
         if (watched == m_tree) {
-            switch (static_cast<QKeyEvent *>(event)->key()) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (key->key() == Qt::Key_Menu ||
+                (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+                emit menuKeyPressed();
+                return true;
+            }
+            switch (key->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
             case Qt::Key_Space:

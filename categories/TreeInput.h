@@ -11,7 +11,10 @@ class QTreeWidget;
 //   context-menu event that follows a right click is swallowed;
 // - while a mouse button is down, a change of the current node belongs to the
 //   click, which loads the words itself on release;
-// - Enter, Return and Space on the tree ask for the current node's words.
+// - Enter, Return and Space on the tree ask for the current node's words;
+// - the menu key and Shift+F10 ask for the popup.  Platforms differ in
+//   whether they also send a context-menu event for these keys, so every
+//   context-menu event is swallowed and the keys alone decide.
 class TreeInput : public QObject
 {
     Q_OBJECT
@@ -24,6 +27,7 @@ public:
 
 signals:
     void activateKeyPressed();
+    void menuKeyPressed();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

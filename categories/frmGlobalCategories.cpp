@@ -116,9 +116,9 @@ void frmGlobal::wireCategories()
     });
     // The menu key or Shift+F10: the same popup as a right click, at the
     // current node.
-    connect(tree, &QWidget::customContextMenuRequested, this, [this, tree](const QPoint &pos) {
+    connect(input, &TreeInput::menuKeyPressed, this, [this, tree] {
         guardEvent(m_platform, [&] {
-            QPoint at = pos;
+            QPoint at;
             if (QTreeWidgetItem *node = tree->currentItem())
                 at = tree->visualItemRect(node).center();
             QMenu *menu = ui->mnuCategory;

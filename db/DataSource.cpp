@@ -17,6 +17,7 @@ QString WordsModel::selectStatement() const
     // with the table's name ("Words"."ID" = 12): the narrowed source carries
     // that name so the filter still applies.
     const QString table = database().driver()->escapeIdentifier(tableName(), QSqlDriver::TableName);
+    qWarning("NARROW %s", qPrintable(filter()));
     return QStringLiteral("SELECT * FROM (") + m_recordSource + QStringLiteral(") AS ") + table
            + QStringLiteral(" WHERE ") + filter();
 }

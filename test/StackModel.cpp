@@ -4,8 +4,7 @@
 
 StackModel::StackModel(basStack::Module &stack, QObject *parent)
     : QAbstractListModel(parent), m_stack(stack), m_rows(qMin<int>(stack.StackCount, stack.Stack.size()))
-{
-}
+{}
 
 int StackModel::rowCount(const QModelIndex &parent) const
 {

@@ -1,4 +1,5 @@
 // The test tab: starting and stopping, answers and hints.
+#include "ui/frmGlobal.h"
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
@@ -6,7 +7,6 @@
 #include "test/AnswerCheck.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
-#include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"
 
 #include <QAction>
@@ -31,24 +31,24 @@ qint32 tagIndex(const QWidget *box)
 
 void frmGlobal::wireTest()
 {
-    auto on = [this](auto handler) { return [this, handler] { guardEvent(m_platform, handler); }; };
-    connect(ui->cmdStartStop, &QPushButton::clicked, this, on([this] { cmdStartStop_Click(); }));
-    connect(ui->txtWordForeign, &QLineEdit::returnPressed, this, on([this] {
+    auto guarded = [this](auto handler) { return [this, handler] { guardEvent(m_platform, handler); }; };
+    connect(ui->cmdStartStop, &QPushButton::clicked, this, guarded([this] { cmdStartStop_Click(); }));
+    connect(ui->txtWordForeign, &QLineEdit::returnPressed, this, guarded([this] {
                 int keyAscii = 13;
                 txtWordForeign_KeyPress(keyAscii);
             }));
-    connect(ui->cmdHint, &QPushButton::clicked, this, on([this] { cmdHint_Click(); }));
-    connect(ui->spnLetters, &SpinButton::SpinDown, this, on([this] { spnLetters_SpinDown(); }));
-    connect(ui->spnLetters, &SpinButton::SpinUp, this, on([this] { spnLetters_SpinUp(); }));
-    connect(ui->mnuTest, &QMenu::aboutToShow, this, on([this] { mnuTest_Click(); }));
+    connect(ui->cmdHint, &QPushButton::clicked, this, guarded([this] { cmdHint_Click(); }));
+    connect(ui->spnLetters, &SpinButton::SpinDown, this, guarded([this] { spnLetters_SpinDown(); }));
+    connect(ui->spnLetters, &SpinButton::SpinUp, this, guarded([this] { spnLetters_SpinUp(); }));
+    connect(ui->mnuTest, &QMenu::aboutToShow, this, guarded([this] { mnuTest_Click(); }));
     // Disabled actions ignore their shortcut: once the menu closes both items
     // take F2 again, and both start or stop by the button's caption.
-    connect(ui->mnuTest, &QMenu::aboutToHide, this, [this] {
-        ui->mnuTestStart->setEnabled(true);
-        ui->mnuTestStop->setEnabled(true);
-    });
-    connect(ui->mnuTestStart, &QAction::triggered, this, on([this] { mnuTestStart_Click(); }));
-    connect(ui->mnuTestStop, &QAction::triggered, this, on([this] { mnuTestStop_Click(); }));
+    connect(ui->mnuTest, &QMenu::aboutToHide, this, guarded([this] {
+                ui->mnuTestStart->setEnabled(true);
+                ui->mnuTestStop->setEnabled(true);
+            }));
+    connect(ui->mnuTestStart, &QAction::triggered, this, guarded([this] { mnuTestStart_Click(); }));
+    connect(ui->mnuTestStop, &QAction::triggered, this, guarded([this] { mnuTestStop_Click(); }));
 }
 
 void frmGlobal::cmdStartStop_Click()

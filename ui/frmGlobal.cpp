@@ -10,6 +10,7 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/basRegistry.h"
 #include "test/StackModel.h"
+#include "ui/WidgetResources.h"
 #include "ui_frmGlobal.h"
 
 #include <QCloseEvent>
@@ -28,6 +29,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                               Qt::WindowSystemMenuHint),
       m_platform(platform), m_registry(registry), m_intro(intro), ui(std::make_unique<Ui::frmGlobal>())
 {
+    initWidgetResources();
     ui->setupUi(this);
     setWindowTitle(programTitle());
 

@@ -78,6 +78,7 @@ void WordRowsModel::setSourceModel(QAbstractItemModel *source)
             connect(t, &QObject::destroyed, this,
                     [this] {
                         beginResetModel();
+                        m_sourceResetting = false;
                         m_connections.clear();
                         m_hidden.clear();
                         m_pending.reset();
@@ -277,8 +278,23 @@ bool WordRowsModel::canFetchMore(const QModelIndex &parent) const
 void WordRowsModel::fetchMore(const QModelIndex &parent)
 {
     QSqlTableModel *t = table();
-    if (parent.isValid() || !t)
+    if (parent.isValid() || !t || m_sourceResetting)
         return;
+    if (m_announcingReset) {
+        // A view asks while the reset is still being announced to others:
+        // rows arriving now would reach them before the reset itself.
+        if (!m_fetchQueued) {
+            m_fetchQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_fetchQueued = false;
+                    fetchMore(QModelIndex());
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
     t->fetchMore();
     // The last fetch may find no more rows and so say nothing.
     updateNewRow();
@@ -535,6 +551,8 @@ bool WordRowsModel::removeOneRow(int row)
 void WordRowsModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
                                       const QList<int> &roles)
 {
+    if (m_sourceResetting)
+        return;
     if (!topLeft.isValid() || !bottomRight.isValid())
         return;
     const int first = firstProxyRowFrom(topLeft.row());
@@ -545,6 +563,8 @@ void WordRowsModel::sourceDataChanged(const QModelIndex &topLeft, const QModelIn
 
 void WordRowsModel::sourceHeaderDataChanged(Qt::Orientation orientation, int first, int last)
 {
+    if (m_sourceResetting)
+        return;
     if (orientation == Qt::Horizontal) {
         emit headerDataChanged(orientation, first, last);
         return;
@@ -557,6 +577,8 @@ void WordRowsModel::sourceHeaderDataChanged(Qt::Orientation orientation, int fir
 
 void WordRowsModel::sourceRowsAboutToBeInserted(const QModelIndex &parent, int first, int last)
 {
+    if (m_sourceResetting)
+        return;
     if (parent.isValid())
         return;
     const int count = last - first + 1;
@@ -573,6 +595,8 @@ void WordRowsModel::sourceRowsAboutToBeInserted(const QModelIndex &parent, int f
 
 void WordRowsModel::sourceRowsInserted(const QModelIndex &parent, int first, int last)
 {
+    if (m_sourceResetting)
+        return;
     if (parent.isValid())
         return;
     const int count = last - first + 1;
@@ -593,7 +617,7 @@ void WordRowsModel::sourceRowsInserted(const QModelIndex &parent, int first, int
 void WordRowsModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, int first, int last)
 {
     m_removalForwarded = false;
-    if (parent.isValid())
+    if (parent.isValid() || m_sourceResetting)
         return;
     if (m_savingNewRow && m_pending && m_pending->sourceRow == first && first == last) {
         // A new word the table refused: it stays in the blank row, whose
@@ -613,6 +637,8 @@ void WordRowsModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, int fi
 
 void WordRowsModel::sourceRowsRemoved(const QModelIndex &parent, int first, int last)
 {
+    if (m_sourceResetting)
+        return;
     if (parent.isValid())
         return;
     const int count = last - first + 1;
@@ -644,16 +670,25 @@ void WordRowsModel::sourceRowsRemoved(const QModelIndex &parent, int first, int 
     updateNewRow();
 }
 
+// A select fetches its first rows inside the reset; the reset covers them.
 void WordRowsModel::sourceAboutToBeReset()
 {
+    if (m_sourceResetting)
+        return;
+    m_sourceResetting = true;
     beginResetModel();
 }
 
 void WordRowsModel::sourceReset()
 {
+    if (!m_sourceResetting)
+        return;
+    m_sourceResetting = false;
     m_hidden.clear();
     m_pending.reset();
     m_newRowShown = wantsNewRow();
+    m_announcingReset = true;
     endResetModel();
+    m_announcingReset = false;
     setEditModeTo(Db::dbEditNone);
 }

@@ -129,6 +129,9 @@ private:
     bool m_newRowShown = false;
     bool m_savingNewRow = false;
     bool m_removalForwarded = false;
+    bool m_sourceResetting = false;
+    bool m_announcingReset = false;
+    bool m_fetchQueued = false;
     int m_editMode = 0;
     QString m_lastError;
     std::function<bool()> m_rowSaver;

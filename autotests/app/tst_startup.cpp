@@ -99,7 +99,6 @@ private:
 
 void tst_Startup::initTestCase()
 {
-    Q_INIT_RESOURCE(resources); // the splash picture and icons, as the program's main does
 }
 
 void tst_Startup::init()

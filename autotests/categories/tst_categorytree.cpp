@@ -203,10 +203,6 @@ private slots:
         f->w().tvwCategories_NodeClick(f->node("T 1"));
         QVERIFY(f->pnlWords()->isHidden());
         f->w().LeftButtonDown = -1;
-        qDebug() << "save" << f->w().saveWordEdits() << f->window->findChildren<QWidget*>("pnlWords").size() << frmGlobal::nodeKey(f->node("T 1"));
-        f->pnlWords()->setVisible(true); qDebug() << "direct" << f->pnlWords()->isHidden();
-        f->w().RefreshWords(f->node("T 1"));
-        qDebug() << "after refresh hidden" << f->pnlWords()->isHidden() << f->env.dialogs.prompts();
         f->w().tvwCategories_NodeClick(f->node("T 1"));
         QVERIFY(!f->pnlWords()->isHidden());
     }

@@ -23,10 +23,18 @@ void tst_answercheck::articleWordForeign_data()
     QTest::addColumn<QString>("word");
     QTest::addColumn<QString>("full");
 
-    QTest::addRow("article and word") << "der" << "Hund" << "der Hund";
-    QTest::addRow("apostrophe glues") << "l'" << "homme" << "l'homme";
-    QTest::addRow("no article") << "" << "chien" << "chien";
-    QTest::addRow("apostrophe inside the article still gets a blank") << "d'la" << "x" << "d'la x";
+    QTest::addRow("article and word") << "der"
+                                      << "Hund"
+                                      << "der Hund";
+    QTest::addRow("apostrophe glues") << "l'"
+                                      << "homme"
+                                      << "l'homme";
+    QTest::addRow("no article") << ""
+                                << "chien"
+                                << "chien";
+    QTest::addRow("apostrophe inside the article still gets a blank") << "d'la"
+                                                                      << "x"
+                                                                      << "d'la x";
 }
 
 void tst_answercheck::articleWordForeign()
@@ -44,21 +52,51 @@ void tst_answercheck::grade_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<Grade>("expected");
 
-    QTest::addRow("der Hund") << "der" << "Hund" << "der Hund" << Grade::Correct;
-    QTest::addRow("Der Hund") << "der" << "Hund" << "Der Hund" << Grade::WrongCase;
-    QTest::addRow("der hund") << "der" << "Hund" << "der hund" << Grade::WrongCase;
-    QTest::addRow("Hund alone") << "der" << "Hund" << "Hund" << Grade::WrongArticle;
-    QTest::addRow("die Hund") << "der" << "Hund" << "die Hund" << Grade::WrongArticle;
-    QTest::addRow("die hund") << "der" << "Hund" << "die hund" << Grade::Wrong;
-    QTest::addRow("shorter than the word") << "der" << "Hund" << "und" << Grade::Wrong;
-    QTest::addRow("leading blank") << "der" << "Hund" << " der Hund" << Grade::WrongArticle;
-    QTest::addRow("trailing blank") << "der" << "Hund" << "der Hund " << Grade::Wrong;
-    QTest::addRow("no article, exact") << "" << "chien" << "chien" << Grade::Correct;
-    QTest::addRow("no article, other case") << "" << "chien" << "CHIEN" << Grade::WrongCase;
-    QTest::addRow("no article, stray character") << "" << "chien" << "xchien" << Grade::WrongArticle;
-    QTest::addRow("l'homme") << "l'" << "homme" << "l'homme" << Grade::Correct;
-    QTest::addRow("l' homme with a blank") << "l'" << "homme" << "l' homme" << Grade::WrongArticle;
-    QTest::addRow("case beyond ASCII") << "" << "Ärger" << "ärger" << Grade::WrongCase;
+    QTest::addRow("der Hund") << "der"
+                              << "Hund"
+                              << "der Hund" << Grade::Correct;
+    QTest::addRow("Der Hund") << "der"
+                              << "Hund"
+                              << "Der Hund" << Grade::WrongCase;
+    QTest::addRow("der hund") << "der"
+                              << "Hund"
+                              << "der hund" << Grade::WrongCase;
+    QTest::addRow("Hund alone") << "der"
+                                << "Hund"
+                                << "Hund" << Grade::WrongArticle;
+    QTest::addRow("die Hund") << "der"
+                              << "Hund"
+                              << "die Hund" << Grade::WrongArticle;
+    QTest::addRow("die hund") << "der"
+                              << "Hund"
+                              << "die hund" << Grade::Wrong;
+    QTest::addRow("shorter than the word") << "der"
+                                           << "Hund"
+                                           << "und" << Grade::Wrong;
+    QTest::addRow("leading blank") << "der"
+                                   << "Hund"
+                                   << " der Hund" << Grade::WrongArticle;
+    QTest::addRow("trailing blank") << "der"
+                                    << "Hund"
+                                    << "der Hund " << Grade::Wrong;
+    QTest::addRow("no article, exact") << ""
+                                       << "chien"
+                                       << "chien" << Grade::Correct;
+    QTest::addRow("no article, other case") << ""
+                                            << "chien"
+                                            << "CHIEN" << Grade::WrongCase;
+    QTest::addRow("no article, stray character") << ""
+                                                 << "chien"
+                                                 << "xchien" << Grade::WrongArticle;
+    QTest::addRow("l'homme") << "l'"
+                             << "homme"
+                             << "l'homme" << Grade::Correct;
+    QTest::addRow("l' homme with a blank") << "l'"
+                                           << "homme"
+                                           << "l' homme" << Grade::WrongArticle;
+    QTest::addRow("case beyond ASCII") << ""
+                                       << "Ärger"
+                                       << "ärger" << Grade::WrongCase;
 }
 
 void tst_answercheck::grade()

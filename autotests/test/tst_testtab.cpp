@@ -14,10 +14,10 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
-#include <QPushButton>
-#include <QTabWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <memory>
@@ -52,8 +52,7 @@ struct TestTab
     struct Controls
     {
         frmGlobal &w;
-        template <typename T>
-        T *find(const char *name) const
+        template <typename T> T *find(const char *name) const
         {
             T *found = w.findChild<T *>(QLatin1String(name));
             if (!found)
@@ -224,8 +223,7 @@ void tst_testtab::oneWordComesBackEveryTime()
         QCOMPARE(tab.ui().txtWordEnglish->text(), QStringLiteral("One 0"));
         QCOMPARE(tab.stack().StackCount, 0);
     }
-    QCOMPARE(tab.env.dialogs.prompts(),
-             (QStringList{text(24, "der onewort0"), text(21), text(24, "der onewort0")}));
+    QCOMPARE(tab.env.dialogs.prompts(), (QStringList{text(24, "der onewort0"), text(21), text(24, "der onewort0")}));
 }
 
 void tst_testtab::failingLoadIsReportedAndRetried()
@@ -288,8 +286,8 @@ void tst_testtab::judging()
         tab.ui().cmdHint->click();
         QVERIFY(tab.w().HintUsed);
     }
-    const QString typed = kind == QLatin1String("correct") ? correct
-                          : kind == QLatin1String("case")  ? correct.toUpper()
+    const QString typed = kind == QLatin1String("correct")   ? correct
+                          : kind == QLatin1String("case")    ? correct.toUpper()
                           : kind == QLatin1String("article") ? word
                                                              : QStringLiteral("die Katze");
     tab.env.dialogs.clear();

@@ -378,28 +378,28 @@ void tst_WordList::noTypedWordIsLostOnClose()
     QFETCH(int, row);
     QFETCH(bool, editorOpen);
     QFETCH(QString, stored);
-    QString path;
-    qint32 animals = 0;
-    {
-        WordWindow f(threeAnimals);
-        path = f.path;
-        animals = f.animals;
-        f.open(f.animals);
-        if (row < 0)
-            row = f.rows()->newRow();
-        QLineEdit *editor = f.typeInto(row, f.english, QStringLiteral("owl"));
-        QVERIFY(editor);
-        if (!editorOpen)
-            QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(f.grid()->isEditing(), editorOpen);
-
-        f.window->close();
-        QCOMPARE(f.env.exit.ended, 1);
-        QVERIFY(f.env.dialogs.boxes.isEmpty());
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    const bool newWord = row < 0;
+    if (newWord)
+        row = f.rows()->newRow();
+    QLineEdit *editor = f.typeInto(row, f.english, QStringLiteral("owl"));
+    QVERIFY(editor);
+    if (!editorOpen) {
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate closes the editor queued
     }
-    auto reopened = Database::open(path);
-    QVERIFY(storedWords(*reopened, animals).contains(stored));
-    QCOMPARE(storedWords(*reopened, animals).size(), row == 3 ? 4 : 3);
+    QCOMPARE(f.grid()->isEditing(), editorOpen);
+
+    f.window->close();
+    QCOMPARE(f.env.exit.ended, 1);
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+
+    // What another program opening the file now finds.
+    auto reopened = Database::open(f.path);
+    const QStringList words = storedWords(*reopened, f.animals);
+    QVERIFY2(words.contains(stored), qPrintable(words.join(QLatin1Char(','))));
+    QCOMPARE(words.size(), newWord ? 4 : 3);
 }
 
 void tst_WordList::emptyCategoryShowsOnlyTheNewRow()
