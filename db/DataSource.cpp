@@ -17,9 +17,8 @@ QString WordsModel::selectStatement() const
     // with the table's name ("Words"."ID" = 12): the narrowed source carries
     // that name so the filter still applies.
     const QString table = database().driver()->escapeIdentifier(tableName(), QSqlDriver::TableName);
-    qWarning("NARROW %s", qPrintable(filter()));
-    return QStringLiteral("SELECT * FROM (") + m_recordSource + QStringLiteral(") AS ") + table
-           + QStringLiteral(" WHERE ") + filter();
+    return QStringLiteral("SELECT * FROM (") + m_recordSource + QStringLiteral(") AS ") + table +
+           QStringLiteral(" WHERE ") + filter();
 }
 
 DataSource::DataSource(QObject *parent) : QObject(parent) {}
@@ -33,7 +32,7 @@ DataSource::~DataSource()
 void DataSource::Refresh()
 {
     const QString wanted = QFileInfo(m_databaseName).absoluteFilePath();
-    if (!m_database || !m_database->isOpen() || m_database->fileName() != wanted || m_databaseName.isEmpty()) {
+    if (!m_database || !m_database->isOpen() || m_database->fileName() != wanted) {
         std::shared_ptr<Database> opened = Database::open(m_databaseName);
         m_model.reset();
         m_database = std::move(opened);

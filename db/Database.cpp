@@ -228,8 +228,6 @@ struct Recordset::Impl
             throw Failure(QStringLiteral("No current record."));
     }
 
-    void reserveFor(qsizetype moreRows) { cells.reserve(size_t((rows + moreRows) * columns)); }
-
     // Appends (or, with `row` given, replaces) the current row of `stmt`,
     // whose columns from `first` on are this record set's.
     void store(sqlite3_stmt *stmt, int first, qsizetype row = -1)
@@ -259,8 +257,9 @@ struct Recordset::Impl
             }
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const void *data = cell.kind == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(stmt, source))
-                                                            : sqlite3_column_blob(stmt, source);
+                const void *data = cell.kind == SQLITE_TEXT
+                                       ? static_cast<const void *>(sqlite3_column_text(stmt, source))
+                                       : sqlite3_column_blob(stmt, source);
                 const int size = sqlite3_column_bytes(stmt, source);
                 cell.value = bytes.size();
                 cell.size = quint32(size);
@@ -458,7 +457,6 @@ void Recordset::Update()
         const qint64 rowid = sqlite3_last_insert_rowid(handle);
         // A new row goes after the others; EOF stays as it was.
         const bool atEnd = d->position >= d->rows;
-        d->reserveFor(1);
         d->reread(handle, rowid, -1);
         d->rowids.push_back(rowid);
         if (atEnd)
@@ -468,8 +466,9 @@ void Recordset::Update()
         QStringList assignments;
         for (const QString &column : std::as_const(columns))
             assignments << column + QLatin1String(" = ?");
-        Statement update(handle, QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?")
-                                     .arg(table, assignments.join(QLatin1String(", "))));
+        Statement update(
+            handle,
+            QStringLiteral("UPDATE %1 SET %2 WHERE _rowid_ = ?").arg(table, assignments.join(QLatin1String(", "))));
         values << QVariant(qlonglong(rowid));
         update.bind(values);
         update.step();
@@ -637,8 +636,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int ty
             const QString owner = nameOf(sqlite3_column_table_name(stmt->get(), c));
             const QString schema = nameOf(sqlite3_column_database_name(stmt->get(), c));
             const QString origin = nameOf(sqlite3_column_origin_name(stmt->get(), c));
-            if (owner.isEmpty() || origin.isEmpty() || schema != QLatin1String("main")
-                || (c > 0 && owner.compare(table, Qt::CaseInsensitive) != 0)) {
+            if (owner.isEmpty() || origin.isEmpty() || schema != QLatin1String("main") ||
+                (c > 0 && owner.compare(table, Qt::CaseInsensitive) != 0)) {
                 single = false;
             }
             table = owner;
@@ -652,8 +651,8 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int ty
             withRowid.insert(select.capturedEnd(), QLatin1String("_rowid_, "));
             try {
                 auto keyed = std::make_unique<Statement>(handle, withRowid);
-                if (sqlite3_column_count(keyed->get()) == columns + 1
-                    && nameOf(sqlite3_column_table_name(keyed->get(), 0)).compare(table, Qt::CaseInsensitive) == 0) {
+                if (sqlite3_column_count(keyed->get()) == columns + 1 &&
+                    nameOf(sqlite3_column_table_name(keyed->get(), 0)).compare(table, Qt::CaseInsensitive) == 0) {
                     stmt = std::move(keyed);
                     first = 1;
                     d.table = table;

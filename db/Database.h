@@ -33,7 +33,8 @@ public:
 
     // Runs an action statement.  `parameters` are bound in order to its "?"
     // marks.  Without dbFailOnError a failing statement still throws: the
-    // caller's handler decides what follows.
+    // caller's handler decides what follows.  One statement per call; a
+    // SELECT is refused ("Cannot execute a select query.").
     void Execute(const QString &sql, int options = 0, const QVariantList &parameters = {});
 
     // `source` is a table name or a SELECT.  A dynaset on a single-table

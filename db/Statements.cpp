@@ -36,21 +36,21 @@ qint64 leadingNumber(const QString &text)
 
 QString startupWords()
 {
-    return QStringLiteral("SELECT * FROM Words ") + QStringLiteral("  WHERE Category IN ")
-           + QStringLiteral("    (SELECT Min(ID) FROM Categories) ");
+    return QStringLiteral("SELECT * FROM Words ") + QStringLiteral("  WHERE Category IN ") +
+           QStringLiteral("    (SELECT Min(ID) FROM Categories) ");
 }
 
 QString deleteOldLanguages()
 {
-    return QStringLiteral("DELETE FROM Languages ") + QStringLiteral("  WHERE ID NOT IN ")
-           + QStringLiteral("    (SELECT Language FROM Categories) ");
+    return QStringLiteral("DELETE FROM Languages ") + QStringLiteral("  WHERE ID NOT IN ") +
+           QStringLiteral("    (SELECT Language FROM Categories) ");
 }
 
 QString languageOfCategory(const QString &idText)
 {
-    return QStringLiteral(" SELECT Languages.Language ") + QStringLiteral(" FROM Categories, Languages ")
-           + QStringLiteral(" WHERE Languages.ID = Categories.Language ") + QStringLiteral("   AND Categories.ID = ")
-           + idText;
+    return QStringLiteral(" SELECT Languages.Language ") + QStringLiteral(" FROM Categories, Languages ") +
+           QStringLiteral(" WHERE Languages.ID = Categories.Language ") + QStringLiteral("   AND Categories.ID = ") +
+           idText;
 }
 
 QString languagesTable()
@@ -60,10 +60,10 @@ QString languagesTable()
 
 QString categoriesWithLanguages()
 {
-    return QStringLiteral(" SELECT Categories.ID, Categories.Category, Categories.Language, ")
-           + QStringLiteral("        Languages.Language AS LanguageDescription ")
-           + QStringLiteral(" FROM Categories INNER JOIN Languages ")
-           + QStringLiteral("   ON Categories.Language = Languages.ID ");
+    return QStringLiteral(" SELECT Categories.ID, Categories.Category, Categories.Language, ") +
+           QStringLiteral("        Languages.Language AS LanguageDescription ") +
+           QStringLiteral(" FROM Categories INNER JOIN Languages ") +
+           QStringLiteral("   ON Categories.Language = Languages.ID ");
 }
 
 Bound renameLanguage(qint32 id, const QString &name)
@@ -83,8 +83,8 @@ Bound findLanguage(const QString &name)
 
 QString categoryForSave(const QString &idText)
 {
-    return QStringLiteral(" SELECT Category, Language ") + QStringLiteral(" FROM Categories ")
-           + QStringLiteral(" WHERE ID = ") + idText;
+    return QStringLiteral(" SELECT Category, Language ") + QStringLiteral(" FROM Categories ") +
+           QStringLiteral(" WHERE ID = ") + idText;
 }
 
 QString deleteWordsOfCategory(const QString &idText)
@@ -99,8 +99,8 @@ QString deleteCategory(const QString &idText)
 
 QString wordsOfCategory(const QString &idText, int sortOrder)
 {
-    QString sql = QStringLiteral("SELECT * FROM Words ") + QStringLiteral("WHERE Category = ")
-                  + QString::number(leadingNumber(idText));
+    QString sql = QStringLiteral("SELECT * FROM Words ") + QStringLiteral("WHERE Category = ") +
+                  QString::number(leadingNumber(idText));
     if (sortOrder == 0)
         sql += QStringLiteral(" ORDER BY WordEnglish ");
     else if (sortOrder == 1)
@@ -124,10 +124,10 @@ QString identicalEntries(const QString &idText)
                           "Words1.WordForeign AS \"Words1.WordForeign\", Words2.ID AS \"Words2.ID\", "
                           "Words2.WordEnglish AS \"Words2.WordEnglish\", Words2.WordForeign AS \"Words2.WordForeign\" "
                           "FROM Words AS Words1, Words AS Words2 "
-                          "WHERE Words1.ID <> Words2.ID AND Words1.Category = ")
-           + idText + QStringLiteral(" AND Words2.Category = ") + idText
-           + QStringLiteral(" AND (Words1.WordEnglish = Words2.WordEnglish OR Words1.WordForeign = Words2.WordForeign)"
-                            " ORDER BY Words1.ID, Words2.ID");
+                          "WHERE Words1.ID <> Words2.ID AND Words1.Category = ") +
+           idText + QStringLiteral(" AND Words2.Category = ") + idText +
+           QStringLiteral(" AND (Words1.WordEnglish = Words2.WordEnglish OR Words1.WordForeign = Words2.WordForeign)"
+                          " ORDER BY Words1.ID, Words2.ID");
 }
 
 } // namespace Statements

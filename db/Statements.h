@@ -15,17 +15,17 @@ struct Bound
     QVariantList parameters;
 };
 
-QString startupWords();                                  // 1
-QString deleteOldLanguages();                            // 2
-QString languageOfCategory(const QString &idText);       // 3
-QString languagesTable();                                // 4: the table name
-QString categoriesWithLanguages();                       // 5
-Bound renameLanguage(qint32 id, const QString &name);    // 6
-QString languageNames();                                 // 7
-Bound findLanguage(const QString &name);                 // 8
-QString categoryForSave(const QString &idText);          // 9
-QString deleteWordsOfCategory(const QString &idText);    // 10
-QString deleteCategory(const QString &idText);           // 11
+QString startupWords();                               // 1
+QString deleteOldLanguages();                         // 2
+QString languageOfCategory(const QString &idText);    // 3
+QString languagesTable();                             // 4: the table name
+QString categoriesWithLanguages();                    // 5
+Bound renameLanguage(qint32 id, const QString &name); // 6
+QString languageNames();                              // 7
+Bound findLanguage(const QString &name);              // 8
+QString categoryForSave(const QString &idText);       // 9
+QString deleteWordsOfCategory(const QString &idText); // 10
+QString deleteCategory(const QString &idText);        // 11
 // 12: `idText` is read as a number first (" 5" gives "5"); sort 0 orders by
 // WordEnglish, 1 by WordForeign, anything else not at all.
 QString wordsOfCategory(const QString &idText, int sortOrder);

@@ -67,8 +67,7 @@ Levels levelsOf(QByteArrayView utf8)
     return levels;
 }
 
-template <typename Sequence>
-int compareSequences(const Sequence &a, const Sequence &b)
+template <typename Sequence> int compareSequences(const Sequence &a, const Sequence &b)
 {
     const auto [ia, ib] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     if (ia != a.end() && ib != b.end())

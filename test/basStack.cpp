@@ -154,8 +154,13 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
 
     stack.Stack.clear();
     stack.Stack.reserve(n);
+    // The words already sit at random indices, so queuing the indices in
+    // order asks the rows in that random order.  Queuing each word's
+    // Position instead would apply the permutation twice, and the square of
+    // a random permutation favours the stored order: a three-word test would
+    // come in database order two times in three.
     for (qint32 k = 0; k < n; ++k)
-        stack.PushWord(stack.TestWords[k].Position, 1.0f);
+        stack.PushWord(k, 1.0f);
 
     stack.m_batch = false;
     stack.ShowStack();

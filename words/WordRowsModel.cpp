@@ -79,6 +79,7 @@ void WordRowsModel::setSourceModel(QAbstractItemModel *source)
                     [this] {
                         beginResetModel();
                         m_sourceResetting = false;
+                        m_changing = false;
                         m_connections.clear();
                         m_hidden.clear();
                         m_pending.reset();
@@ -137,6 +138,15 @@ int WordRowsModel::lastProxyRowUpTo(int sourceRow) const
     return sourceRow - int(std::upper_bound(m_hidden.cbegin(), m_hidden.cend(), sourceRow) - m_hidden.cbegin());
 }
 
+void WordRowsModel::announce(const std::function<void()> &signal)
+{
+    const bool outer = !m_announcing;
+    m_announcing = true;
+    signal();
+    if (outer)
+        m_announcing = false;
+}
+
 bool WordRowsModel::wantsNewRow() const
 {
     const QSqlTableModel *t = table();
@@ -150,17 +160,21 @@ void WordRowsModel::updateNewRow()
         return;
     const int row = realRowCount();
     if (wanted) {
+        m_changing = true;
         beginInsertRows(QModelIndex(), row, row);
         m_newRowShown = true;
-        endInsertRows();
+        m_changing = false;
+        announce([this] { endInsertRows(); });
     } else {
         if (m_pending && m_pending->isNew && m_pending->sourceRow < 0) {
             m_pending.reset();
             setEditModeTo(Db::dbEditNone);
         }
+        m_changing = true;
         beginRemoveRows(QModelIndex(), row, row);
         m_newRowShown = false;
-        endRemoveRows();
+        m_changing = false;
+        announce([this] { endRemoveRows(); });
     }
 }
 
@@ -280,9 +294,10 @@ void WordRowsModel::fetchMore(const QModelIndex &parent)
     QSqlTableModel *t = table();
     if (parent.isValid() || !t || m_sourceResetting)
         return;
-    if (m_announcingReset) {
-        // A view asks while the reset is still being announced to others:
-        // rows arriving now would reach them before the reset itself.
+    if (m_announcing || m_changing) {
+        // Asked while a change is under way or still being announced: the
+        // table model cannot fetch in the middle of its own insertion, and
+        // rows arriving now would reach some receivers before that change.
         if (!m_fetchQueued) {
             m_fetchQueued = true;
             QMetaObject::invokeMethod(
@@ -540,9 +555,11 @@ bool WordRowsModel::removeOneRow(int row)
             t->revertRow(sourceRow);
         return false;
     }
+    m_changing = true;
     beginRemoveRows(QModelIndex(), row, row);
     m_hidden.insert(std::lower_bound(m_hidden.begin(), m_hidden.end(), sourceRow), sourceRow);
-    endRemoveRows();
+    m_changing = false;
+    announce([this] { endRemoveRows(); });
     return true;
 }
 
@@ -582,6 +599,7 @@ void WordRowsModel::sourceRowsAboutToBeInserted(const QModelIndex &parent, int f
     if (parent.isValid())
         return;
     const int count = last - first + 1;
+    m_changing = true;
     if (m_savingNewRow && m_pending && m_pending->sourceRow < 0 && m_newRowShown) {
         // The new word takes the place of the blank row, whose successor
         // comes after it.
@@ -610,7 +628,8 @@ void WordRowsModel::sourceRowsInserted(const QModelIndex &parent, int first, int
         else if (m_pending->sourceRow >= first)
             m_pending->sourceRow += count;
     }
-    endInsertRows();
+    m_changing = false;
+    announce([this] { endInsertRows(); });
     updateNewRow();
 }
 
@@ -619,6 +638,7 @@ void WordRowsModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, int fi
     m_removalForwarded = false;
     if (parent.isValid() || m_sourceResetting)
         return;
+    m_changing = true;
     if (m_savingNewRow && m_pending && m_pending->sourceRow == first && first == last) {
         // A new word the table refused: it stays in the blank row, whose
         // successor goes.
@@ -662,8 +682,9 @@ void WordRowsModel::sourceRowsRemoved(const QModelIndex &parent, int first, int 
             m_pending->sourceRow -= count;
         }
     }
+    m_changing = false;
     if (m_removalForwarded)
-        endRemoveRows();
+        announce([this] { endRemoveRows(); });
     m_removalForwarded = false;
     if (dropped)
         setEditModeTo(Db::dbEditNone);
@@ -676,6 +697,7 @@ void WordRowsModel::sourceAboutToBeReset()
     if (m_sourceResetting)
         return;
     m_sourceResetting = true;
+    m_changing = true;
     beginResetModel();
 }
 
@@ -684,11 +706,10 @@ void WordRowsModel::sourceReset()
     if (!m_sourceResetting)
         return;
     m_sourceResetting = false;
+    m_changing = false;
     m_hidden.clear();
     m_pending.reset();
     m_newRowShown = wantsNewRow();
-    m_announcingReset = true;
-    endResetModel();
-    m_announcingReset = false;
+    announce([this] { endResetModel(); });
     setEditModeTo(Db::dbEditNone);
 }

@@ -108,6 +108,9 @@ private:
     int lastProxyRowUpTo(int sourceRow) const;
     bool wantsNewRow() const;
     void updateNewRow();
+    // Emits a change's closing signal; fetches asked for meanwhile wait for
+    // the event loop, so every receiver sees the change before the next one.
+    void announce(const std::function<void()> &signal);
     void setEditModeTo(int mode);
     void emitRowChanged(int row);
     bool saveOtherRow();
@@ -130,7 +133,8 @@ private:
     bool m_savingNewRow = false;
     bool m_removalForwarded = false;
     bool m_sourceResetting = false;
-    bool m_announcingReset = false;
+    bool m_announcing = false;
+    bool m_changing = false; // between a table change's two signals
     bool m_fetchQueued = false;
     int m_editMode = 0;
     QString m_lastError;

@@ -1,5 +1,5 @@
-#include "common/TestEnvironment.h"
 #include "app/Dialogs.h"
+#include "common/TestEnvironment.h"
 #include "db/Database.h"
 #include "db/basProgramsDb.h"
 

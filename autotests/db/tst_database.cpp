@@ -231,7 +231,8 @@ private slots:
         const QVariant id = rs->Field("ID");
         QVERIFY(id.toInt() > 0);
         QCOMPARE(rs->Field("Language").toString(), "Italian");
-        auto check = db->OpenRecordset("SELECT Language FROM Languages WHERE ID = " + id.toString(), Db::dbOpenSnapshot);
+        auto check =
+            db->OpenRecordset("SELECT Language FROM Languages WHERE ID = " + id.toString(), Db::dbOpenSnapshot);
         QCOMPARE(check->Field("Language").toString(), "Italian");
     }
 
@@ -243,8 +244,8 @@ private slots:
         const qint32 french = addLanguage(*db, "French");
         const qint32 first = addCategory(*db, "Lesson 1", german);
         const qint32 second = addCategory(*db, "Lesson 2", german);
-        auto rs = db->OpenRecordset(" SELECT Category, Language  FROM Categories  WHERE ID = " + QString::number(second),
-                                    Db::dbOpenDynaset);
+        auto rs = db->OpenRecordset(
+            " SELECT Category, Language  FROM Categories  WHERE ID = " + QString::number(second), Db::dbOpenDynaset);
         rs->Edit();
         QCOMPARE(rs->EditMode(), int(Db::dbEditInProgress));
         rs->SetField("category", "Lesson two");
@@ -358,9 +359,9 @@ private slots:
         const qint32 category = addCategory(*db, "Big", addLanguage(*db, "German"));
         db->Execute("BEGIN");
         for (int i = 0; i < 100000; ++i)
-            db->Execute("INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)", 0,
-                        {category, QString("word %1").arg(i), i % 2 ? QVariant() : QVariant("das"),
-                         QString("Wort %1").arg(i)});
+            db->Execute(
+                "INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)", 0,
+                {category, QString("word %1").arg(i), i % 2 ? QVariant() : QVariant("das"), QString("Wort %1").arg(i)});
         db->Execute("COMMIT");
         auto rs = db->OpenRecordset(" SELECT * FROM Words  WHERE 1=0  OR Category = " + QString::number(category),
                                     Db::dbOpenSnapshot);

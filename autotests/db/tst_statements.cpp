@@ -45,37 +45,37 @@ private slots:
         QTest::addColumn<QString>("actual");
         QTest::addColumn<QString>("expected");
         using namespace Statements;
-        QTest::addRow("1 start-up words") << startupWords()
-                                          << "SELECT * FROM Words   WHERE Category IN     (SELECT Min(ID) FROM Categories) ";
-        QTest::addRow("2 old languages") << deleteOldLanguages()
-                                         << "DELETE FROM Languages   WHERE ID NOT IN     (SELECT Language FROM Categories) ";
-        QTest::addRow("3 language of category")
-            << languageOfCategory("12")
-            << " SELECT Languages.Language  FROM Categories, Languages  WHERE Languages.ID = Categories.Language    AND "
-               "Categories.ID = 12";
+        QTest::addRow("1 start-up words")
+            << startupWords() << "SELECT * FROM Words   WHERE Category IN     (SELECT Min(ID) FROM Categories) ";
+        QTest::addRow("2 old languages")
+            << deleteOldLanguages() << "DELETE FROM Languages   WHERE ID NOT IN     (SELECT Language FROM Categories) ";
+        QTest::addRow("3 language of category") << languageOfCategory("12")
+                                                << " SELECT Languages.Language  FROM Categories, Languages  WHERE "
+                                                   "Languages.ID = Categories.Language    AND "
+                                                   "Categories.ID = 12";
         QTest::addRow("4 languages table") << languagesTable() << "Languages";
         QTest::addRow("5 categories with languages")
             << categoriesWithLanguages()
             << " SELECT Categories.ID, Categories.Category, Categories.Language,         Languages.Language AS "
                "LanguageDescription  FROM Categories INNER JOIN Languages    ON Categories.Language = Languages.ID ";
-        QTest::addRow("6 rename language") << renameLanguage(3, "x").text
-                                           << "UPDATE Languages SET Language = ? WHERE ID = ?";
+        QTest::addRow("6 rename language")
+            << renameLanguage(3, "x").text << "UPDATE Languages SET Language = ? WHERE ID = ?";
         QTest::addRow("7 language names") << languageNames() << "SELECT Language FROM Languages";
         QTest::addRow("8 find language") << findLanguage("x").text
                                          << "SELECT ID, Language FROM Languages WHERE Language = ?";
-        QTest::addRow("9 category for save") << categoryForSave("0")
-                                             << " SELECT Category, Language  FROM Categories  WHERE ID = 0";
-        QTest::addRow("9 keeps the ID text as given") << categoryForSave(" 7")
-                                                      << " SELECT Category, Language  FROM Categories  WHERE ID =  7";
+        QTest::addRow("9 category for save")
+            << categoryForSave("0") << " SELECT Category, Language  FROM Categories  WHERE ID = 0";
+        QTest::addRow("9 keeps the ID text as given")
+            << categoryForSave(" 7") << " SELECT Category, Language  FROM Categories  WHERE ID =  7";
         QTest::addRow("10 delete words") << deleteWordsOfCategory("4") << "DELETE FROM Words   WHERE Category = 4";
         QTest::addRow("11 delete category") << deleteCategory("4") << "DELETE FROM Categories   WHERE ID = 4";
-        QTest::addRow("12 sort by English") << wordsOfCategory("5", 0)
-                                            << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordEnglish ";
-        QTest::addRow("12 sort by foreign") << wordsOfCategory("5", 1)
-                                            << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordForeign ";
+        QTest::addRow("12 sort by English")
+            << wordsOfCategory("5", 0) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordEnglish ";
+        QTest::addRow("12 sort by foreign")
+            << wordsOfCategory("5", 1) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordForeign ";
         QTest::addRow("12 unsorted") << wordsOfCategory("5", 2) << "SELECT * FROM Words WHERE Category = 5";
-        QTest::addRow("12 key digits read as a number") << wordsOfCategory(" 15", 2)
-                                                        << "SELECT * FROM Words WHERE Category = 15";
+        QTest::addRow("12 key digits read as a number")
+            << wordsOfCategory(" 15", 2) << "SELECT * FROM Words WHERE Category = 15";
         QTest::addRow("13 one category") << wordsOfTest({7}) << " SELECT * FROM Words  WHERE 1=0  OR Category = 7";
         QTest::addRow("13 in the given order")
             << wordsOfTest({9, 2}) << " SELECT * FROM Words  WHERE 1=0  OR Category = 9 OR Category = 2";
@@ -165,7 +165,8 @@ private slots:
         addCategory(*m_db, "Lesson", german);
         const auto rename = Statements::renameLanguage(german, name);
         m_db->Execute(rename.text, 0, rename.parameters);
-        QCOMPARE(column(*m_db, "SELECT Language FROM Languages ORDER BY ID", "Language"), QStringList({name, "French"}));
+        QCOMPARE(column(*m_db, "SELECT Language FROM Languages ORDER BY ID", "Language"),
+                 QStringList({name, "French"}));
         QCOMPARE(column(*m_db, "Categories", "Category"), QStringList{"Lesson"});
 
         const auto find = Statements::findLanguage(name);
@@ -191,7 +192,8 @@ private slots:
         const auto again = Statements::findLanguage(QString::fromUtf8("äöü"));
         auto found = m_db->OpenRecordset(again.text, Db::dbOpenDynaset, again.parameters);
         QCOMPARE(found->Field("ID").toInt(), id);
-        QCOMPARE(column(*m_db, Statements::languageNames(), "Language"), QStringList({"German", QString::fromUtf8("ÄÖÜ")}));
+        QCOMPARE(column(*m_db, Statements::languageNames(), "Language"),
+                 QStringList({"German", QString::fromUtf8("ÄÖÜ")}));
     }
 
     void categoryForSaveAddsAndEdits()
@@ -279,8 +281,8 @@ private slots:
         auto rs = m_db->OpenRecordset(Statements::identicalEntries(QString::number(lesson)), Db::dbOpenSnapshot);
         QStringList pairs;
         for (; !rs->EOF_(); rs->MoveNext()) {
-            pairs << rs->Field("Words1.WordEnglish").toString() + " = " + rs->Field("WordForeign").toString() + " / "
-                         + rs->Field("Words2.WordEnglish").toString();
+            pairs << rs->Field("Words1.WordEnglish").toString() + " = " + rs->Field("WordForeign").toString() + " / " +
+                         rs->Field("Words2.WordEnglish").toString();
         }
         QCOMPARE(pairs, QStringList({"bank = Bank / Bank", "bank = Bank / bench", "Bank = Ufer / bank",
                                      "bench = bank / bank"}));

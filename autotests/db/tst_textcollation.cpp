@@ -17,21 +17,23 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("expected");
-        QTest::addRow("ASCII case ignored") << "Apple" << "aPPLE" << 0;
-        QTest::addRow("ASCII order ignores case") << "apple" << "Banana" << -1;
-        QTest::addRow("capital after small ASCII") << "Zebra" << "apple" << 1;
-        QTest::addRow("prefix first") << "app" << "apple" << -1;
+        QTest::addRow("ASCII case ignored") << "Apple"
+                                            << "aPPLE" << 0;
+        QTest::addRow("ASCII order ignores case") << "apple"
+                                                  << "Banana" << -1;
+        QTest::addRow("capital after small ASCII") << "Zebra"
+                                                   << "apple" << 1;
+        QTest::addRow("prefix first") << "app"
+                                      << "apple" << -1;
         QTest::addRow("umlaut case ignored") << QString::fromUtf8("Äpfel") << QString::fromUtf8("äPFEL") << 0;
         QTest::addRow("umlaut is not its base letter") << QString::fromUtf8("Ä") << "A" << 1;
         QTest::addRow("base letter before accented") << "Apfel" << QString::fromUtf8("Äpfel") << -1;
-        QTest::addRow("accent weighs less than later letters")
-            << QString::fromUtf8("Äpfel") << "apple" << -1;
+        QTest::addRow("accent weighs less than later letters") << QString::fromUtf8("Äpfel") << "apple" << -1;
         QTest::addRow("accented letter before next base letter") << QString::fromUtf8("Äpfel") << "Banana" << -1;
         QTest::addRow("accented among ASCII") << QString::fromUtf8("café") << "cafeteria" << -1;
         QTest::addRow("composed equals decomposed")
             << QString::fromUtf8("caf\u00e9") << QString::fromUtf8("cafe\u0301") << 0;
-        QTest::addRow("combining accent after ASCII prefix")
-            << "cafe" << QString::fromUtf8("cafe\u0301") << -1;
+        QTest::addRow("combining accent after ASCII prefix") << "cafe" << QString::fromUtf8("cafe\u0301") << -1;
         QTest::addRow("sharp s beside ss, not equal") << QString::fromUtf8("Straße") << "Strasse" << 1;
         QTest::addRow("sharp s before st") << QString::fromUtf8("Straße") << "Strast" << -1;
         QTest::addRow("non-Latin case ignored") << QString::fromUtf8("ΣΟΦΙΑ") << QString::fromUtf8("σοφια") << 0;
@@ -43,8 +45,10 @@ private slots:
             << QString::fromUtf8("Wörterbuch") << QString::fromUtf8("wÖrterbuch") << 0;
         QTest::addRow("umlaut prefix, accent on the last letter")
             << QString::fromUtf8("Wöa") << QString::fromUtf8("Wöa\u0301") << -1;
-        QTest::addRow("empty first") << "" << "a" << -1;
-        QTest::addRow("both empty") << "" << "" << 0;
+        QTest::addRow("empty first") << ""
+                                     << "a" << -1;
+        QTest::addRow("both empty") << ""
+                                    << "" << 0;
     }
 
     void order()
@@ -60,18 +64,39 @@ private slots:
     // decoding the texts whole.
     void isTotalOrder()
     {
-        const QStringList texts = {"a", "A", "ab", "aB", QString::fromUtf8("á"), QString::fromUtf8("a\u0301"),
-                                   QString::fromUtf8("áb"), "abc", QString::fromUtf8("abc\u0301"), "abd",
-                                   QString::fromUtf8("Äpfel"), "Apfel", "apple", "ss", QString::fromUtf8("ß"),
-                                   "st", "b", " a", "1", QString::fromUtf8("Ø"), "z", QString::fromUtf8("ζ"),
-                                   QString::fromUtf8("Wö"), QString::fromUtf8("wÖa"), QString::fromUtf8("Wöá"),
-                                   QString::fromUtf8("Wöa\u0301"), QString::fromUtf8("Woa"), QString::fromUtf8("Wöb")};
+        const QStringList texts = {"a",
+                                   "A",
+                                   "ab",
+                                   "aB",
+                                   QString::fromUtf8("á"),
+                                   QString::fromUtf8("a\u0301"),
+                                   QString::fromUtf8("áb"),
+                                   "abc",
+                                   QString::fromUtf8("abc\u0301"),
+                                   "abd",
+                                   QString::fromUtf8("Äpfel"),
+                                   "Apfel",
+                                   "apple",
+                                   "ss",
+                                   QString::fromUtf8("ß"),
+                                   "st",
+                                   "b",
+                                   " a",
+                                   "1",
+                                   QString::fromUtf8("Ø"),
+                                   "z",
+                                   QString::fromUtf8("ζ"),
+                                   QString::fromUtf8("Wö"),
+                                   QString::fromUtf8("wÖa"),
+                                   QString::fromUtf8("Wöá"),
+                                   QString::fromUtf8("Wöa\u0301"),
+                                   QString::fromUtf8("Woa"),
+                                   QString::fromUtf8("Wöb")};
         for (const QString &x : texts) {
             QCOMPARE(compare(x, x), 0);
             for (const QString &y : texts) {
                 const int xy = sign(compare(x, y));
-                QVERIFY2(xy == sign(TextCollation::compareDecoded(x.toUtf8(), y.toUtf8())),
-                         qPrintable(x + " / " + y));
+                QVERIFY2(xy == sign(TextCollation::compareDecoded(x.toUtf8(), y.toUtf8())), qPrintable(x + " / " + y));
                 QVERIFY2(xy == -sign(compare(y, x)), qPrintable(x + " / " + y));
                 for (const QString &z : texts) {
                     const int yz = sign(compare(y, z));

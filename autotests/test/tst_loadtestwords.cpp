@@ -110,8 +110,8 @@ void tst_loadtestwords::loadsEveryWordOnce()
     english.sort();
     QCOMPARE(english, (QStringList{"cat", "dog", "mouse"}));
 
-    // The stack is filled word by word with each word's place in the query,
-    // which is what puts it in random order.
+    // The words sit at random indices, each knowing its place in the query;
+    // the stack asks them index by index.
     QList<qint32> positions;
     for (const basStack::TestWord &word : module.TestWords) {
         QCOMPARE(word.Weight, 1.0f);
@@ -124,7 +124,9 @@ void tst_loadtestwords::loadsEveryWordOnce()
             QCOMPARE(word.WordForeign, QStringLiteral("Hund"));
         }
     }
-    QCOMPARE(module.Stack, positions);
+    QCOMPARE(module.Stack, zeroTo(3));
+    std::sort(positions.begin(), positions.end());
+    QCOMPARE(positions, zeroTo(3));
 
     // The list is told once, at the end.
     QCOMPARE(reset.size(), 1);
@@ -228,20 +230,19 @@ void tst_loadtestwords::shuffleIsRoughlyUniform()
         addWord(*db, category, word, QVariant(), word.toUpper());
     module.setView(nullptr);
 
-    // The stack's order of word indices is what the draws decide: each of the
-    // six should come up about a sixth of the time.
-    QHash<QList<qint32>, int> orders;
+    // The order in which the words are asked is what the draws decide: each
+    // of the six should come up about a sixth of the time.  (Queuing each
+    // word's query position would ask them in query order two times in three.)
+    QHash<QStringList, int> orders;
     const int loads = 1200;
     for (int i = 0; i < loads; ++i) {
         env->clock.seconds += 0.05;
         QCOMPARE(LoadTestWords(env->platform, *db, module, {category}), QVariant(true));
-        ++orders[module.Stack];
+        ++orders[englishInStackOrder(module)];
     }
     QCOMPARE(orders.size(), 6);
     for (auto it = orders.cbegin(); it != orders.cend(); ++it) {
-        QStringList order;
-        for (const qint32 index : it.key())
-            order << QString::number(index);
+        const QStringList order = it.key();
         QVERIFY2(it.value() > 140 && it.value() < 260,
                  qPrintable(QStringLiteral("%1 came %2 times").arg(order.join(QLatin1Char(','))).arg(it.value())));
     }

@@ -1,6 +1,6 @@
 // Start-up of the main window with its database: the open loop, the
 // template copy, the file dialog, the settings restored.
-#include "TestEnvironment.h"
+#include "common/TestEnvironment.h"
 
 #include "app/Messages.h"
 #include "app/frmIntro.h"

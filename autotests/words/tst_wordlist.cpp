@@ -481,7 +481,7 @@ void tst_WordList::longListLoadsLazilyAndCtrlEndReachesTheEnd()
     QTest::keyClick(f.grid(), Qt::Key_End, Qt::ControlModifier);
     QCOMPARE(f.rows()->realRowCount(), count);
     QCOMPARE(f.grid()->currentIndex().row(), count - 1);
-    QCOMPARE(f.grid()->currentIndex().data().toString(), QStringLiteral("w01499"));
+    QCOMPARE(f.rows()->index(count - 1, f.english).data().toString(), QStringLiteral("w01499"));
     QCOMPARE(f.rows()->newRow(), count);
     QTest::keyClick(f.grid(), Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(f.grid()->currentIndex().row(), 0);

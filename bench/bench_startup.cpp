@@ -1,0 +1,124 @@
+// Start-up time: the program's start-up (bench_startup_program: app/main.cpp's
+// steps, ended once the main window is on screen and idle) against an empty
+// Qt window started the same way (bench_startup_floor).  Both are launched as
+// child processes, offscreen, with a fresh settings folder each time, in a
+// folder holding the database as vkVocabulary.mdb; each is timed from spawn
+// to exit, and the medians are compared.
+//   bench_startup --db FILE [--runs N]
+#include "bench/BenchReport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace {
+
+double nowMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// Runs `program` in `folder` with a fresh settings folder; returns the time
+// from spawn to exit, or a negative number when it failed.
+double launch(const QString &program, const QString &folder)
+{
+    QTemporaryDir config;
+    const QByteArray path = QFile::encodeName(program);
+    const QByteArray where = QFile::encodeName(folder);
+    const QByteArray configPath = QFile::encodeName(config.path());
+
+    const double started = nowMs();
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (chdir(where.constData()) != 0)
+            _exit(126);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_CONFIG_HOME", configPath.constData(), 1);
+        execl(path.constData(), path.constData(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0)
+            return -1;
+        if (nowMs() - started > 120000) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            std::fprintf(stderr, "%s took over two minutes\n", path.constData());
+            return -1;
+        }
+        usleep(100);
+    }
+    const double elapsed = nowMs() - started;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", path.constData(), status);
+        return -1;
+    }
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    QString database;
+    int runs = 11;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
+            database = args.at(++i);
+        else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
+            runs = qMax(1, args.at(++i).toInt());
+        else {
+            std::fprintf(stderr, "usage: bench_startup --db FILE [--runs N]\n");
+            return 2;
+        }
+    }
+    if (database.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_startup --db FILE [--runs N]\n");
+        return 2;
+    }
+
+    const QString here = QCoreApplication::applicationDirPath();
+    const QString program = here + QStringLiteral("/bench_startup_program");
+    const QString floor = here + QStringLiteral("/bench_startup_floor");
+    QTemporaryDir folder;
+    if (!QFile::copy(database, folder.filePath(QStringLiteral("vkVocabulary.mdb")))) {
+        std::fprintf(stderr, "cannot copy %s\n", qPrintable(database));
+        return 1;
+    }
+
+    // Turns about, so a busy moment of the machine hits both alike; the
+    // first round only fills the file cache.
+    QVector<double> programTimes, floorTimes;
+    for (int r = 0; r <= runs; ++r) {
+        const double p = launch(program, folder.path());
+        const double f = launch(floor, folder.path());
+        if (p < 0 || f < 0)
+            return 1;
+        if (r > 0) {
+            programTimes << p;
+            floorTimes << f;
+        }
+    }
+    const double p = median(programTimes);
+    const double f = median(floorTimes);
+    printRow({QStringLiteral("start-up to main window idle (median of %1)").arg(runs), ms(p), ms(f),
+              ratioText(p / f), QStringLiteral("<= 1.5x floor"), yesNo(p <= 1.5 * f)});
+    return 0;
+}

@@ -1,0 +1,388 @@
+// The main window's costly moments, timed in-process on a loaded database:
+//   bench_window teststart  --db FILE [--sizes 10,100,1000] [--repeat N]
+//   bench_window answer     --db FILE [--answers N]
+//   bench_window categories --db FILE [--repeat N]
+//   bench_window refresh    --db FILE [--repeat N]
+//   bench_window memory     --db FILE [--answers N]
+// Each prints its rows of the result table ("ROW|..."); wall times are
+// medians, as the machine may be busy with other work.
+#include "bench/BenchSupport.h"
+
+#include "test/basStack.h"
+#include "app/Failure.h"
+#include "ui/WidgetResources.h"
+#include "ui/frmGlobal.h"
+#include "ui_frmGlobal.h"
+#include "words/WordGrid.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QListWidget>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTreeWidgetItem>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct Options
+{
+    QString mode;
+    QString db;
+    QList<int> sizes{10, 100, 1000}; // categories chosen for each test start
+    int repeat = 7;
+    int answers = 200;
+};
+
+[[noreturn]] void usage(const char *why)
+{
+    std::fprintf(stderr, "%s\nusage: bench_window teststart|answer|categories|refresh|memory --db FILE "
+                         "[--sizes A,B,C] [--repeat N] [--answers N]\n", why);
+    std::exit(2);
+}
+
+Options parse(const QStringList &args)
+{
+    Options options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        auto value = [&]() -> QString {
+            if (i + 1 >= args.size())
+                usage("a value is missing");
+            return args.at(++i);
+        };
+        if (arg == QLatin1String("--db")) {
+            options.db = value();
+        } else if (arg == QLatin1String("--sizes")) {
+            options.sizes.clear();
+            for (const QString &size : value().split(QLatin1Char(',')))
+                options.sizes << size.toInt();
+        } else if (arg == QLatin1String("--repeat")) {
+            options.repeat = qMax(1, value().toInt());
+        } else if (arg == QLatin1String("--answers")) {
+            options.answers = qMax(1, value().toInt());
+        } else if (options.mode.isEmpty() && !arg.startsWith(QLatin1Char('-'))) {
+            options.mode = arg;
+        } else {
+            usage("unknown argument");
+        }
+    }
+    if (options.mode.isEmpty() || options.db.isEmpty())
+        usage("a mode and a database are needed");
+    return options;
+}
+
+QString count(qint64 n)
+{
+    if (n >= 1000 && n % 1000 == 0)
+        return QStringLiteral("%1k").arg(n / 1000);
+    return QString::number(n);
+}
+
+// The least any test start must do: read the words of the chosen
+// categories through QtSql, forward only, each field as a string, with the
+// plainest statement that finds them.
+QString floorStatement(const QVector<qint32> &ids)
+{
+    QStringList list;
+    for (const qint32 id : ids)
+        list << QString::number(id);
+    return QStringLiteral("SELECT * FROM Words WHERE Category IN (%1)").arg(list.join(QLatin1Char(',')));
+}
+
+qint64 readRows(QSqlDatabase &db, const QString &sql)
+{
+    QSqlQuery query(db);
+    query.setForwardOnly(true);
+    if (!query.exec(sql))
+        qFatal("floor query failed: %s", qPrintable(query.lastError().text()));
+    const QSqlRecord record = query.record();
+    const int english = record.indexOf(QStringLiteral("WordEnglish"));
+    const int article = record.indexOf(QStringLiteral("Article"));
+    const int foreign = record.indexOf(QStringLiteral("WordForeign"));
+    qint64 rows = 0;
+    qint64 letters = 0;
+    while (query.next()) {
+        letters += query.value(english).toString().size();
+        letters += query.value(article).toString().size();
+        letters += query.value(foreign).toString().size();
+        ++rows;
+    }
+    return letters >= 0 ? rows : 0;
+}
+
+// Starts a test; false, with the error report's text in `error`, when the
+// program reported a failure (answered Abort, which ends the program).
+bool tryStart(BenchWindow &bench, QString *error)
+{
+    try {
+        bench.w().cmdStartStop_Click();
+        bench.settle();
+    } catch (const ProgramEnded &) {
+        *error = bench.dialogs.lastPrompt;
+        return false;
+    }
+    if (!bench.w().testRunning()) {
+        *error = bench.dialogs.lastPrompt;
+        return false;
+    }
+    return true;
+}
+
+void start(BenchWindow &bench)
+{
+    QString error;
+    if (!tryStart(bench, &error))
+        qFatal("the test did not start: %s", qPrintable(error));
+}
+
+void stop(BenchWindow &bench)
+{
+    bench.w().cmdStartStop_Click();
+    bench.settle();
+}
+
+int testStart(const Options &options)
+{
+    BenchWindow bench(options.db);
+    QSqlDatabase floorDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("floor"));
+    floorDb.setDatabaseName(bench.databasePath());
+    if (!floorDb.open())
+        qFatal("cannot open the database for the floor: %s", qPrintable(floorDb.lastError().text()));
+
+    struct Point
+    {
+        qint64 n;
+        double time;
+    };
+    QList<Point> points;
+    for (const int categories : options.sizes) {
+        bench.chooseCategories(categories);
+        const QVector<qint32> ids = bench.chosenCategories();
+        const QString sql = floorStatement(ids);
+        const bool judged = &categories == &options.sizes.constLast();
+        QVector<double> starts, floors;
+        qint64 n = 0;
+        QString error;
+        // The first round only warms the caches.
+        for (int r = 0; r <= options.repeat && error.isEmpty(); ++r) {
+            const double floor = timeMs([&] { n = readRows(floorDb, sql); });
+            bool started = false;
+            const double time = timeMs([&] { started = tryStart(bench, &error); });
+            if (!started)
+                break;
+            stop(bench);
+            if (r > 0) {
+                floors << floor;
+                starts << time;
+            }
+        }
+        const QString figure = QStringLiteral("test start, %1 words in %2 categories").arg(count(n), count(ids.size()));
+        if (!error.isEmpty()) {
+            printRow({figure, QStringLiteral("error: ") + error, ms(median(floors)), QStringLiteral("-"),
+                      judged ? QStringLiteral("<= 3x floor") : QStringLiteral("-"), QStringLiteral("NO")});
+            continue;
+        }
+        if (n != bench.w().stack().LastTestWord + 1)
+            qFatal("the test holds %d words, the floor read %lld", bench.w().stack().LastTestWord + 1, n);
+        const double time = median(starts);
+        const double floor = median(floors);
+        printRow({figure, ms(time), ms(floor), ratioText(time / floor),
+                  judged ? QStringLiteral("<= 3x floor") : QStringLiteral("-"),
+                  judged ? yesNo(time <= 3 * floor) : QStringLiteral("-")});
+        points << Point{n, time};
+    }
+    // n log n from one size to the next.
+    for (qsizetype i = 1; i < points.size(); ++i) {
+        const Point a = points.at(i - 1), b = points.at(i);
+        const double grown = b.time / a.time;
+        const double nLogN = (b.n * std::log(double(b.n))) / (a.n * std::log(double(a.n)));
+        printRow({QStringLiteral("test start growth %1 -> %2").arg(count(a.n), count(b.n)), ratioText(grown), QStringLiteral("-"),
+                  QStringLiteral("-"), QStringLiteral("<= %1 (n log n)").arg(ratioText(nLogN)), yesNo(grown <= nLogN)});
+    }
+    floorDb = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("floor"));
+    return 0;
+}
+
+// What the user types for answer `i`: mostly right, sometimes wrong in one
+// of the three ways, so the word lands at the back or part way in.
+QString typedAnswer(int i, const basStack::TestWord &word, const QString &correct)
+{
+    switch (i % 10) {
+    case 1:
+    case 5:
+        return QStringLiteral("xyz"); // wrong
+    case 3:
+        return correct.toUpper() == correct ? correct.toLower() : correct.toUpper(); // letter case
+    case 7:
+        return QStringLiteral("la ") + word.WordForeign; // article
+    default:
+        return correct;
+    }
+}
+
+// Answers `answers` words; returns the time of each, handler and repaint.
+QVector<double> answer(BenchWindow &bench, int answers)
+{
+    frmGlobal &w = bench.w();
+    Ui::frmGlobal &form = w.form();
+    QVector<double> times;
+    for (int i = 0; i < answers; ++i) {
+        qint32 index = form.txtWordEnglish->property("Tag").toString().toInt();
+        const QString correct = w.ArticleWordForeign(index);
+        form.txtWordForeign->setText(typedAnswer(i, w.stack().TestWords.at(index), correct));
+        bench.settle();
+        times << timeMs([&] {
+            int keyAscii = 13;
+            w.txtWordForeign_KeyPress(keyAscii);
+            bench.settle();
+        });
+    }
+    return times;
+}
+
+int oneAnswer(const Options &options)
+{
+    BenchWindow bench(options.db);
+    bench.chooseCategories(bench.w().form().lstCategories->count());
+    start(bench);
+    if (!bench.w().form().lstStack->isVisible())
+        qFatal("lstStack is not on show");
+    const qint64 n = bench.w().stack().LastTestWord + 1;
+    const int boxes = bench.dialogs.boxes;
+    const QVector<double> times = answer(bench, options.answers);
+    if (bench.dialogs.boxes - boxes != options.answers)
+        qFatal("expected one box per answer, saw %d", bench.dialogs.boxes - boxes);
+    const double typical = median(times);
+    printRow({QStringLiteral("one answer, %1 words (median of %2)").arg(count(n)).arg(times.size()), ms(typical),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 ms"), yesNo(typical < 1.0)});
+    printRow({QStringLiteral("one answer, %1 words (slowest)").arg(count(n)), ms(maximum(times)), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+    return 0;
+}
+
+int showCategories(const Options &options)
+{
+    BenchWindow bench(options.db);
+    const int categories = bench.w().form().lstCategories->count();
+    QVector<double> times;
+    for (int r = 0; r <= options.repeat; ++r) {
+        const double time = timeMs([&] {
+            bench.w().ShowCategories();
+            bench.settle();
+        });
+        if (r > 0)
+            times << time;
+    }
+    const double typical = median(times);
+    printRow({QStringLiteral("ShowCategories, %1 categories").arg(count(categories)), ms(typical), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("< 30 ms"), yesNo(typical < 30)});
+    return 0;
+}
+
+int refreshWords(const Options &options)
+{
+    BenchWindow bench(options.db);
+    frmGlobal &w = bench.w();
+    WordGrid *grid = w.form().grdWords;
+    QTreeWidgetItem *node = bench.firstCategoryNode();
+    if (!node)
+        qFatal("the database has no category");
+    QVector<double> refreshes, ends;
+    int rows = 0;
+    for (int r = 0; r <= options.repeat; ++r) {
+        const double refresh = timeMs([&] {
+            w.RefreshWords(node);
+            bench.settle();
+        });
+        if (!grid->isVisible() || grid->model()->rowCount() == 0)
+            qFatal("the grid shows no rows");
+        // Ctrl+End, as the user reaches the last word.
+        grid->setFocus();
+        const double end = timeMs([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::sendEvent(grid, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::sendEvent(grid, &release);
+            bench.settle();
+        });
+        rows = grid->model()->rowCount();
+        if (grid->currentIndex().row() < rows - 2)
+            qFatal("Ctrl+End stopped at row %d of %d", grid->currentIndex().row(), rows);
+        if (r > 0) {
+            refreshes << refresh;
+            ends << end;
+        }
+    }
+    const int words = rows - 1; // and the blank row for a new word
+    const double refresh = median(refreshes);
+    const double end = median(ends);
+    printRow({QStringLiteral("RefreshWords, %1 words, first rows shown").arg(count(words)), ms(refresh),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 50 ms"), yesNo(refresh < 50)});
+    // Anything under a tenth of a second passes for no pause at all.
+    printRow({QStringLiteral("Ctrl+End to the last of %1 words").arg(count(words)), ms(end), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("no pause (< 100 ms)"), yesNo(end < 100)});
+    return 0;
+}
+
+int memory(const Options &options)
+{
+    BenchWindow bench(options.db);
+    const double loaded = peakMemoryMB();
+    bench.chooseCategories(bench.w().form().lstCategories->count());
+    start(bench);
+    const qint64 n = bench.w().stack().LastTestWord + 1;
+    answer(bench, options.answers);
+    const double peak = peakMemoryMB();
+    printRow({QStringLiteral("peak memory, window loaded"), QStringLiteral("%1 MB").arg(loaded, 0, 'f', 1),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+    printRow({QStringLiteral("peak memory, %1-word test running").arg(count(n)), QStringLiteral("%1 MB").arg(peak, 0, 'f', 1),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 150 MB"), yesNo(peak < 150)});
+    return 0;
+}
+
+int run(const Options &options);
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    initWidgetResources();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
+    QApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const Options options = parse(QCoreApplication::arguments().mid(1));
+    try {
+        return run(options);
+    } catch (const ProgramEnded &) {
+        std::fprintf(stderr, "the program ended itself\n");
+        return 1;
+    }
+}
+
+namespace {
+int run(const Options &options)
+{
+    if (options.mode == QLatin1String("teststart"))
+        return testStart(options);
+    if (options.mode == QLatin1String("answer"))
+        return oneAnswer(options);
+    if (options.mode == QLatin1String("categories"))
+        return showCategories(options);
+    if (options.mode == QLatin1String("refresh"))
+        return refreshWords(options);
+    if (options.mode == QLatin1String("memory"))
+        return memory(options);
+    usage("unknown mode");
+}
+} // namespace

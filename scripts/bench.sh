@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Builds the benchmark programs in Release and runs them on made-up data,
+# printing one table: figure | measured | floor | ratio | goal | ok?
+#
+#   scripts/bench.sh                 100,000 words in 1,000 categories; a few minutes
+#   scripts/bench.sh --small         every benchmark once on 2,000 words, in seconds:
+#                                    checks that they build and run, judges nothing
+#   scripts/bench.sh --build-dir DIR build there (default: build-release, or
+#                                    $VELKO_BENCH_BUILD_DIR); an existing build keeps
+#                                    its own build type
+#
+# Wall times on a shared machine are noisy: the programs take medians.  The
+# exit status is 0 unless a benchmark program fails; a missed goal is shown
+# as NO in the table, never as a failure.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="${VELKO_BENCH_BUILD_DIR:-$top/build-release}"
+small=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --small) small=1 ;;
+    --build-dir) build="$2"; shift ;;
+    *) echo "usage: $0 [--small] [--build-dir DIR]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+"$top/scripts/install-deps.sh"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_BENCH=ON >/dev/null
+fi
+cmake --build "$build" --target template velko-benchdata bench_window bench_startup \
+  bench_startup_program bench_startup_floor >/dev/null
+bin="$build/bench"
+
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+export QT_QPA_PLATFORM=offscreen
+export QT_LOGGING_RULES="qt.qpa.*=false"
+
+if [ "$small" = 1 ]; then
+  words=2000 categories=100 sizes=1,10,100 repeat=1 answers=5 runs=1
+else
+  words=100000 categories=1000 sizes=10,100,1000 repeat=7 answers=200 runs=11
+fi
+# The test figures, the tree and the start-up: words spread over the
+# categories of 20 languages.  The word grid: every word in one category.
+"$bin/velko-benchdata" "$data/vocabulary.mdb" --languages 20 --categories "$categories" --words "$words"
+"$bin/velko-benchdata" "$data/onecategory.mdb" --languages 1 --categories 1 --words "$words"
+
+rows="$data/rows"
+: >"$rows"
+failed=0
+run() {
+  local out
+  if out=$("$@"); then
+    grep '^ROW|' <<<"$out" >>"$rows" || true
+  else
+    echo "FAILED: $*" >&2
+    grep '^ROW|' <<<"$out" >>"$rows" || true
+    failed=1
+  fi
+}
+run "$bin/bench_startup" --db "$data/vocabulary.mdb" --runs "$runs"
+run "$bin/bench_window" teststart --db "$data/vocabulary.mdb" --sizes "$sizes" --repeat "$repeat"
+run "$bin/bench_window" answer --db "$data/vocabulary.mdb" --answers "$answers"
+run "$bin/bench_window" categories --db "$data/vocabulary.mdb" --repeat "$((repeat * 2 + 1))"
+run "$bin/bench_window" refresh --db "$data/onecategory.mdb" --repeat "$repeat"
+run "$bin/bench_window" memory --db "$data/vocabulary.mdb" --answers "$((answers / 10 + 1))"
+
+echo
+{
+  echo "ROW|figure|measured|floor|ratio|goal|ok?"
+  cat "$rows"
+} | awk -F'|' -v small="$small" '
+  { if (small == 1 && NR > 1) $7 = "-"
+    n = NR; for (i = 2; i <= NF; i++) { cell[n, i] = $i; if (length($i) > width[i]) width[i] = length($i) } cols = NF }
+  END {
+    for (r = 1; r <= n; r++) {
+      line = ""
+      for (i = 2; i <= cols; i++) line = line sprintf(i == 2 ? "%-*s" : " | %-*s", width[i], cell[r, i])
+      print line
+      if (r == 1) { rule = ""; for (i = 2; i <= cols; i++) rule = rule (i == 2 ? "" : "-+-") sprintf("%*s", width[i], "") ; gsub(/ /, "-", rule); print rule }
+    }
+  }'
+echo "($(nproc) cores; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
+[ "$small" = 1 ] && echo "(--small: each figure once on $words words; nothing is judged)"
+exit "$failed"
