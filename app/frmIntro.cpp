@@ -9,7 +9,10 @@
 #include <QFontMetrics>
 
 frmIntro::frmIntro(Platform &platform, QWidget *parent)
-    : QDialog(parent, Qt::SplashScreen | Qt::FramelessWindowHint), ui(std::make_unique<Ui::frmIntro>())
+    // A borderless tool window stays out of the task bar.  (A splash-screen
+    // window would do too, but Qt cannot show one modally: the About box
+    // would never return.)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint), ui(std::make_unique<Ui::frmIntro>())
 {
     initWidgetResources();
     ui->setupUi(this);
@@ -23,7 +26,9 @@ frmIntro::frmIntro(Platform &platform, QWidget *parent)
     ui->lblCopyright->setText(basPrograms::ResStrings(*platform.dialogs, 1));
     ui->cmdOk->setVisible(false);
     setCursor(Qt::WaitCursor);
-    connect(ui->cmdOk, &QPushButton::clicked, this, &QDialog::hide);
+    // accept() hides the box and also ends a modal showing (hide() alone
+    // would leave the About command waiting).
+    connect(ui->cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 frmIntro::~frmIntro() = default;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <time.h>
 
 double median(QVector<double> values)
 {
@@ -18,16 +19,50 @@ double maximum(const QVector<double> &values)
     return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+Timing measure(const std::function<void()> &work)
+{
+    const double cpu = processCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    return {wall, processCpuMs() - cpu};
+}
+
 void printRow(const Row &row)
 {
-    std::printf("ROW|%s|%s|%s|%s|%s|%s\n", qPrintable(row.figure), qPrintable(row.measured), qPrintable(row.floor),
-                qPrintable(row.ratio), qPrintable(row.goal), qPrintable(row.ok));
+    // One line, and no cell may hold the separator.
+    auto cell = [](QString text) {
+        text.replace(QLatin1Char('|'), QLatin1Char('/'));
+        return text.simplified().toUtf8();
+    };
+    std::printf("ROW|%s|%s|%s|%s|%s|%s\n", cell(row.figure).constData(), cell(row.measured).constData(),
+                cell(row.floor).constData(), cell(row.ratio).constData(), cell(row.goal).constData(),
+                cell(row.ok).constData());
     std::fflush(stdout);
 }
 
 QString ms(double value)
 {
     return QStringLiteral("%1 ms").arg(value, 0, 'f', value < 10 ? 3 : 1);
+}
+
+QString ms(const Timing &timing)
+{
+    return QStringLiteral("%1 (cpu %2)").arg(ms(timing.wall), ms(timing.cpu));
+}
+
+QString ratioText(const Timing &measured, const Timing &floor)
+{
+    return QStringLiteral("%1 (wall %2)")
+        .arg(ratioText(measured.cpu / floor.cpu), ratioText(measured.wall / floor.wall));
 }
 
 QString ratioText(double value)

@@ -20,6 +20,30 @@ inline double timeMs(const std::function<void()> &work)
 double median(QVector<double> values);
 double maximum(const QVector<double> &values);
 
+// One run's wall time and the CPU time this process spent on it, in
+// milliseconds.  On a shared machine the wall time includes waiting for a
+// core; the CPU time is what the work itself cost.
+struct Timing
+{
+    double wall = 0;
+    double cpu = 0;
+};
+Timing measure(const std::function<void()> &work);
+double processCpuMs();
+
+// The runs of one figure.
+struct Timings
+{
+    QVector<double> wall, cpu;
+    void add(const Timing &run)
+    {
+        wall << run.wall;
+        cpu << run.cpu;
+    }
+    Timing median() const { return {::median(wall), ::median(cpu)}; }
+    Timing slowest() const { return {maximum(wall), maximum(cpu)}; }
+};
+
 // A line of the result table; scripts/bench.sh collects every line that
 // starts with "ROW|".
 struct Row
@@ -33,7 +57,10 @@ struct Row
 };
 void printRow(const Row &row);
 QString ms(double value);
+QString ms(const Timing &timing); // "8.85 ms (cpu 2.91 ms)"
 QString ratioText(double value);
+// The ratio of the CPU times, then of the wall times.
+QString ratioText(const Timing &measured, const Timing &floor);
 QString yesNo(bool ok);
 
 // Peak and current resident memory of this process (VmHWM, VmRSS), in

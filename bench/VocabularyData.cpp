@@ -71,9 +71,9 @@ const Language languages[] = {
 };
 const Language english = {"English", "aeiou", "bcdfghklmnprstvwy", "", "", false};
 
-const char *const topics[] = {"Food", "Travel", "Family", "Work", "House", "Weather", "Body", "Animals",
-                              "Colours", "Numbers", "School", "Sports", "Town", "Clothes", "Time", "Feelings",
-                              "Nature", "Shopping", "Health", "Music"};
+const char *const topics[] = {"Food",    "Travel",   "Family",  "Work",     "House",  "Weather", "Body",
+                              "Animals", "Colours",  "Numbers", "School",   "Sports", "Town",    "Clothes",
+                              "Time",    "Feelings", "Nature",  "Shopping", "Health", "Music"};
 
 struct Letters
 {
@@ -128,7 +128,8 @@ QString entry(Random &random, const Letters &letters, int shortest, int longest,
 {
     twoWords = random.chance(7);
     if (twoWords)
-        return word(random, letters, 3 + random.below(5)) + QLatin1Char(' ') + word(random, letters, 3 + random.below(5));
+        return word(random, letters, 3 + random.below(5)) + QLatin1Char(' ') +
+               word(random, letters, 3 + random.below(5));
     const int tail = longest - shortest - 6; // the rare long words
     const int length = shortest + random.below(4) + random.below(4) + (random.chance(33) ? random.below(tail + 1) : 0);
     return word(random, letters, length);
@@ -158,8 +159,8 @@ int languageCount()
 
 Made make(const QString &templatePath, const QString &target, const Layout &layout)
 {
-    if (layout.languages < 1 || layout.languages > languageCount() || layout.categories < layout.languages
-        || layout.words < 0)
+    if (layout.languages < 1 || layout.languages > languageCount() || layout.categories < layout.languages ||
+        layout.words < 0)
         throw Failure(QStringLiteral("Impossible layout: %1 languages, %2 categories, %3 words")
                           .arg(layout.languages)
                           .arg(layout.categories)
@@ -172,68 +173,70 @@ Made make(const QString &templatePath, const QString &target, const Layout &layo
     std::unique_ptr<Database> database = Database::open(target);
     Made made;
     {
-    QSqlDatabase db = database->connection();
-    if (!db.transaction())
-        throw Failure(db.lastError().text());
+        QSqlDatabase db = database->connection();
+        if (!db.transaction())
+            throw Failure(db.lastError().text());
 
-    Random random(layout.seed);
-    const Letters englishLetters = lettersOf(english);
-    QList<Letters> foreignLetters;
-    QList<qint32> languageIds;
+        Random random(layout.seed);
+        const Letters englishLetters = lettersOf(english);
+        QList<Letters> foreignLetters;
+        QList<qint32> languageIds;
 
-    QSqlQuery language(db);
-    language.prepare(QStringLiteral("INSERT INTO Languages (Language) VALUES (?)"));
-    for (int l = 0; l < layout.languages; ++l) {
-        foreignLetters << lettersOf(languages[l]);
-        language.bindValue(0, QString::fromUtf8(languages[l].name));
-        run(language);
-        languageIds << language.lastInsertId().toInt();
-        ++made.languages;
-    }
-
-    QSqlQuery category(db);
-    category.prepare(QStringLiteral("INSERT INTO Categories (Category, Language) VALUES (?, ?)"));
-    QSqlQuery insertWord(db);
-    insertWord.prepare(QStringLiteral("INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)"));
-    const int topicCount = int(std::size(topics));
-    for (int c = 0; c < layout.categories; ++c) {
-        // Round the languages, so every language has categories of every size.
-        const int l = c % layout.languages;
-        const int round = c / layout.languages;
-        category.bindValue(0, QStringLiteral("%1 %2").arg(QLatin1String(topics[round % topicCount])).arg(round / topicCount + 1));
-        category.bindValue(1, languageIds.at(l));
-        run(category);
-        const qint32 categoryId = category.lastInsertId().toInt();
-        ++made.categories;
-
-        const Letters &letters = foreignLetters.at(l);
-        const int count = layout.words / layout.categories + (c < layout.words % layout.categories ? 1 : 0);
-        for (int w = 0; w < count; ++w) {
-            bool twoEnglish = false, twoForeign = false;
-            const QString wordEnglish = entry(random, englishLetters, 3, 14, twoEnglish);
-            const QString wordForeign = entry(random, letters, 3, 16, twoForeign);
-            QVariant article; // Null: the program stores no empty articles
-            if (!letters.articles.isEmpty() && random.chance(55)) {
-                article = letters.articles.at(random.below(int(letters.articles.size())));
-                ++made.withArticle;
-            }
-            insertWord.bindValue(0, categoryId);
-            insertWord.bindValue(1, wordEnglish);
-            insertWord.bindValue(2, article);
-            insertWord.bindValue(3, wordForeign);
-            run(insertWord);
-            ++made.words;
-            if (twoEnglish || twoForeign)
-                ++made.twoWordEntries;
-            if (hasNonAscii(wordForeign))
-                ++made.nonAscii;
+        QSqlQuery language(db);
+        language.prepare(QStringLiteral("INSERT INTO Languages (Language) VALUES (?)"));
+        for (int l = 0; l < layout.languages; ++l) {
+            foreignLetters << lettersOf(languages[l]);
+            language.bindValue(0, QString::fromUtf8(languages[l].name));
+            run(language);
+            languageIds << language.lastInsertId().toInt();
+            ++made.languages;
         }
-    }
-    language.finish();
-    category.finish();
-    insertWord.finish();
-    if (!db.commit())
-        throw Failure(db.lastError().text());
+
+        QSqlQuery category(db);
+        category.prepare(QStringLiteral("INSERT INTO Categories (Category, Language) VALUES (?, ?)"));
+        QSqlQuery insertWord(db);
+        insertWord.prepare(
+            QStringLiteral("INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)"));
+        const int topicCount = int(std::size(topics));
+        for (int c = 0; c < layout.categories; ++c) {
+            // Round the languages, so every language has categories of every size.
+            const int l = c % layout.languages;
+            const int round = c / layout.languages;
+            category.bindValue(
+                0, QStringLiteral("%1 %2").arg(QLatin1String(topics[round % topicCount])).arg(round / topicCount + 1));
+            category.bindValue(1, languageIds.at(l));
+            run(category);
+            const qint32 categoryId = category.lastInsertId().toInt();
+            ++made.categories;
+
+            const Letters &letters = foreignLetters.at(l);
+            const int count = layout.words / layout.categories + (c < layout.words % layout.categories ? 1 : 0);
+            for (int w = 0; w < count; ++w) {
+                bool twoEnglish = false, twoForeign = false;
+                const QString wordEnglish = entry(random, englishLetters, 3, 14, twoEnglish);
+                const QString wordForeign = entry(random, letters, 3, 16, twoForeign);
+                QVariant article; // Null: the program stores no empty articles
+                if (!letters.articles.isEmpty() && random.chance(55)) {
+                    article = letters.articles.at(random.below(int(letters.articles.size())));
+                    ++made.withArticle;
+                }
+                insertWord.bindValue(0, categoryId);
+                insertWord.bindValue(1, wordEnglish);
+                insertWord.bindValue(2, article);
+                insertWord.bindValue(3, wordForeign);
+                run(insertWord);
+                ++made.words;
+                if (twoEnglish || twoForeign)
+                    ++made.twoWordEntries;
+                if (hasNonAscii(wordForeign))
+                    ++made.nonAscii;
+            }
+        }
+        language.finish();
+        category.finish();
+        insertWord.finish();
+        if (!db.commit())
+            throw Failure(db.lastError().text());
     }
     database->Close();
     return made;

@@ -1,5 +1,5 @@
 // The main window's costly moments, timed in-process on a loaded database:
-//   bench_window teststart  --db FILE [--sizes 10,100,1000] [--repeat N]
+//   bench_window teststart  --db FILE [--sizes 10,100,1000] [--repeat N] [--note TEXT]
 //   bench_window answer     --db FILE [--answers N]
 //   bench_window categories --db FILE [--repeat N]
 //   bench_window refresh    --db FILE [--repeat N]
@@ -8,8 +8,9 @@
 // medians, as the machine may be busy with other work.
 #include "bench/BenchSupport.h"
 
-#include "test/basStack.h"
 #include "app/Failure.h"
+#include "db/Database.h"
+#include "test/basStack.h"
 #include "ui/WidgetResources.h"
 #include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"
@@ -39,12 +40,15 @@ struct Options
     QList<int> sizes{10, 100, 1000}; // categories chosen for each test start
     int repeat = 7;
     int answers = 200;
+    QString note; // added to the figures' names
 };
 
 [[noreturn]] void usage(const char *why)
 {
-    std::fprintf(stderr, "%s\nusage: bench_window teststart|answer|categories|refresh|memory --db FILE "
-                         "[--sizes A,B,C] [--repeat N] [--answers N]\n", why);
+    std::fprintf(stderr,
+                 "%s\nusage: bench_window teststart|answer|categories|refresh|memory --db FILE "
+                 "[--sizes A,B,C] [--repeat N] [--answers N] [--note TEXT]\n",
+                 why);
     std::exit(2);
 }
 
@@ -66,6 +70,8 @@ Options parse(const QStringList &args)
                 options.sizes << size.toInt();
         } else if (arg == QLatin1String("--repeat")) {
             options.repeat = qMax(1, value().toInt());
+        } else if (arg == QLatin1String("--note")) {
+            options.note = value();
         } else if (arg == QLatin1String("--answers")) {
             options.answers = qMax(1, value().toInt());
         } else if (options.mode.isEmpty() && !arg.startsWith(QLatin1Char('-'))) {
@@ -160,52 +166,58 @@ int testStart(const Options &options)
     struct Point
     {
         qint64 n;
-        double time;
+        Timing time;
     };
     QList<Point> points;
-    for (const int categories : options.sizes) {
+    for (qsizetype size = 0; size < options.sizes.size(); ++size) {
+        const int categories = options.sizes.at(size);
         bench.chooseCategories(categories);
         const QVector<qint32> ids = bench.chosenCategories();
         const QString sql = floorStatement(ids);
-        const bool judged = &categories == &options.sizes.constLast();
-        QVector<double> starts, floors;
+        const bool judged = size == options.sizes.size() - 1;
+        Timings starts, floors;
         qint64 n = 0;
+        Timing lastFloor;
         QString error;
         // The first round only warms the caches.
         for (int r = 0; r <= options.repeat && error.isEmpty(); ++r) {
-            const double floor = timeMs([&] { n = readRows(floorDb, sql); });
+            const Timing floor = lastFloor = measure([&] { n = readRows(floorDb, sql); });
             bool started = false;
-            const double time = timeMs([&] { started = tryStart(bench, &error); });
+            const Timing time = measure([&] { started = tryStart(bench, &error); });
             if (!started)
                 break;
             stop(bench);
             if (r > 0) {
-                floors << floor;
-                starts << time;
+                floors.add(floor);
+                starts.add(time);
             }
         }
-        const QString figure = QStringLiteral("test start, %1 words in %2 categories").arg(count(n), count(ids.size()));
+        QString figure = QStringLiteral("test start, %1 words in %2 categories").arg(count(n), count(ids.size()));
+        if (!options.note.isEmpty())
+            figure += QStringLiteral(" (%1)").arg(options.note);
         if (!error.isEmpty()) {
-            printRow({figure, QStringLiteral("error: ") + error, ms(median(floors)), QStringLiteral("-"),
+            printRow({figure, QStringLiteral("error: ") + error, ms(lastFloor), QStringLiteral("-"),
                       judged ? QStringLiteral("<= 3x floor") : QStringLiteral("-"), QStringLiteral("NO")});
             continue;
         }
         if (n != bench.w().stack().LastTestWord + 1)
             qFatal("the test holds %d words, the floor read %lld", bench.w().stack().LastTestWord + 1, n);
-        const double time = median(starts);
-        const double floor = median(floors);
-        printRow({figure, ms(time), ms(floor), ratioText(time / floor),
+        const Timing time = starts.median();
+        const Timing floor = floors.median();
+        printRow({figure, ms(time), ms(floor), ratioText(time, floor),
                   judged ? QStringLiteral("<= 3x floor") : QStringLiteral("-"),
-                  judged ? yesNo(time <= 3 * floor) : QStringLiteral("-")});
+                  judged ? yesNo(time.cpu <= 3 * floor.cpu) : QStringLiteral("-")});
         points << Point{n, time};
     }
     // n log n from one size to the next.
     for (qsizetype i = 1; i < points.size(); ++i) {
         const Point a = points.at(i - 1), b = points.at(i);
-        const double grown = b.time / a.time;
+        const double grown = b.time.cpu / a.time.cpu;
         const double nLogN = (b.n * std::log(double(b.n))) / (a.n * std::log(double(a.n)));
-        printRow({QStringLiteral("test start growth %1 -> %2").arg(count(a.n), count(b.n)), ratioText(grown), QStringLiteral("-"),
-                  QStringLiteral("-"), QStringLiteral("<= %1 (n log n)").arg(ratioText(nLogN)), yesNo(grown <= nLogN)});
+        printRow({QStringLiteral("test start growth %1 -> %2").arg(count(a.n), count(b.n)),
+                  QStringLiteral("%1 (wall %2)").arg(ratioText(grown), ratioText(b.time.wall / a.time.wall)),
+                  QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("<= %1 (n log n)").arg(ratioText(nLogN)),
+                  yesNo(grown <= nLogN)});
     }
     floorDb = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("floor"));
@@ -230,21 +242,21 @@ QString typedAnswer(int i, const basStack::TestWord &word, const QString &correc
 }
 
 // Answers `answers` words; returns the time of each, handler and repaint.
-QVector<double> answer(BenchWindow &bench, int answers)
+Timings answer(BenchWindow &bench, int answers)
 {
     frmGlobal &w = bench.w();
     Ui::frmGlobal &form = w.form();
-    QVector<double> times;
+    Timings times;
     for (int i = 0; i < answers; ++i) {
         qint32 index = form.txtWordEnglish->property("Tag").toString().toInt();
         const QString correct = w.ArticleWordForeign(index);
         form.txtWordForeign->setText(typedAnswer(i, w.stack().TestWords.at(index), correct));
         bench.settle();
-        times << timeMs([&] {
+        times.add(measure([&] {
             int keyAscii = 13;
             w.txtWordForeign_KeyPress(keyAscii);
             bench.settle();
-        });
+        }));
     }
     return times;
 }
@@ -258,13 +270,13 @@ int oneAnswer(const Options &options)
         qFatal("lstStack is not on show");
     const qint64 n = bench.w().stack().LastTestWord + 1;
     const int boxes = bench.dialogs.boxes;
-    const QVector<double> times = answer(bench, options.answers);
+    const Timings times = answer(bench, options.answers);
     if (bench.dialogs.boxes - boxes != options.answers)
         qFatal("expected one box per answer, saw %d", bench.dialogs.boxes - boxes);
-    const double typical = median(times);
-    printRow({QStringLiteral("one answer, %1 words (median of %2)").arg(count(n)).arg(times.size()), ms(typical),
-              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 ms"), yesNo(typical < 1.0)});
-    printRow({QStringLiteral("one answer, %1 words (slowest)").arg(count(n)), ms(maximum(times)), QStringLiteral("-"),
+    const Timing typical = times.median();
+    printRow({QStringLiteral("one answer, %1 words (median of %2)").arg(count(n)).arg(times.wall.size()), ms(typical),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 ms"), yesNo(typical.cpu < 1.0)});
+    printRow({QStringLiteral("one answer, %1 words (slowest)").arg(count(n)), ms(times.slowest()), QStringLiteral("-"),
               QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
     return 0;
 }
@@ -273,18 +285,18 @@ int showCategories(const Options &options)
 {
     BenchWindow bench(options.db);
     const int categories = bench.w().form().lstCategories->count();
-    QVector<double> times;
+    Timings times;
     for (int r = 0; r <= options.repeat; ++r) {
-        const double time = timeMs([&] {
+        const Timing time = measure([&] {
             bench.w().ShowCategories();
             bench.settle();
         });
         if (r > 0)
-            times << time;
+            times.add(time);
     }
-    const double typical = median(times);
+    const Timing typical = times.median();
     printRow({QStringLiteral("ShowCategories, %1 categories").arg(count(categories)), ms(typical), QStringLiteral("-"),
-              QStringLiteral("-"), QStringLiteral("< 30 ms"), yesNo(typical < 30)});
+              QStringLiteral("-"), QStringLiteral("< 30 ms"), yesNo(typical.cpu < 30)});
     return 0;
 }
 
@@ -296,10 +308,25 @@ int refreshWords(const Options &options)
     QTreeWidgetItem *node = bench.firstCategoryNode();
     if (!node)
         qFatal("the database has no category");
-    QVector<double> refreshes, ends;
+    // The floor: the grid's own statement on the program's connection (with
+    // its collation), through a bare query, up to the rows a first screen
+    // needs; the sort of the whole category happens before the first row.
+    QSqlDatabase connection = w.dbVocabulary()->connection();
+    auto firstRows = [&]() -> qint64 {
+        QSqlQuery query(connection);
+        if (!query.exec(w.datWords().RecordSource()))
+            qFatal("the grid's statement failed: %s", qPrintable(query.lastError().text()));
+        qint64 letters = 0;
+        for (int row = 0; row < 256 && query.next(); ++row) {
+            for (int c = 0; c < query.record().count(); ++c)
+                letters += query.value(c).toString().size();
+        }
+        return letters;
+    };
+    Timings refreshes, floors, ends;
     int rows = 0;
     for (int r = 0; r <= options.repeat; ++r) {
-        const double refresh = timeMs([&] {
+        const Timing refresh = measure([&] {
             w.RefreshWords(node);
             bench.settle();
         });
@@ -307,7 +334,7 @@ int refreshWords(const Options &options)
             qFatal("the grid shows no rows");
         // Ctrl+End, as the user reaches the last word.
         grid->setFocus();
-        const double end = timeMs([&] {
+        const Timing end = measure([&] {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
             QCoreApplication::sendEvent(grid, &press);
             QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
@@ -317,19 +344,22 @@ int refreshWords(const Options &options)
         rows = grid->model()->rowCount();
         if (grid->currentIndex().row() < rows - 2)
             qFatal("Ctrl+End stopped at row %d of %d", grid->currentIndex().row(), rows);
+        const Timing floor = measure(firstRows);
         if (r > 0) {
-            refreshes << refresh;
-            ends << end;
+            refreshes.add(refresh);
+            floors.add(floor);
+            ends.add(end);
         }
     }
     const int words = rows - 1; // and the blank row for a new word
-    const double refresh = median(refreshes);
-    const double end = median(ends);
-    printRow({QStringLiteral("RefreshWords, %1 words, first rows shown").arg(count(words)), ms(refresh),
-              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 50 ms"), yesNo(refresh < 50)});
+    const Timing refresh = refreshes.median();
+    const Timing floor = floors.median();
+    const Timing end = ends.median();
+    printRow({QStringLiteral("RefreshWords, %1 words, first rows shown").arg(count(words)), ms(refresh), ms(floor),
+              ratioText(refresh, floor), QStringLiteral("< 50 ms"), yesNo(refresh.cpu < 50)});
     // Anything under a tenth of a second passes for no pause at all.
     printRow({QStringLiteral("Ctrl+End to the last of %1 words").arg(count(words)), ms(end), QStringLiteral("-"),
-              QStringLiteral("-"), QStringLiteral("no pause (< 100 ms)"), yesNo(end < 100)});
+              QStringLiteral("-"), QStringLiteral("no pause (< 100 ms)"), yesNo(end.cpu < 100)});
     return 0;
 }
 
@@ -344,8 +374,9 @@ int memory(const Options &options)
     const double peak = peakMemoryMB();
     printRow({QStringLiteral("peak memory, window loaded"), QStringLiteral("%1 MB").arg(loaded, 0, 'f', 1),
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
-    printRow({QStringLiteral("peak memory, %1-word test running").arg(count(n)), QStringLiteral("%1 MB").arg(peak, 0, 'f', 1),
-              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 150 MB"), yesNo(peak < 150)});
+    printRow({QStringLiteral("peak memory, %1-word test running").arg(count(n)),
+              QStringLiteral("%1 MB").arg(peak, 0, 'f', 1), QStringLiteral("-"), QStringLiteral("-"),
+              QStringLiteral("< 150 MB"), yesNo(peak < 150)});
     return 0;
 }
 

@@ -40,7 +40,8 @@ int main(int argc, char *argv[])
     const bool settled = settle(events, windows.global.get());
     const bool shown = windows.global && windows.global->isVisible();
     if (dialogs.boxes > 0)
-        std::fprintf(stderr, "start-up showed %d box(es), the last: %s\n", dialogs.boxes, qPrintable(dialogs.lastPrompt));
+        std::fprintf(stderr, "start-up showed %d box(es), the last: %s\n", dialogs.boxes,
+                     qPrintable(dialogs.lastPrompt));
     std::fflush(nullptr);
     // Tearing the windows down is no part of the start-up.
     std::_Exit(settled && shown && dialogs.boxes == 0 ? 0 : 1);

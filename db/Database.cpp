@@ -296,8 +296,11 @@ struct Recordset::Impl
 
     int column(const QString &name) const
     {
+        // Texts equal but for case have equal lengths: checking that first
+        // keeps the case-blind comparison off most columns, which a test
+        // start of 100,000 words asks 300,000 times.
         for (int c = 0; c < columns; ++c) {
-            if (names.at(c).compare(name, Qt::CaseInsensitive) == 0)
+            if (names.at(c).size() == name.size() && names.at(c).compare(name, Qt::CaseInsensitive) == 0)
                 return c;
         }
         if (!name.contains(QLatin1Char('.'))) {

@@ -9,7 +9,8 @@
 #                                    $VELKO_BENCH_BUILD_DIR); an existing build keeps
 #                                    its own build type
 #
-# Wall times on a shared machine are noisy: the programs take medians.  The
+# Wall times on a shared machine are noisy: the programs take medians and
+# judge by the CPU time the measured process spent (shown beside).  The
 # exit status is 0 unless a benchmark program fails; a missed goal is shown
 # as NO in the table, never as a failure.
 set -euo pipefail
@@ -29,8 +30,11 @@ done
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_BENCH=ON >/dev/null
 fi
-cmake --build "$build" --target template velko-benchdata bench_window bench_startup \
-  bench_startup_program bench_startup_floor >/dev/null
+if ! cmake --build "$build" --target template velko-benchdata bench_window bench_startup \
+  bench_startup_program bench_startup_floor >"$build/bench-build.log" 2>&1; then
+  cat "$build/bench-build.log" >&2
+  exit 1
+fi
 bin="$build/bench"
 
 data=$(mktemp -d)
@@ -39,14 +43,19 @@ export QT_QPA_PLATFORM=offscreen
 export QT_LOGGING_RULES="qt.qpa.*=false"
 
 if [ "$small" = 1 ]; then
-  words=2000 categories=100 sizes=1,10,100 repeat=1 answers=5 runs=1
+  words=2000 categories=100 repeat=1 answers=5 runs=1
 else
-  words=100000 categories=1000 sizes=10,100,1000 repeat=7 answers=200 runs=11
+  words=100000 categories=1000 repeat=7 answers=200 runs=11
 fi
-# The test figures, the tree and the start-up: words spread over the
-# categories of 20 languages.  The word grid: every word in one category.
+# The start-up, the tree and a test over every category: the words spread
+# over the categories of 20 languages.  The test figures: the same number of
+# words in 100 larger categories, so that 1, 10 and 100 of them make tests of
+# 1 %, 10 % and all of the words.  The word grid: every word in one category.
 "$bin/velko-benchdata" "$data/vocabulary.mdb" --languages 20 --categories "$categories" --words "$words"
+"$bin/velko-benchdata" "$data/lessons.mdb" --languages 20 --categories 100 --words "$words"
 "$bin/velko-benchdata" "$data/onecategory.mdb" --languages 1 --categories 1 --words "$words"
+mkdir -m 700 "$data/runtime"
+export XDG_RUNTIME_DIR="$data/runtime"
 
 rows="$data/rows"
 : >"$rows"
@@ -62,11 +71,12 @@ run() {
   fi
 }
 run "$bin/bench_startup" --db "$data/vocabulary.mdb" --runs "$runs"
-run "$bin/bench_window" teststart --db "$data/vocabulary.mdb" --sizes "$sizes" --repeat "$repeat"
-run "$bin/bench_window" answer --db "$data/vocabulary.mdb" --answers "$answers"
+run "$bin/bench_window" teststart --db "$data/lessons.mdb" --sizes 1,10,100 --repeat "$repeat"
+run "$bin/bench_window" teststart --db "$data/vocabulary.mdb" --sizes "$categories" --repeat 1 --note "every category"
+run "$bin/bench_window" answer --db "$data/lessons.mdb" --answers "$answers"
 run "$bin/bench_window" categories --db "$data/vocabulary.mdb" --repeat "$((repeat * 2 + 1))"
 run "$bin/bench_window" refresh --db "$data/onecategory.mdb" --repeat "$repeat"
-run "$bin/bench_window" memory --db "$data/vocabulary.mdb" --answers "$((answers / 10 + 1))"
+run "$bin/bench_window" memory --db "$data/lessons.mdb" --answers "$((answers / 10 + 1))"
 
 echo
 {
@@ -83,6 +93,7 @@ echo
       if (r == 1) { rule = ""; for (i = 2; i <= cols; i++) rule = rule (i == 2 ? "" : "-+-") sprintf("%*s", width[i], "") ; gsub(/ /, "-", rule); print rule }
     }
   }'
+echo "(ok? compares CPU times: on a shared machine a wall time includes waiting for a core)"
 echo "($(nproc) cores; load average at the end: $(cut -d' ' -f1-3 /proc/loadavg))"
 [ "$small" = 1 ] && echo "(--small: each figure once on $words words; nothing is judged)"
 exit "$failed"

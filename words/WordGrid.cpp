@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QSqlRecord>
 #include <QSqlTableModel>
+#include <QStyle>
 #include <algorithm>
 
 namespace {
@@ -47,7 +48,10 @@ WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsMod
     selectors->setSectionResizeMode(QHeaderView::Interactive);
     selectors->setDefaultSectionSize(fontMetrics().height() + 6);
     selectors->setMinimumSectionSize(fontMetrics().height() / 2);
-    selectors->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("MM")));
+    // Wide enough for the marks of the edited row and of the new row.
+    const int mark = std::max(fontMetrics().horizontalAdvance(QStringLiteral("\u270E")),
+                              fontMetrics().horizontalAdvance(QLatin1Char('*')));
+    selectors->setMinimumWidth(mark + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, selectors) + 2);
     selectors->setDefaultAlignment(Qt::AlignCenter);
 
     m_deleteRows = new QAction(tr("Delete Row"), this);
@@ -97,7 +101,10 @@ void WordGrid::layOutColumns()
         setColumnHidden(c, false);
         // As laid out, but never narrower than the caption needs.
         const int laidOut = (shown->twips + 7) / 15;
-        setColumnWidth(c, std::max(laidOut, columns->sectionSizeHint(c)));
+        const QString caption = m_rows->headerData(c, Qt::Horizontal).toString();
+        const int margin = columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
+        const int needed = columns->fontMetrics().horizontalAdvance(caption) + 2 * margin + 2;
+        setColumnWidth(c, std::max(laidOut, needed));
     }
 }
 

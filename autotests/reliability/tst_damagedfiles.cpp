@@ -1,0 +1,284 @@
+// The program's files damaged under it: the database file emptied, cut
+// short, overwritten or deleted while the window is open; the settings file
+// unreadable, empty, huge or holding values of the wrong type at start-up.
+#include "VocabularyWindow.h"
+
+#include "app/Dialogs.h"
+#include "app/Messages.h"
+#include "settings/basRegistry.h"
+#include "ui_frmGlobal.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes into the file itself, as another program or a failing disk would:
+// the open connection sees the change, unlike a new file put in its place.
+void overwriteInPlace(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+enum class Damage { Emptied, CutAfterFirstPage, Text, Zeros, Noise };
+
+QByteArray damaged(Damage damage, const QByteArray &sound)
+{
+    switch (damage) {
+    case Damage::Emptied:
+        return {};
+    case Damage::CutAfterFirstPage:
+        return sound.left(4096);
+    case Damage::Text:
+        return QByteArray("These are my holiday notes, not a vocabulary.\n").repeated(200);
+    case Damage::Zeros:
+        return QByteArray(sound.size(), '\0');
+    case Damage::Noise: {
+        QByteArray noise = sound;
+        for (qsizetype i = 0; i < noise.size(); i += 7)
+            noise[i] = char(noise[i] ^ 0x5A);
+        return noise;
+    }
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class tst_DamagedFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void databaseDamagedWhileOpen_data();
+    void databaseDamagedWhileOpen();
+    void databaseDeletedWhileOpen();
+    void settingsFileAtStartUp_data();
+    void settingsFileAtStartUp();
+};
+
+void tst_DamagedFiles::databaseDamagedWhileOpen_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("action");
+    for (const char *action : {"save a typed word", "load a category's words", "rebuild the tree", "start a test"}) {
+        QTest::addRow("emptied, %s", action) << Damage::Emptied << action;
+        QTest::addRow("cut after the first page, %s", action) << Damage::CutAfterFirstPage << action;
+        QTest::addRow("overwritten with text, %s", action) << Damage::Text << action;
+        QTest::addRow("overwritten with zeros, %s", action) << Damage::Zeros << action;
+        QTest::addRow("every seventh byte changed, %s", action) << Damage::Noise << action;
+    }
+}
+
+void tst_DamagedFiles::databaseDamagedWhileOpen()
+{
+    QFETCH(Damage, damage);
+    QFETCH(QString, action);
+    TestEnvironment setup;
+    const QString path = setup.makeDatabase(QStringLiteral("words.mdb"));
+    qint32 animals = 0, food = 0;
+    {
+        auto db = Database::open(path);
+        const qint32 german = addLanguage(*db, QStringLiteral("German"));
+        animals = addCategory(*db, QStringLiteral("Animals"), german);
+        food = addCategory(*db, QStringLiteral("Food"), german);
+        // Enough words to fill pages beyond the first few.
+        db->Execute(QStringLiteral("BEGIN"));
+        for (int i = 0; i < 400; ++i)
+            addWord(*db, i % 2 ? animals : food, QStringLiteral("word %1").arg(i), QStringLiteral("der"),
+                    QStringLiteral("Wort %1").arg(i));
+        db->Execute(QStringLiteral("COMMIT"));
+    }
+    VocabularyWindow f(path);
+    QVERIFY(f.open(animals));
+    const QByteArray sound = readFile(path);
+    QVERIFY(sound.size() > 4096);
+
+    // Every box is the error dialog; the first Retry comes once the file is
+    // sound again, and must then succeed.
+    QList<ShownBox> boxes;
+    f.env.dialogs.onBox = [&](const ShownBox &box) {
+        boxes << box;
+        if (box.buttons != MsgBox::AbortRetryIgnore)
+            return MsgBox::OK;
+        overwriteInPlace(path, sound);
+        return MsgBox::Retry;
+    };
+
+    overwriteInPlace(path, damaged(damage, sound));
+    bool done = false;
+    if (action == QLatin1String("save a typed word")) {
+        done = f.typeWord(QStringLiteral("owl"), QStringLiteral("Eule"));
+    } else if (action == QLatin1String("load a category's words")) {
+        done = f.open(food) && f.rows()->realRowCount() > 0;
+    } else if (action == QLatin1String("rebuild the tree")) {
+        f.w().ShowCategories();
+        done = f.node(QStringLiteral("T %1").arg(food)) != nullptr;
+    } else {
+        f.w().form().tabsGlobal->setCurrentIndex(1);
+        f.w().form().lstCategories->item(0)->setSelected(true);
+        f.w().cmdStartStop_Click();
+        done = f.w().testRunning() && !f.w().form().txtWordEnglish->text().isEmpty();
+    }
+
+    for (const ShownBox &box : std::as_const(boxes))
+        qInfo("%s: %s", qPrintable(box.title), qPrintable(box.prompt));
+    QCOMPARE(f.env.exit.ended, 0);
+    QVERIFY(!boxes.isEmpty());
+    for (const ShownBox &box : std::as_const(boxes)) {
+        QCOMPARE(box.buttons, MsgBox::AbortRetryIgnore);
+        QCOMPARE(box.icon, MsgBox::Critical);
+        QVERIFY(!box.prompt.isEmpty());
+    }
+    QVERIFY(done);
+    QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
+    if (action == QLatin1String("save a typed word"))
+        QVERIFY(storedWords(path, animals).contains(QStringLiteral("owl|<null>|Eule")));
+}
+
+void tst_DamagedFiles::databaseDeletedWhileOpen()
+{
+    // The open file lives on without its name until the program ends, as
+    // every open file does here: the window goes on without a word, and
+    // what is saved meanwhile goes with the file.  Nothing checks the name
+    // before each statement.
+    TestEnvironment setup;
+    const QString path = setup.makeDatabase(QStringLiteral("words.mdb"));
+    qint32 animals = 0;
+    {
+        auto db = Database::open(path);
+        animals = addCategory(*db, QStringLiteral("Animals"), addLanguage(*db, QStringLiteral("German")));
+        addWord(*db, animals, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
+    }
+    VocabularyWindow f(path);
+    QVERIFY(f.open(animals));
+    QVERIFY(QFile::remove(path));
+
+    QVERIFY(f.typeWord(QStringLiteral("owl"), QStringLiteral("Eule")));
+    f.w().ShowCategories();
+    QVERIFY(f.open(animals));
+    QCOMPARE(f.rows()->realRowCount(), 2);
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+    QVERIFY(!QFile::exists(path));
+}
+
+void tst_DamagedFiles::settingsFileAtStartUp_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readable"); // false: text 29, defaults, file kept as it is
+    QTest::addColumn<int>("sort");
+    QTest::addColumn<bool>("identical");
+    QTest::addColumn<bool>("smallTabs");
+
+    const QByteArray section = "[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY]\n";
+    const QByteArray key = "REGEDIT4\n\n" + section;
+    const QByteArray database = "\"Database\"=\"@DATABASE@\"\n";
+    const QByteArray stored = key + database + "\"Sort\"=dword:00000001\n\"Identical\"=dword:00000001\n"
+                                               "\"TabsStyle\"=dword:00000000\n";
+    QTest::addRow("sound") << stored << true << 1 << true << false;
+    QTest::addRow("empty") << QByteArray() << true << 0 << false << true;
+    QTest::addRow("cut off inside a value") << stored.left(stored.indexOf("Identical") + 4) << false << 0 << false
+                                            << true;
+    QTest::addRow("binary noise") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16).repeated(100) << false << 0 << false
+                                  << true;
+    QTest::addRow("not UTF-8 in a key name") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\\xff\xfe]\n") + section + database
+                                             << true << 0 << false << true;
+
+    // Megabytes of other programs' keys around ours: read, kept, not slow.
+    QByteArray big = "REGEDIT4\n";
+    for (int i = 0; i < 40000; ++i)
+        big += "\n[HKEY_CURRENT_USER\\Software\\Other\\Key" + QByteArray::number(i) + "]\n\"Value" +
+               QByteArray::number(i) + "\"=\"" + QByteArray(40, 'x') + "\"\n";
+    QTest::addRow("megabytes of other keys") << big + stored.mid(9) << true << 1 << true << false;
+    QByteArray values = key + database;
+    for (int i = 0; i < 100000; ++i)
+        values += "\"Other" + QByteArray::number(i) + "\"=dword:0000002a\n";
+    QTest::addRow("a hundred thousand values in our key") << values << true << 0 << false << true;
+    QTest::addRow("larger than the store reads") << stored + QByteArray(17 * 1024 * 1024, ';') << false << 0 << false
+                                                 << true;
+
+    // The numbers are taken from whatever fits in four bytes; what does not
+    // fit is replaced by the default.
+    QTest::addRow("number stored as text") << key + database + "\"Sort\"=\"\x01\"\n\"TabsStyle\"=\"\"\n" << true << 1
+                                           << false << false;
+    QTest::addRow("number stored as long binary")
+        << key + database + "\"Sort\"=hex:01,00,00,00,00\n\"Identical\"=hex(7):41,00,42,00,00,00\n" << true << 0 << false
+        << true;
+    QTest::addRow("negative numbers") << key + database + "\"Sort\"=dword:ffffffff\n\"TabsStyle\"=dword:80000000\n"
+                                      << true << 0 << false << true;
+    QTest::addRow("numbers out of range")
+        << key + database + "\"Sort\"=dword:7fffffff\n\"Identical\"=dword:00000005\n\"TabsStyle\"=dword:00010000\n"
+        << true << 0 << true << false;
+}
+
+void tst_DamagedFiles::settingsFileAtStartUp()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readable);
+    QFETCH(int, sort);
+    QFETCH(bool, identical);
+    QFETCH(bool, smallTabs);
+
+    TestEnvironment env;
+    // The stored database and the program folder's are two different files.
+    const QString stored = env.makeDatabase(QStringLiteral("stored.mdb"));
+    QDir(env.folder()).mkdir(QStringLiteral("program"));
+    const QString programDatabase = env.makeDatabase(QStringLiteral("program/vkVocabulary.mdb"));
+    env.makeDatabase(); // the current folder's default
+    content.replace("@DATABASE@", stored.toUtf8());
+    QDir().mkpath(QFileInfo(env.settingsFile()).path());
+    {
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    Registry registry;
+    frmIntro intro(env.platform);
+    frmGlobal window(env.platform, registry, intro);
+    window.setProgramFolder(QDir::toNativeSeparators(env.path(QStringLiteral("program"))));
+    QElapsedTimer timer;
+    timer.start();
+    window.Form_Load();
+    qInfo("start-up took %lld ms", timer.elapsed());
+
+    QVERIFY(window.dbVocabulary());
+    QCOMPARE(window.SortOrder, qint16(sort));
+    QCOMPARE(window.form().chkIdentical->isChecked(), identical);
+    QCOMPARE(window.form().chkTabsStyle->isChecked(), smallTabs);
+    if (readable) {
+        QVERIFY(env.dialogs.boxes.isEmpty());
+        if (content.contains("Database"))
+            QCOMPARE(window.dbVocabulary()->fileName(), stored);
+        // Whatever else the file held is still there.
+        const QByteArray after = readFile(env.settingsFile());
+        for (const QByteArray &line : content.split('\n')) {
+            if (line.startsWith("[HKEY_CURRENT_USER\\Software\\Other") || line.startsWith("\"Other") ||
+                line.startsWith("\"Value"))
+                QVERIFY2(after.contains(line), line.constData());
+        }
+    } else {
+        QCOMPARE(env.dialogs.prompts(), QStringList{basPrograms::messageText(29)});
+        QCOMPARE(window.dbVocabulary()->fileName(), programDatabase);
+        QVERIFY(readFile(env.settingsFile()) == content);
+    }
+}
+
+QTEST_MAIN(tst_DamagedFiles)
+#include "tst_damagedfiles.moc"

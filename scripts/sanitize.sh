@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The second CI build: every test again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.  Any report fails the run.
+#
+# Leaks are not checked: Qt, fontconfig and the offscreen platform keep
+# process-lifetime allocations that LeakSanitizer reports at exit, and a
+# suppression list for them would have to follow every library update.  The
+# program's own objects are owned by smart pointers and Qt parents; a leak
+# there wastes memory but corrupts nothing, which is what this run is for.
+#
+#   VELKO_ASAN_BUILD_DIR=...  build folder (default ./build-asan)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build="${VELKO_ASAN_BUILD_DIR:-$top/build-asan}"
+jobs=$(nproc)
+
+# Debug with -O1: the sanitizers' checks need no full optimisation, and -O0
+# would make the window tests several times slower.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+  -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF >/dev/null
+started=$SECONDS
+cmake --build "$build" -j "$jobs"
+echo "== sanitizer build took $((SECONDS - started)) s"
+started=$SECONDS
+
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
+echo "== sanitizer tests took $((SECONDS - started)) s"
