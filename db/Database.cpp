@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -213,6 +214,7 @@ struct Recordset::Impl
 
     int editMode = Db::dbEditNone;
     std::vector<std::optional<QVariant>> pending; // one per column
+    mutable QHash<QString, int> found;            // names asked for, and their columns
 
     void checkOpen() const
     {
@@ -296,9 +298,19 @@ struct Recordset::Impl
 
     int column(const QString &name) const
     {
-        // Texts equal but for case have equal lengths: checking that first
-        // keeps the case-blind comparison off most columns, which a test
-        // start of 100,000 words asks 300,000 times.
+        // A test start of 100,000 words asks for three names 300,000 times:
+        // each name is looked up once per record set.
+        const auto known = found.constFind(name);
+        if (known != found.cend())
+            return *known;
+        const int c = lookUp(name);
+        found.insert(name, c);
+        return c;
+    }
+
+    int lookUp(const QString &name) const
+    {
+        // Texts equal but for case have equal lengths.
         for (int c = 0; c < columns; ++c) {
             if (names.at(c).size() == name.size() && names.at(c).compare(name, Qt::CaseInsensitive) == 0)
                 return c;

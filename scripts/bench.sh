@@ -62,7 +62,8 @@ rows="$data/rows"
 failed=0
 run() {
   local out
-  if out=$("$@"); then
+  # The offscreen platform cannot raise a window and says so each time.
+  if out=$("$@" 2> >(grep -v 'This plugin does not support raise()' >&2)); then
     grep '^ROW|' <<<"$out" >>"$rows" || true
   else
     echo "FAILED: $*" >&2

@@ -22,6 +22,8 @@ cmake --build "$build" -j "$jobs"
 phase "build"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
 phase "tests"
+"$top/scripts/bench.sh" --small --build-dir "$build"
+phase "benchmarks on small data"
 if [ -x "$top/scripts/window-check.sh" ]; then
   "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots"
   phase "window check"

@@ -100,6 +100,12 @@ public:
     {
         bool seenHeader = false;
         KeyEntry *section = nullptr;
+        // Keys and values are found again by their folded names: a search
+        // through everything read so far per line made a file of a few
+        // megabytes take minutes.
+        QHash<QString, qsizetype> sections;
+        QHash<QString, QHash<QString, qsizetype>> valuesOf;
+        QHash<QString, qsizetype> *values = nullptr;
         while (nextLine()) {
             const QByteArray line = m_line.trimmed();
             if (line.isEmpty() || line.startsWith(';'))
@@ -114,15 +120,14 @@ public:
                 if (!line.endsWith(']') || line.size() < 3 || line.at(1) == '-')
                     return false;
                 const QString path = QString::fromUtf8(line.mid(1, line.size() - 2));
-                section = nullptr;
-                for (KeyEntry &entry : store) {
-                    if (sameName(entry.path, path))
-                        section = &entry;
-                }
-                if (!section) {
+                const QString folded = path.toCaseFolded();
+                auto known = sections.constFind(folded);
+                if (known == sections.cend()) {
                     store.append(KeyEntry{path, {}});
-                    section = &store.last();
+                    known = sections.insert(folded, store.size() - 1);
                 }
+                section = &store[*known];
+                values = &valuesOf[folded];
                 continue;
             }
             if (!section)
@@ -131,15 +136,13 @@ public:
             if (!parseValue(line, value.name, value.type, value.data))
                 return false;
             value.data = normalised(value.type, value.data);
-            bool replaced = false;
-            for (Value &old : section->values) {
-                if (sameName(old.name, value.name)) {
-                    old = value;
-                    replaced = true;
-                }
-            }
-            if (!replaced)
+            const QString folded = value.name.toCaseFolded();
+            if (const auto old = values->constFind(folded); old != values->cend()) {
+                section->values[*old] = value;
+            } else {
+                values->insert(folded, section->values.size());
                 section->values.append(value);
+            }
         }
         return true;
     }
@@ -336,7 +339,10 @@ long Registry::load(Store &store) const
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly))
         return ERROR_ACCESS_DENIED;
-    const QByteArray text = file.read(MaximumFileSize + 1);
+    // Read what the opened file holds (and one byte more, to notice a file
+    // growing meanwhile), not the largest size allowed: that buffer would be
+    // 16 MB for every read of a file of a few hundred bytes.
+    const QByteArray text = file.read(qMin(file.size(), MaximumFileSize) + 1);
     if (text.size() > MaximumFileSize)
         return ERROR_BADDB;
     Parser parser(text);

@@ -101,15 +101,25 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
     using basPrograms::NullToEmpty;
     stack.StackCount = 0;
 
-    auto words = db.OpenRecordset(Statements::wordsOfTest(categoryIds), Db::dbOpenSnapshot);
-    if (words->EOF_()) {
+    // SQLite refuses an expression nested deeper than 1000 terms, and the
+    // test's statement adds one OR per category: many chosen categories are
+    // read in batches, each with the statement's own text.
+    constexpr qsizetype categoriesPerQuery = 400;
+    std::vector<std::unique_ptr<Recordset>> batches;
+    qint32 n = 0;
+    for (qsizetype first = 0; first < categoryIds.size() || first == 0; first += categoriesPerQuery) {
+        auto words = db.OpenRecordset(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)),
+                                      Db::dbOpenSnapshot);
+        if (!words->EOF_()) {
+            words->MoveLast();
+            n += words->RecordCount();
+            batches.push_back(std::move(words));
+        }
+    }
+    if (n == 0) {
         platform.dialogs->msgBox(basPrograms::ResStrings(*platform.dialogs, 33), MsgBox::OKOnly);
-        words->Close();
         return -2;
     }
-
-    words->MoveLast();
-    const qint32 n = words->RecordCount();
 
     // From here the list is told once, at the end; should a read fail on
     // the way, it is brought back in step with whatever the stack holds.
@@ -142,14 +152,16 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
         order[j] = i;
     }
 
-    words->MoveFirst();
-    for (qint32 r = 0; r < n; ++r) {
-        TestWord &word = stack.TestWords[order[r]];
-        word.WordEnglish = NullToEmpty(words->Field(QStringLiteral("WordEnglish"))).toString();
-        word.Article = NullToEmpty(words->Field(QStringLiteral("Article"))).toString();
-        word.WordForeign = NullToEmpty(words->Field(QStringLiteral("WordForeign"))).toString();
-        word.Position = r;
-        words->MoveNext();
+    qint32 r = 0;
+    for (const auto &words : batches) {
+        words->MoveFirst();
+        for (; !words->EOF_(); words->MoveNext(), ++r) {
+            TestWord &word = stack.TestWords[order[r]];
+            word.WordEnglish = NullToEmpty(words->Field(QStringLiteral("WordEnglish"))).toString();
+            word.Article = NullToEmpty(words->Field(QStringLiteral("Article"))).toString();
+            word.WordForeign = NullToEmpty(words->Field(QStringLiteral("WordForeign"))).toString();
+            word.Position = r;
+        }
     }
 
     stack.Stack.clear();
@@ -164,7 +176,8 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
 
     stack.m_batch = false;
     stack.ShowStack();
-    words->Close();
+    for (const auto &words : batches)
+        words->Close();
     return true;
 }
 

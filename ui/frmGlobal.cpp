@@ -14,6 +14,7 @@
 #include "ui_frmGlobal.h"
 
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -54,7 +55,12 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
 
     m_stackModel = new StackModel(m_stack, this);
     m_stack.setView(m_stackModel);
+    // A table of one column rather than a list view: a list view lays out
+    // every row again after each insert, which a 100,000-word test feels on
+    // every answer; a table's rows all have the header's one height.
     ui->lstStack->setModel(m_stackModel);
+    ui->lstStack->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ui->lstStack->verticalHeader()->setDefaultSectionSize(ui->lstStack->fontMetrics().height() + 2);
 
     wireControls();
 

@@ -117,6 +117,8 @@ void tst_DamagedFiles::databaseDamagedWhileOpen()
         boxes << box;
         if (box.buttons != MsgBox::AbortRetryIgnore)
             return MsgBox::OK;
+        if (boxes.size() > 3)
+            return MsgBox::Ignore; // Retry did not help: the test fails below
         overwriteInPlace(path, sound);
         return MsgBox::Retry;
     };

@@ -132,8 +132,9 @@ void tst_Oversized::tenThousandLanguages()
 
     f.w().ShowCategories();
     report("rebuilding the tree", timer);
-    QCOMPARE(root = f.tree()->topLevelItem(0), root);
-    QCOMPARE(f.tree()->topLevelItem(0)->childCount(), count);
+    root = f.tree()->topLevelItem(0);
+    QVERIFY(root);
+    QCOMPARE(root->childCount(), count);
 
     // One test over all of them: a statement naming ten thousand categories.
     startTestOverAll(f);

@@ -55,6 +55,31 @@ class tst_TwoInstances : public QObject
     Q_OBJECT
 
 private slots:
+    void scratch()
+    {
+        TestEnvironment env;
+        const QString path = env.makeDatabase();
+        qint32 category = 0;
+        {
+            auto db = Database::open(path);
+            category = addCategory(*db, QStringLiteral("Shared"), addLanguage(*db, QStringLiteral("German")));
+            db->Execute(QStringLiteral("BEGIN"));
+            for (int i = 0; i < 1500; ++i)
+                addWord(*db, category, preloaded(i), QVariant(), QStringLiteral("as loaded"));
+            db->Execute(QStringLiteral("COMMIT"));
+        }
+        VocabularyWindow f(path);
+        QVERIFY(f.open(category));
+        qInfo() << "rows" << f.rows()->realRowCount() << f.rows()->canFetchMore({});
+        auto other = Database::open(path);
+        QElapsedTimer t; t.start();
+        try { addWord(*other, category, "x", QVariant(), "y"); qInfo() << "ok" << t.elapsed(); }
+        catch (const Failure &e) { qInfo() << "failed" << e.message() << t.elapsed(); }
+        QVERIFY(f.editWord(0, "changed"));
+        t.restart();
+        try { addWord(*other, category, "x", QVariant(), "y"); qInfo() << "ok" << t.elapsed(); }
+        catch (const Failure &e) { qInfo() << "failed" << e.message() << t.elapsed(); }
+    }
     void bothInstancesWriteAtOnce_data();
     void bothInstancesWriteAtOnce();
 };

@@ -59,6 +59,7 @@ private slots:
     void standingClockStillShuffles();
     void shuffleIsRoughlyUniform();
     void databaseFailurePropagates();
+    void moreCategoriesThanOneStatementHolds();
 
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -253,6 +254,31 @@ void tst_loadtestwords::databaseFailurePropagates()
     db->Execute(QStringLiteral("DROP TABLE Words"), 128);
     QVERIFY_THROWS_EXCEPTION(Failure, LoadTestWords(env->platform, *db, module, {1}));
     QCOMPARE(env->dialogs.boxes.size(), 0);
+}
+
+void tst_loadtestwords::moreCategoriesThanOneStatementHolds()
+{
+    // One OR per category: past about a thousand, SQLite would refuse the
+    // statement ("Expression tree is too large").
+    QVector<qint32> ids;
+    db->Execute(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 1200; ++i) {
+        const qint32 category = addCategory(*db, QStringLiteral("Lesson %1").arg(i), german);
+        ids << category;
+        if (i % 3 != 2)
+            addWord(*db, category, QStringLiteral("w%1").arg(i), QVariant(), QStringLiteral("f%1").arg(i));
+    }
+    db->Execute(QStringLiteral("COMMIT"));
+    module.setView(nullptr);
+
+    QCOMPARE(LoadTestWords(env->platform, *db, module, ids), QVariant(true));
+
+    QCOMPARE(module.StackCount, 800);
+    QCOMPARE(sorted(module.Stack), zeroTo(800));
+    QStringList english = englishInStackOrder(module);
+    english.removeDuplicates();
+    QCOMPARE(english.size(), 800);
+    QVERIFY(env->dialogs.boxes.isEmpty());
 }
 
 QTEST_MAIN(tst_loadtestwords)

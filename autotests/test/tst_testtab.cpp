@@ -66,7 +66,7 @@ struct TestTab
         QLineEdit *const txtWordForeign = find<QLineEdit>("txtWordForeign");
         QPushButton *const cmdHint = find<QPushButton>("cmdHint");
         SpinButton *const spnLetters = find<SpinButton>("spnLetters");
-        QListView *const lstStack = find<QListView>("lstStack");
+        QAbstractItemView *const lstStack = find<QAbstractItemView>("lstStack");
         QMenu *const mnuTest = find<QMenu>("mnuTest");
         QAction *const mnuTestStart = find<QAction>("mnuTestStart");
         QAction *const mnuTestStop = find<QAction>("mnuTestStop");

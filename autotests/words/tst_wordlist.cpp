@@ -165,6 +165,7 @@ private slots:
     void typedWordGetsTheSelectedCategory();
     void emptyArticleIsStoredAsNull_data();
     void emptyArticleIsStoredAsNull();
+    void escapeDropsTheCellThenTheRow();
     void deletedRowsAreGoneFromTheDatabase_data();
     void deletedRowsAreGoneFromTheDatabase();
     void noTypedWordIsLostOnClose_data();
@@ -332,6 +333,32 @@ void tst_WordList::emptyArticleIsStoredAsNull()
     QVERIFY(rows->setData(rows->index(row, f.foreign), QStringLiteral("Katze")));
     QVERIFY(f.w().saveWordEdits());
     QVERIFY(storedWords(f.db(), f.animals).contains(stored));
+}
+
+void tst_WordList::escapeDropsTheCellThenTheRow()
+{
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    // Esc in an open cell drops what was typed there.
+    QLineEdit *editor = f.typeInto(0, f.english, QStringLiteral("gorilla"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("ape"));
+    QVERIFY(!f.rows()->hasPendingEdit());
+
+    // Esc on the grid drops the row's edits that are not saved yet.
+    editor = f.typeInto(0, f.english, QStringLiteral("gorilla"));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("gorilla"));
+    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditInProgress));
+    QTest::keyClick(f.grid(), Qt::Key_Escape);
+    QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("ape"));
+    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditNone));
+    QVERIFY(f.w().saveWordEdits());
+    QCOMPARE(storedWords(f.db(), f.animals).at(1), QStringLiteral("ape|der|Affe"));
 }
 
 void tst_WordList::deletedRowsAreGoneFromTheDatabase_data()
