@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
-TreeInput::TreeInput(QTreeWidget *tree) : QObject(tree), m_tree(tree)
+TreeInput::TreeInput(QTreeWidget *tree) : QObject(tree), m_tree(tree), m_viewport(tree->viewport())
 {
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
@@ -12,7 +12,7 @@ TreeInput::TreeInput(QTreeWidget *tree) : QObject(tree), m_tree(tree)
 
 bool TreeInput::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onViewport = watched == m_tree->viewport();
+    const bool onViewport = watched == m_viewport;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:

@@ -34,5 +34,8 @@ protected:
 
 private:
     QTreeWidget *m_tree;
+    // Kept apart: the viewport still sends events while the tree is being
+    // destroyed, when the tree can no longer be asked for it.
+    QObject *m_viewport;
     bool m_buttonDown = false;
 };

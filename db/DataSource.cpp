@@ -6,6 +6,9 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
 
 QString WordsModel::selectStatement() const
 {
@@ -19,6 +22,72 @@ QString WordsModel::selectStatement() const
     const QString table = database().driver()->escapeIdentifier(tableName(), QSqlDriver::TableName);
     return QStringLiteral("SELECT * FROM (") + m_recordSource + QStringLiteral(") AS ") + table +
            QStringLiteral(" WHERE ") + filter();
+}
+
+namespace {
+
+// True when `ok`; else drops the connection's cached pages first (see
+// engineFailure in Database.cpp).
+bool keepCacheUnless(bool ok, const QSqlDatabase &db)
+{
+    if (!ok) {
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            sqlite3_db_release_memory(*static_cast<sqlite3 *const *>(handle.constData()));
+    }
+    return ok;
+}
+
+} // namespace
+
+WordsModel::WordsModel(QObject *parent, const QSqlDatabase &db) : QSqlTableModel(parent, db)
+{
+    m_idleRead.setSingleShot(true);
+    m_idleRead.setInterval(idleReadDelayMs);
+    connect(&m_idleRead, &QTimer::timeout, this, &WordsModel::readToEnd);
+}
+
+bool WordsModel::select()
+{
+    m_idleRead.stop();
+    if (!keepCacheUnless(QSqlTableModel::select(), database()))
+        return false;
+    // The first rows are on show at once; the rest waits for a pause.
+    if (canFetchMore())
+        m_idleRead.start();
+    return true;
+}
+
+void WordsModel::readToEnd()
+{
+    m_idleRead.stop();
+    // The copy shares the model's result: moving it to the last row caches
+    // every row and lets SQLite finish the statement.  The model seeks its
+    // rows by number, so where the copy leaves the result does not matter.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QSqlQuery rows = query();
+    QT_WARNING_POP
+    if (rows.isActive() && rows.isSelect())
+        rows.last();
+}
+
+bool WordsModel::insertRowIntoTable(const QSqlRecord &values)
+{
+    readToEnd();
+    return keepCacheUnless(QSqlTableModel::insertRowIntoTable(values), database());
+}
+
+bool WordsModel::updateRowInTable(int row, const QSqlRecord &values)
+{
+    readToEnd();
+    return keepCacheUnless(QSqlTableModel::updateRowInTable(row, values), database());
+}
+
+bool WordsModel::deleteRowFromTable(int row)
+{
+    readToEnd();
+    return keepCacheUnless(QSqlTableModel::deleteRowFromTable(row), database());
 }
 
 DataSource::DataSource(QObject *parent) : QObject(parent) {}

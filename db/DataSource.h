@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QSqlTableModel>
 #include <QString>
+#include <QTimer>
 #include <memory>
 
 class Database;
@@ -11,20 +12,38 @@ class Database;
 // record source.  It reads them in chunks as the view scrolls (fetchMore),
 // so a large category opens at once.  Edit strategy OnRowChange: a row is
 // written when the grid leaves it.
+//
+// A result read only part way holds SQLite's read lock on the file, and
+// another instance cannot save meanwhile: it waits, then fails with
+// "database is locked".  So the rows not read yet are read into Qt's cache
+// (the view still takes them in chunks) once the window has been idle for a
+// moment after a select, and at once before this model writes a row.
 class WordsModel : public QSqlTableModel
 {
     Q_OBJECT
 public:
-    using QSqlTableModel::QSqlTableModel;
+    explicit WordsModel(QObject *parent = nullptr, const QSqlDatabase &db = QSqlDatabase());
     void setRecordSource(const QString &sql) { m_recordSource = sql; }
     QString recordSource() const { return m_recordSource; }
+
+    bool select() override;
+    // Reads every row the statement still holds, which ends it.
+    void readToEnd();
+    // The pause after a select before the rest is read.
+    static constexpr int idleReadDelayMs = 250;
 
 protected:
     // The record source, narrowed by filter() when Qt re-reads a single row.
     QString selectStatement() const override;
+    // As Database's statements do, a failed write drops the connection's
+    // cached pages so that a Retry reads the file afresh.
+    bool insertRowIntoTable(const QSqlRecord &values) override;
+    bool updateRowInTable(int row, const QSqlRecord &values) override;
+    bool deleteRowFromTable(int row) override;
 
 private:
     QString m_recordSource;
+    QTimer m_idleRead;
 };
 
 // The word grid's data source: it opens the database file named by

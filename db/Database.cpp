@@ -46,6 +46,17 @@ QString engineMessage(sqlite3 *handle)
     return QString::fromUtf8(sqlite3_errmsg(handle));
 }
 
+// A statement that fails may have met a file changed under the connection,
+// such as one emptied and written back.  SQLite keeps its cached pages while
+// the file's change counter looks the same, so without this a Retry would
+// fail for good once the file is back; dropped, they are read afresh.
+Failure engineFailure(sqlite3 *handle)
+{
+    Failure failure(engineMessage(handle));
+    sqlite3_db_release_memory(handle);
+    return failure;
+}
+
 QString errorText(const QSqlError &error)
 {
     return error.databaseText().isEmpty() ? error.text() : error.databaseText();
@@ -60,7 +71,7 @@ public:
         const QByteArray utf8 = sql.toUtf8();
         const char *tail = nullptr;
         if (sqlite3_prepare_v2(handle, utf8.constData(), int(utf8.size()), &m_stmt, &tail) != SQLITE_OK)
-            throw Failure(engineMessage(handle));
+            throw engineFailure(handle);
         if (!m_stmt)
             throw Failure(QStringLiteral("Invalid SQL statement."));
         // Only one statement per call: a second would run unseen.
@@ -98,7 +109,7 @@ public:
     {
         const int rc = sqlite3_step(m_stmt);
         if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-            throw Failure(engineMessage(m_handle));
+            throw engineFailure(m_handle);
         return rc;
     }
 

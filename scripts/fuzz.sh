@@ -19,6 +19,10 @@ CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
   -DVELKO_FUZZ=ON -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target fuzz -j "$(nproc)"
 
+# The settings target writes its file on every run: keep it in memory.
+if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then
+  export TMPDIR=/dev/shm
+fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 status=0

@@ -59,6 +59,7 @@ void tst_CrashSafety::killedWhileSavingKeepsEverySavedWord()
 
     int wordsSaved = 0;
     int killsInStartUp = 0;
+    int savedUnreported = 0;
     qint64 startUpMs = 1000; // until the first run measures it
     for (int run = 1; run <= runs; ++run) {
         const QString prefix = QStringLiteral("r%1-w").arg(run);
@@ -109,9 +110,11 @@ void tst_CrashSafety::killedWhileSavingKeepsEverySavedWord()
         for (int n = 0; n < mine.size(); ++n)
             QCOMPARE(mine.at(n), prefix + QString::number(n + 1));
         wordsSaved += mine.size();
+        savedUnreported += mine.size() - saved;
     }
     QCOMPARE(storedWords(path, category).size(), wordsSaved);
-    qInfo("%d kills (%d while starting), %d words saved in all", runs, killsInStartUp, wordsSaved);
+    qInfo("%d kills (%d while starting, %d just after a save finished), %d words saved in all", runs,
+          killsInStartUp, savedUnreported, wordsSaved);
 }
 
 int main(int argc, char **argv)

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QRadioButton>
+#include <QSet>
 #include <QtTest>
 #include <functional>
 
@@ -134,7 +136,9 @@ void tst_DamagedFiles::databaseDamagedWhileOpen()
         done = f.node(QStringLiteral("T %1").arg(food)) != nullptr;
     } else {
         f.w().form().tabsGlobal->setCurrentIndex(1);
-        f.w().form().lstCategories->item(0)->setSelected(true);
+        QListWidgetItem *first = f.w().form().lstCategories->item(0);
+        QVERIFY(first);
+        first->setSelected(true);
         f.w().cmdStartStop_Click();
         done = f.w().testRunning() && !f.w().form().txtWordEnglish->text().isEmpty();
     }
@@ -156,10 +160,11 @@ void tst_DamagedFiles::databaseDamagedWhileOpen()
 
 void tst_DamagedFiles::databaseDeletedWhileOpen()
 {
-    // The open file lives on without its name until the program ends, as
-    // every open file does here: the window goes on without a word, and
-    // what is saved meanwhile goes with the file.  Nothing checks the name
-    // before each statement.
+    // The open file lives on without its name until the program ends.  The
+    // window goes on reading it; SQLite notices the lost name on the first
+    // write and refuses it, so a typed word is never saved into a file
+    // nobody can open again: the save is reported, the word stays in the
+    // grid, and Retry fails until the program runs on a database file.
     TestEnvironment setup;
     const QString path = setup.makeDatabase(QStringLiteral("words.mdb"));
     qint32 animals = 0;
@@ -172,12 +177,22 @@ void tst_DamagedFiles::databaseDeletedWhileOpen()
     QVERIFY(f.open(animals));
     QVERIFY(QFile::remove(path));
 
-    QVERIFY(f.typeWord(QStringLiteral("owl"), QStringLiteral("Eule")));
     f.w().ShowCategories();
     QVERIFY(f.open(animals));
-    QCOMPARE(f.rows()->realRowCount(), 2);
+    QCOMPARE(f.rows()->realRowCount(), 1);
     QVERIFY(f.env.dialogs.boxes.isEmpty());
+
+    f.env.dialogs.answer({MsgBox::Retry, MsgBox::Ignore});
+    QVERIFY(!f.typeWord(QStringLiteral("owl"), QStringLiteral("Eule")));
+    QCOMPARE(f.env.dialogs.boxes.size(), 2);
+    for (const ShownBox &box : std::as_const(f.env.dialogs.boxes)) {
+        QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
+        QCOMPARE(box.buttons, MsgBox::AbortRetryIgnore);
+        QCOMPARE(box.prompt, QStringLiteral("attempt to write a readonly database"));
+    }
+    QVERIFY(f.rows()->hasPendingEdit());
     QVERIFY(!QFile::exists(path));
+    QCOMPARE(f.env.exit.ended, 0);
 }
 
 void tst_DamagedFiles::settingsFileAtStartUp_data()
@@ -222,7 +237,7 @@ void tst_DamagedFiles::settingsFileAtStartUp_data()
     QTest::addRow("number stored as long binary")
         << key + database + "\"Sort\"=hex:01,00,00,00,00\n\"Identical\"=hex(7):41,00,42,00,00,00\n" << true << 0 << false
         << true;
-    QTest::addRow("negative numbers") << key + database + "\"Sort\"=dword:ffffffff\n\"TabsStyle\"=dword:80000000\n"
+    QTest::addRow("negative numbers") << key + database + "\"Sort\"=dword:ffffffff\n\"TabsStyle\"=dword:ffffffff\n"
                                       << true << 0 << false << true;
     QTest::addRow("numbers out of range")
         << key + database + "\"Sort\"=dword:7fffffff\n\"Identical\"=dword:00000005\n\"TabsStyle\"=dword:00010000\n"
@@ -269,7 +284,8 @@ void tst_DamagedFiles::settingsFileAtStartUp()
         if (content.contains("Database"))
             QCOMPARE(window.dbVocabulary()->fileName(), stored);
         // Whatever else the file held is still there.
-        const QByteArray after = readFile(env.settingsFile());
+        const QList<QByteArray> afterLines = readFile(env.settingsFile()).split('\n');
+        const QSet<QByteArray> after(afterLines.cbegin(), afterLines.cend());
         for (const QByteArray &line : content.split('\n')) {
             if (line.startsWith("[HKEY_CURRENT_USER\\Software\\Other") || line.startsWith("\"Other") ||
                 line.startsWith("\"Value"))

@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QSocketNotifier>
 #include <QtTest>
+#include <iostream>
+#include <string>
 
 namespace {
 
@@ -31,6 +34,10 @@ int runWriter(const QStringList &args)
     failOnAnyBox(f.env.dialogs);
     if (!f.open(category))
         return 2;
+    // Both windows show the list before either writes.
+    helperSays("open");
+    std::string go;
+    std::getline(std::cin, go);
     for (int row = parity; row < editedRows; row += 2) {
         if (!f.editWord(row, QStringLiteral("changed by ") + prefix))
             return 2;
@@ -48,6 +55,45 @@ int runWriter(const QStringList &args)
     return 0;
 }
 
+// Helper: shows the category and waits, as a user reading the list does,
+// until a line arrives on stdin.
+int runViewer(const QStringList &args)
+{
+    VocabularyWindow f(args.value(0));
+    failOnAnyBox(f.env.dialogs);
+    if (!f.open(args.value(1).toInt()))
+        return 2;
+    helperSays("open");
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, qApp, &QCoreApplication::quit);
+    return QCoreApplication::exec();
+}
+
+qint32 makeSharedCategory(const QString &path, int words)
+{
+    auto db = Database::open(path);
+    const qint32 category = addCategory(*db, QStringLiteral("Shared"), addLanguage(*db, QStringLiteral("German")));
+    db->Execute(QStringLiteral("BEGIN"));
+    for (int i = 0; i < words; ++i)
+        addWord(*db, category, preloaded(i), QVariant(), QStringLiteral("as loaded"));
+    db->Execute(QStringLiteral("COMMIT"));
+    return category;
+}
+
+// Waits until the helper shows its window.
+bool waitUntilOpen(QProcess &helper)
+{
+    QByteArray out;
+    while (!out.contains("open\n")) {
+        if (helper.state() == QProcess::NotRunning && !helper.waitForStarted())
+            return false;
+        if (!helper.waitForReadyRead(60000))
+            return false;
+        out += helper.readAllStandardOutput();
+    }
+    return true;
+}
+
 } // namespace
 
 class tst_TwoInstances : public QObject
@@ -55,33 +101,9 @@ class tst_TwoInstances : public QObject
     Q_OBJECT
 
 private slots:
-    void scratch()
-    {
-        TestEnvironment env;
-        const QString path = env.makeDatabase();
-        qint32 category = 0;
-        {
-            auto db = Database::open(path);
-            category = addCategory(*db, QStringLiteral("Shared"), addLanguage(*db, QStringLiteral("German")));
-            db->Execute(QStringLiteral("BEGIN"));
-            for (int i = 0; i < 1500; ++i)
-                addWord(*db, category, preloaded(i), QVariant(), QStringLiteral("as loaded"));
-            db->Execute(QStringLiteral("COMMIT"));
-        }
-        VocabularyWindow f(path);
-        QVERIFY(f.open(category));
-        qInfo() << "rows" << f.rows()->realRowCount() << f.rows()->canFetchMore({});
-        auto other = Database::open(path);
-        QElapsedTimer t; t.start();
-        try { addWord(*other, category, "x", QVariant(), "y"); qInfo() << "ok" << t.elapsed(); }
-        catch (const Failure &e) { qInfo() << "failed" << e.message() << t.elapsed(); }
-        QVERIFY(f.editWord(0, "changed"));
-        t.restart();
-        try { addWord(*other, category, "x", QVariant(), "y"); qInfo() << "ok" << t.elapsed(); }
-        catch (const Failure &e) { qInfo() << "failed" << e.message() << t.elapsed(); }
-    }
     void bothInstancesWriteAtOnce_data();
     void bothInstancesWriteAtOnce();
+    void longListOnShowLetsTheOtherWrite();
 };
 
 void tst_TwoInstances::bothInstancesWriteAtOnce_data()
@@ -99,15 +121,7 @@ void tst_TwoInstances::bothInstancesWriteAtOnce()
     const int count = 150;
     TestEnvironment env;
     const QString path = env.makeDatabase();
-    qint32 category = 0;
-    {
-        auto db = Database::open(path);
-        category = addCategory(*db, QStringLiteral("Shared"), addLanguage(*db, QStringLiteral("German")));
-        db->Execute(QStringLiteral("BEGIN"));
-        for (int i = 0; i < wordsBefore; ++i)
-            addWord(*db, category, preloaded(i), QVariant(), QStringLiteral("as loaded"));
-        db->Execute(QStringLiteral("COMMIT"));
-    }
+    const qint32 category = makeSharedCategory(path, wordsBefore);
 
     // Both sort after the words already there, which keep their rows.
     const QStringList prefixes{QStringLiteral("x"), QStringLiteral("y")};
@@ -115,6 +129,12 @@ void tst_TwoInstances::bothInstancesWriteAtOnce()
     for (int i = 0; i < 2; ++i) {
         startHelper(writers[i], QStringLiteral("writer"),
                     {path, QString::number(category), prefixes[i], QString::number(count), QString::number(i)});
+    }
+    for (QProcess &writer : writers)
+        QVERIFY2(waitUntilOpen(writer), writer.readAllStandardError().constData());
+    for (QProcess &writer : writers) {
+        writer.write("go\n");
+        QVERIFY(writer.waitForBytesWritten());
     }
     for (QProcess &writer : writers) {
         QVERIFY(writer.waitForFinished(240000));
@@ -136,12 +156,44 @@ void tst_TwoInstances::bothInstancesWriteAtOnce()
     }
 }
 
+void tst_TwoInstances::longListOnShowLetsTheOtherWrite()
+{
+    // One instance only shows a list longer than the grid reads at once;
+    // the other saves words meanwhile, none of them kept waiting for long.
+    TestEnvironment env;
+    const QString path = env.makeDatabase();
+    const qint32 category = makeSharedCategory(path, 1500);
+    QProcess viewer;
+    startHelper(viewer, QStringLiteral("viewer"), {path, QString::number(category)});
+    QVERIFY2(waitUntilOpen(viewer), viewer.readAllStandardError().constData());
+
+    const int count = 50;
+    QProcess writer;
+    startHelper(writer, QStringLiteral("writer"), {path, QString::number(category), QStringLiteral("x"),
+                                                   QString::number(count), QStringLiteral("0")});
+    QVERIFY2(waitUntilOpen(writer), writer.readAllStandardError().constData());
+    writer.write("go\n");
+    QVERIFY(writer.waitForBytesWritten());
+    QVERIFY(writer.waitForFinished(240000));
+    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+             writer.readAllStandardError().constData());
+
+    viewer.write("quit\n");
+    QVERIFY(viewer.waitForBytesWritten());
+    QVERIFY(viewer.waitForFinished(60000));
+    QVERIFY2(viewer.exitCode() == 0, viewer.readAllStandardError().constData());
+    QCOMPARE(integrityCheck(path), QStringLiteral("ok"));
+    QCOMPARE(storedWords(path, category).size(), 1500 + count);
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.value(1) == QLatin1String("--helper") && args.value(2) == QLatin1String("writer"))
         return runWriter(args.mid(3));
+    if (args.value(1) == QLatin1String("--helper") && args.value(2) == QLatin1String("viewer"))
+        return runViewer(args.mid(3));
     tst_TwoInstances test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
