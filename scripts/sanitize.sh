@@ -14,9 +14,10 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELKO_ASAN_BUILD_DIR:-$top/build-asan}"
 jobs=$(nproc)
 
-# Debug with -O1: the sanitizers' checks need no full optimisation, and -O0
+# Debug with -O1 and line tables only (-g1, enough for the reports' file and
+# line): the sanitizers' checks need no full optimisation, and -O0
 # would make the window tests several times slower.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
   -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF >/dev/null
 started=$SECONDS
 cmake --build "$build" -j "$jobs"
