@@ -10,7 +10,7 @@
 
 #include "app/Failure.h"
 #include "db/Database.h"
-#include "test/basStack.h"
+#include "quiz/basStack.h"
 #include "ui/WidgetResources.h"
 #include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"

@@ -1,7 +1,7 @@
 // Answer grading with any typed answer, word and article.
 #include "FuzzSupport.h"
 
-#include "test/AnswerCheck.h"
+#include "quiz/AnswerCheck.h"
 
 using AnswerCheck::Grade;
 

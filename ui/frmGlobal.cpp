@@ -9,7 +9,7 @@
 #include "db/Statements.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/basRegistry.h"
-#include "test/StackModel.h"
+#include "quiz/StackModel.h"
 #include "ui/WidgetResources.h"
 #include "ui_frmGlobal.h"
 

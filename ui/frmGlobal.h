@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/DataSource.h"
-#include "test/basStack.h"
+#include "quiz/basStack.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -25,7 +25,7 @@ class frmGlobal;
 // The main window.  It owns the options, the open database and the running
 // test, and wires the controls of its three tabs to the handlers.  The
 // handlers live beside their subsystem: the tree and the category commands in
-// categories/, the word grid in words/, the test in test/, the tabs, toolbar
+// categories/, the word grid in words/, the test in quiz/, the tabs, toolbar
 // and help commands in ui/.
 class frmGlobal : public QMainWindow
 {
@@ -62,7 +62,7 @@ public:
     // Saves an edit the grid still holds; false when the user kept it unsaved.
     bool saveWordEdits();
 
-    // ---- test (test/)
+    // ---- test (quiz/)
     void cmdStartStop_Click();
     void ShowNewWord();
     QString ArticleWordForeign(qint32 &lngNumber);

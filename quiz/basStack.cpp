@@ -1,4 +1,4 @@
-#include "test/basStack.h"
+#include "quiz/basStack.h"
 
 #include "app/Dialogs.h"
 #include "app/Failure.h"
@@ -7,7 +7,7 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "db/basProgramsDb.h"
-#include "test/StackModel.h"
+#include "quiz/StackModel.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,8 +3,8 @@
 
 #include "app/Failure.h"
 #include "db/Database.h"
-#include "test/StackModel.h"
-#include "test/basStack.h"
+#include "quiz/StackModel.h"
+#include "quiz/basStack.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

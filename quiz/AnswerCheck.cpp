@@ -1,4 +1,4 @@
-#include "test/AnswerCheck.h"
+#include "quiz/AnswerCheck.h"
 
 namespace AnswerCheck {
 

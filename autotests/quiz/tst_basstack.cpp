@@ -1,6 +1,6 @@
 // The review stack: where pushes land, popping, re-rating, and what the list shows.
-#include "test/StackModel.h"
-#include "test/basStack.h"
+#include "quiz/StackModel.h"
+#include "quiz/basStack.h"
 
 #include "app/Failure.h"
 

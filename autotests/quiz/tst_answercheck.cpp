@@ -1,5 +1,5 @@
 // Judging an answer: the full answer, the four grades and what they cost.
-#include "test/AnswerCheck.h"
+#include "quiz/AnswerCheck.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
-#include "test/StackModel.h"
+#include "quiz/StackModel.h"
 
-#include "test/basStack.h"
+#include "quiz/basStack.h"
 
 StackModel::StackModel(basStack::Module &stack, QObject *parent)
     : QAbstractListModel(parent), m_stack(stack), m_rows(qMin<int>(stack.StackCount, stack.Stack.size()))

@@ -4,7 +4,7 @@
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
 #include "db/Database.h"
-#include "test/AnswerCheck.h"
+#include "quiz/AnswerCheck.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
 #include "ui_frmGlobal.h"
