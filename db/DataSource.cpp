@@ -44,7 +44,7 @@ WordsModel::WordsModel(QObject *parent, const QSqlDatabase &db) : QSqlTableModel
 {
     m_idleRead.setSingleShot(true);
     m_idleRead.setInterval(idleReadDelayMs);
-    connect(&m_idleRead, &QTimer::timeout, this, &WordsModel::readToEnd);
+    connect(&m_idleRead, &QTimer::timeout, this, &WordsModel::readSlice);
 }
 
 bool WordsModel::select()
@@ -53,9 +53,29 @@ bool WordsModel::select()
     if (!keepCacheUnless(QSqlTableModel::select(), database()))
         return false;
     // The first rows are on show at once; the rest waits for a pause.
-    if (canFetchMore())
+    m_readUpTo = rowCount();
+    if (canFetchMore()) {
+        m_idleRead.setInterval(idleReadDelayMs);
         m_idleRead.start();
+    }
     return true;
+}
+
+void WordsModel::readSlice()
+{
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QSqlQuery rows = query();
+    QT_WARNING_POP
+    if (!rows.isActive() || !rows.isSelect())
+        return;
+    // Seeking past the cached rows reads up to that row; past the last row
+    // it ends the statement, which gives the file's lock back.
+    m_readUpTo += idleReadRows;
+    if (rows.seek(m_readUpTo - 1)) {
+        m_idleRead.setInterval(0);
+        m_idleRead.start();
+    }
 }
 
 void WordsModel::readToEnd()

@@ -17,7 +17,8 @@ class Database;
 // another instance cannot save meanwhile: it waits, then fails with
 // "database is locked".  So the rows not read yet are read into Qt's cache
 // (the view still takes them in chunks) once the window has been idle for a
-// moment after a select, and at once before this model writes a row.
+// moment after a select, a slice at a time so the window never stalls, and
+// at once before this model writes a row.
 class WordsModel : public QSqlTableModel
 {
     Q_OBJECT
@@ -31,6 +32,8 @@ public:
     void readToEnd();
     // The pause after a select before the rest is read.
     static constexpr int idleReadDelayMs = 250;
+    // Rows read per slice: a few milliseconds' work.
+    static constexpr int idleReadRows = 4000;
 
 protected:
     // The record source, narrowed by filter() when Qt re-reads a single row.
@@ -42,8 +45,11 @@ protected:
     bool deleteRowFromTable(int row) override;
 
 private:
+    void readSlice();
+
     QString m_recordSource;
     QTimer m_idleRead;
+    int m_readUpTo = 0; // rows known to be in Qt's cache
 };
 
 // The word grid's data source: it opens the database file named by

@@ -2,6 +2,7 @@
 
 #include "app/Failure.h"
 #include "db/TextCollation.h"
+#include "db/WordOrder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -582,6 +583,9 @@ std::unique_ptr<Database> Database::open(const QString &path)
             throw Failure(QStringLiteral("'%1' is not a vocabulary database: it has no table %2.")
                               .arg(QDir::toNativeSeparators(absolute), QLatin1String(required)));
     }
+    // The words' sort keys: a file that cannot take them is still opened,
+    // and sorted without them.
+    WordOrder::prepare(*database);
     undo.database = nullptr;
     return database;
 }

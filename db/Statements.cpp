@@ -78,7 +78,7 @@ QString languageNames()
 
 Bound findLanguage(const QString &name)
 {
-    return {QStringLiteral("SELECT ID, Language FROM Languages WHERE Language = ?"), {name}};
+    return {QStringLiteral("SELECT ID, Language FROM Languages WHERE Language = ? COLLATE CASEBLIND"), {name}};
 }
 
 QString categoryForSave(const QString &idText)
@@ -102,18 +102,38 @@ QString wordsOfCategory(const QString &idText, int sortOrder)
     QString sql = QStringLiteral("SELECT * FROM Words ") + QStringLiteral("WHERE Category = ") +
                   QString::number(leadingNumber(idText));
     if (sortOrder == 0)
-        sql += QStringLiteral(" ORDER BY WordEnglish ");
+        sql += QStringLiteral(" ORDER BY WordEnglish COLLATE DICTIONARY ");
     else if (sortOrder == 1)
-        sql += QStringLiteral(" ORDER BY WordForeign ");
+        sql += QStringLiteral(" ORDER BY WordForeign COLLATE DICTIONARY ");
     return sql;
+}
+
+QString wordsOfCategoryByKey(const QString &idText, int sortOrder)
+{
+    if (sortOrder != 0 && sortOrder != 1)
+        return wordsOfCategory(idText, sortOrder);
+    const QString field = sortOrder == 0 ? QStringLiteral("WordEnglish") : QStringLiteral("WordForeign");
+    const QString key = sortOrder == 0 ? QStringLiteral("EnglishKey") : QStringLiteral("ForeignKey");
+    // The index on (Category, key) gives the rows in key order; only rows
+    // whose keys tie are compared in full, a few at a time.
+    return QStringLiteral("SELECT Words.* FROM WordKeys INNER JOIN Words ON Words.ID = WordKeys.ID "
+                          "WHERE WordKeys.Category = ") +
+           QString::number(leadingNumber(idText)) + QStringLiteral(" ORDER BY WordKeys.") + key +
+           QStringLiteral(", Words.") + field + QStringLiteral(" COLLATE DICTIONARY ");
 }
 
 QString wordsOfTest(const QVector<qint32> &categoryIds)
 {
-    QString sql = QStringLiteral(" SELECT * FROM Words ") + QStringLiteral(" WHERE 1=0 ");
-    for (const qint32 id : categoryIds)
-        sql += QStringLiteral(" OR Category = ") + QString::number(id);
-    return sql;
+    // The words of any of the categories.  One IN list, not a chain of ORs:
+    // SQLite then seeks each category through its index instead of reading
+    // the whole table, and the list has no depth limit.
+    QString sql = QStringLiteral(" SELECT * FROM Words ") + QStringLiteral(" WHERE Category IN (");
+    for (qsizetype i = 0; i < categoryIds.size(); ++i) {
+        if (i > 0)
+            sql += QLatin1Char(',');
+        sql += QString::number(categoryIds.at(i));
+    }
+    return sql + QLatin1Char(')');
 }
 
 QString identicalEntries(const QString &idText)
@@ -126,7 +146,8 @@ QString identicalEntries(const QString &idText)
                           "FROM Words AS Words1, Words AS Words2 "
                           "WHERE Words1.ID <> Words2.ID AND Words1.Category = ") +
            idText + QStringLiteral(" AND Words2.Category = ") + idText +
-           QStringLiteral(" AND (Words1.WordEnglish = Words2.WordEnglish OR Words1.WordForeign = Words2.WordForeign)"
+           QStringLiteral(" AND (Words1.WordEnglish = Words2.WordEnglish COLLATE CASEBLIND"
+                          " OR Words1.WordForeign = Words2.WordForeign COLLATE CASEBLIND)"
                           " ORDER BY Words1.ID, Words2.ID");
 }
 

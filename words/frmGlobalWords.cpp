@@ -7,6 +7,7 @@
 #include "categories/NodeKeys.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "db/WordOrder.h"
 #include "settings/basRegistry.h"
 #include "ui/DataSourceBar.h"
 #include "ui_frmGlobal.h"
@@ -157,7 +158,11 @@ void frmGlobal::RefreshWords(QTreeWidgetItem *node)
     on([&] { ui->pnlWords->setVisible(true); });
     QString idText;
     on([&] { idText = categoryIdText(key); });
-    on([&] { m_datWords.setRecordSource(Statements::wordsOfCategory(idText, SortOrder)); });
+    on([&] {
+        Database *db = m_datWords.database();
+        m_datWords.setRecordSource(db && WordOrder::update(*db) ? Statements::wordsOfCategoryByKey(idText, SortOrder)
+                                                                : Statements::wordsOfCategory(idText, SortOrder));
+    });
     on([&] { m_datWords.Refresh(); });
 }
 

@@ -1,6 +1,7 @@
 #include "common/TestEnvironment.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "db/WordOrder.h"
 
 #include <QTest>
 
@@ -62,7 +63,7 @@ private slots:
             << renameLanguage(3, "x").text << "UPDATE Languages SET Language = ? WHERE ID = ?";
         QTest::addRow("7 language names") << languageNames() << "SELECT Language FROM Languages";
         QTest::addRow("8 find language") << findLanguage("x").text
-                                         << "SELECT ID, Language FROM Languages WHERE Language = ?";
+                                         << "SELECT ID, Language FROM Languages WHERE Language = ? COLLATE CASEBLIND";
         QTest::addRow("9 category for save")
             << categoryForSave("0") << " SELECT Category, Language  FROM Categories  WHERE ID = 0";
         QTest::addRow("9 keeps the ID text as given")
@@ -70,15 +71,19 @@ private slots:
         QTest::addRow("10 delete words") << deleteWordsOfCategory("4") << "DELETE FROM Words   WHERE Category = 4";
         QTest::addRow("11 delete category") << deleteCategory("4") << "DELETE FROM Categories   WHERE ID = 4";
         QTest::addRow("12 sort by English")
-            << wordsOfCategory("5", 0) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordEnglish ";
+            << wordsOfCategory("5", 0) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordEnglish COLLATE DICTIONARY ";
         QTest::addRow("12 sort by foreign")
-            << wordsOfCategory("5", 1) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordForeign ";
+            << wordsOfCategory("5", 1) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordForeign COLLATE DICTIONARY ";
         QTest::addRow("12 unsorted") << wordsOfCategory("5", 2) << "SELECT * FROM Words WHERE Category = 5";
         QTest::addRow("12 key digits read as a number")
             << wordsOfCategory(" 15", 2) << "SELECT * FROM Words WHERE Category = 15";
-        QTest::addRow("13 one category") << wordsOfTest({7}) << " SELECT * FROM Words  WHERE 1=0  OR Category = 7";
-        QTest::addRow("13 in the given order")
-            << wordsOfTest({9, 2}) << " SELECT * FROM Words  WHERE 1=0  OR Category = 9 OR Category = 2";
+        QTest::addRow("12 by key, English") << wordsOfCategoryByKey(" 5", 0)
+                                            << "SELECT Words.* FROM WordKeys INNER JOIN Words ON Words.ID = WordKeys.ID "
+                                               "WHERE WordKeys.Category = 5 ORDER BY WordKeys.EnglishKey, "
+                                               "Words.WordEnglish COLLATE DICTIONARY ";
+        QTest::addRow("12 by key, unsorted") << wordsOfCategoryByKey("5", 2) << "SELECT * FROM Words WHERE Category = 5";
+        QTest::addRow("13 one category") << wordsOfTest({7}) << " SELECT * FROM Words  WHERE Category IN (7)";
+        QTest::addRow("13 in the given order") << wordsOfTest({9, 2}) << " SELECT * FROM Words  WHERE Category IN (9,2)";
     }
 
     void texts()
@@ -230,16 +235,21 @@ private slots:
 
     void wordListOrder_data()
     {
+        QTest::addColumn<bool>("byKey");
         QTest::addColumn<int>("sortOrder");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QStringList>("expected");
-        QTest::addRow("by English, as a dictionary")
-            << 0 << "WordEnglish" << QStringList({"apple", QString::fromUtf8("Ärger"), "Banana", "zebra"});
-        QTest::addRow("by foreign word") << 1 << "WordForeign" << QStringList({"a", "B", "c", "D"});
+        for (const bool byKey : {false, true}) {
+            const char *form = byKey ? "by key" : "compared";
+            QTest::addRow("by English, as a dictionary, %s", form)
+                << byKey << 0 << "WordEnglish" << QStringList({"apple", QString::fromUtf8("Ärger"), "Banana", "zebra"});
+            QTest::addRow("by foreign word, %s", form) << byKey << 1 << "WordForeign" << QStringList({"a", "B", "c", "D"});
+        }
     }
 
     void wordListOrder()
     {
+        QFETCH(bool, byKey);
         QFETCH(int, sortOrder);
         QFETCH(QString, field);
         QFETCH(QStringList, expected);
@@ -250,7 +260,14 @@ private slots:
         addWord(*m_db, other, "aardvark", QVariant(), "A");
         addWord(*m_db, category, QString::fromUtf8("Ärger"), QVariant(), "D");
         addWord(*m_db, category, "apple", QVariant(), "a");
-        QCOMPARE(column(*m_db, Statements::wordsOfCategory(QString::number(category), sortOrder), field), expected);
+        const QString id = QString::number(category);
+        if (byKey)
+            QVERIFY(WordOrder::update(*m_db));
+        QCOMPARE(column(*m_db,
+                        byKey ? Statements::wordsOfCategoryByKey(id, sortOrder)
+                              : Statements::wordsOfCategory(id, sortOrder),
+                        field),
+                 expected);
     }
 
     void testWordsOfChosenCategories()

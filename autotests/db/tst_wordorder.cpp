@@ -1,0 +1,153 @@
+// The words' sort keys: a category read along them comes in dictionary
+// order, whatever another SQLite tool did to the file.
+#include "common/TestEnvironment.h"
+#include "db/Database.h"
+#include "db/Statements.h"
+#include "db/WordOrder.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+QStringList column(Database &db, const QString &sql, const QString &field)
+{
+    QStringList values;
+    auto rs = db.OpenRecordset(sql, Db::dbOpenSnapshot);
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+        values << rs->Field(field).toString();
+    return values;
+}
+
+// Runs statements on the file as another SQLite program would: its own
+// connection, SQLite's own collations, none of the program's functions.
+QStringList otherTool(const QString &path, const QStringList &statements)
+{
+    QStringList report;
+    {
+        QSqlDatabase tool = QSqlDatabase::addDatabase("QSQLITE", "tool");
+        tool.setDatabaseName(path);
+        if (!tool.open())
+            report << tool.lastError().text();
+        QSqlQuery query(tool);
+        for (const QString &sql : statements) {
+            if (!query.exec(sql)) {
+                report << sql + ": " + query.lastError().text();
+                break;
+            }
+            while (query.next())
+                report << query.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase("tool");
+    return report;
+}
+
+} // namespace
+
+class tst_WordOrder : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { m_env.emplace(); }
+    void cleanup() { m_env.reset(); }
+
+    void othersChangesNeverLeaveKeysStale_data()
+    {
+        QTest::addColumn<QStringList>("change");
+        QTest::addColumn<bool>("reopen");
+        // Category 1 is shown; category 2 is another one.
+        for (const bool reopen : {false, true}) {
+            const char *when = reopen ? "then opened" : "while open";
+            QTest::addRow("words added, %s", when)
+                << QStringList{"INSERT INTO Words (Category, WordEnglish, WordForeign) VALUES "
+                               "(1, 'aardvark', 'Erdferkel'), (1, 'Zulu', 'zulu'), (1, '\u00c4rmel', '\u00e4rmel'),"
+                               "(1, NULL, 'nichts'), (1, 42, 'Zahl')"}
+                << reopen;
+            QTest::addRow("words changed, %s", when)
+                << QStringList{"UPDATE Words SET WordEnglish = 'aaa', WordForeign = 'zzz' WHERE WordEnglish = 'zebra'",
+                               "UPDATE Words SET WordEnglish = upper(WordEnglish) WHERE WordEnglish = 'apple'"}
+                << reopen;
+            QTest::addRow("words moved in and out, %s", when)
+                << QStringList{"UPDATE Words SET Category = 3 WHERE Category = 1 AND WordEnglish = 'Banana'",
+                               "UPDATE Words SET Category = 1 WHERE Category = 2"}
+                << reopen;
+            QTest::addRow("words deleted, %s", when) << QStringList{"DELETE FROM Words WHERE WordEnglish > 'b'"} << reopen;
+            QTest::addRow("IDs changed, %s", when)
+                << QStringList{"UPDATE Words SET ID = ID + 1000 WHERE Category = 1"} << reopen;
+            QTest::addRow("rows replaced, %s", when)
+                << QStringList{"REPLACE INTO Words (ID, Category, WordEnglish, WordForeign) "
+                               "SELECT ID, Category, 'mmm' || ID, 'nnn' || ID FROM Words WHERE Category = 1"}
+                << reopen;
+        }
+        // A tool that drops what it does not know, then changes words: the
+        // next open makes the keys again.
+        QTest::addRow("triggers dropped") << QStringList{"DROP TRIGGER WordKeysOnInsert",
+                                                         "DROP TRIGGER WordKeysOnUpdate",
+                                                         "DROP TRIGGER WordKeysOnDelete",
+                                                         "UPDATE Words SET WordEnglish = 'aaa' WHERE WordEnglish = 'zebra'",
+                                                         "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')",
+                                                         "DELETE FROM Words WHERE WordEnglish = 'apple'"}
+                                          << true;
+        QTest::addRow("key table dropped")
+            << QStringList{"DROP TRIGGER WordKeysOnInsert", "DROP TRIGGER WordKeysOnUpdate",
+                           "DROP TRIGGER WordKeysOnDelete", "DROP TABLE WordKeys",
+                           "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')"}
+            << true;
+        QTest::addRow("key rows deleted")
+            << QStringList{"DELETE FROM WordKeys WHERE ID % 2 = 0"} << true;
+        QTest::addRow("key rows added")
+            << QStringList{"INSERT INTO WordKeys (ID, Category, EnglishKey, ForeignKey) VALUES (9999, 1, x'00', x'00')"}
+            << true;
+    }
+
+    void othersChangesNeverLeaveKeysStale()
+    {
+        QFETCH(QStringList, change);
+        QFETCH(bool, reopen);
+        const QString path = m_env->makeDatabase();
+        auto db = Database::open(path);
+        const qint32 language = addLanguage(*db, "German");
+        const qint32 shown = addCategory(*db, "Shown", language);
+        const qint32 other = addCategory(*db, "Other", language);
+        QCOMPARE(shown, 1);
+        QCOMPARE(other, 2);
+        const QStringList english = {"zebra", "Banana", "\u00c4pfel", "apple", "Apfel", "\u00e9clair", "Eagle",
+                                     "a very long word that goes on well past where the key is cut, first",
+                                     "a very long word that goes on well past where the key is cut, second",
+                                     "A VERY LONG WORD THAT GOES ON WELL PAST WHERE THE KEY IS CUT, \u00c4"};
+        for (const QString &word : english)
+            addWord(*db, shown, word, QVariant(), word.toUpper() + "!");
+        addWord(*db, other, "Stra\u00dfe", QVariant(), "street");
+        addWord(*db, other, "strasse", QVariant(), "Street");
+        QVERIFY(WordOrder::update(*db));
+
+        if (reopen)
+            db.reset();
+        QCOMPARE(otherTool(path, change), QStringList{});
+        if (reopen)
+            db = Database::open(path);
+
+        QVERIFY(WordOrder::update(*db));
+        for (const int sortOrder : {0, 1}) {
+            const QString field = sortOrder == 0 ? "WordEnglish" : "WordForeign";
+            // No two words of the fixture tie in the collation, so both
+            // statements must give one order.
+            QCOMPARE(column(*db, Statements::wordsOfCategoryByKey("1", sortOrder), field),
+                     column(*db, Statements::wordsOfCategory("1", sortOrder), field));
+        }
+        QCOMPARE(otherTool(path, {"PRAGMA integrity_check"}), QStringList{"ok"});
+    }
+
+private:
+    std::optional<TestEnvironment> m_env;
+};
+
+QTEST_GUILESS_MAIN(tst_WordOrder)
+#include "tst_wordorder.moc"

@@ -1,0 +1,233 @@
+#include "db/WordOrder.h"
+
+#include "db/Database.h"
+#include "db/TextCollation.h"
+
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <sqlite3.h>
+
+#include <vector>
+
+namespace {
+
+// The pieces of the structure, by name, and how each is made.  Keep in step
+// with resources/schema.sql, which gives new files the same.
+struct Piece
+{
+    const char *name;
+    const char *sql;
+};
+
+const Piece pieces[] = {
+    {"WordKeys", "CREATE TABLE WordKeys (ID INTEGER PRIMARY KEY, Category INTEGER, EnglishKey BLOB, ForeignKey BLOB)"},
+    {"WordKeysByEnglish", "CREATE INDEX WordKeysByEnglish ON WordKeys (Category, EnglishKey)"},
+    {"WordKeysByForeign", "CREATE INDEX WordKeysByForeign ON WordKeys (Category, ForeignKey)"},
+    {"WordKeysToFill", "CREATE INDEX WordKeysToFill ON WordKeys (ID) WHERE EnglishKey IS NULL"},
+    {"WordKeysOnInsert", "CREATE TRIGGER WordKeysOnInsert AFTER INSERT ON Words BEGIN "
+                         "INSERT OR REPLACE INTO WordKeys (ID, Category) VALUES (new.ID, new.Category); END"},
+    {"WordKeysOnUpdate", "CREATE TRIGGER WordKeysOnUpdate AFTER UPDATE OF ID, Category, WordEnglish, WordForeign "
+                         "ON Words BEGIN DELETE FROM WordKeys WHERE ID = old.ID; "
+                         "INSERT OR REPLACE INTO WordKeys (ID, Category) VALUES (new.ID, new.Category); END"},
+    {"WordKeysOnDelete", "CREATE TRIGGER WordKeysOnDelete AFTER DELETE ON Words BEGIN "
+                         "DELETE FROM WordKeys WHERE ID = old.ID; END"},
+};
+
+sqlite3 *handleOf(Database &db)
+{
+    if (!db.isOpen())
+        return nullptr;
+    const QVariant handle = db.connection().driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+class Stmt
+{
+public:
+    Stmt(sqlite3 *handle, const char *sql)
+    {
+        if (sqlite3_prepare_v2(handle, sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+            m_stmt = nullptr;
+    }
+    ~Stmt() { sqlite3_finalize(m_stmt); }
+    Stmt(const Stmt &) = delete;
+    Stmt &operator=(const Stmt &) = delete;
+    sqlite3_stmt *get() const { return m_stmt; }
+    explicit operator bool() const { return m_stmt != nullptr; }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+bool run(sqlite3 *handle, const char *sql)
+{
+    return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// Changes made together or not at all; a savepoint, so it also nests in a
+// transaction the connection has open.
+class Together
+{
+public:
+    explicit Together(sqlite3 *handle) : m_handle(handle), m_open(run(handle, "SAVEPOINT WordKeys")) {}
+    ~Together()
+    {
+        if (m_open) {
+            run(m_handle, "ROLLBACK TO WordKeys");
+            run(m_handle, "RELEASE WordKeys");
+        }
+    }
+    bool open() const { return m_open; }
+    bool commit()
+    {
+        m_open = false;
+        if (run(m_handle, "RELEASE WordKeys"))
+            return true;
+        run(m_handle, "ROLLBACK TO WordKeys");
+        run(m_handle, "RELEASE WordKeys");
+        return false;
+    }
+
+private:
+    sqlite3 *m_handle;
+    bool m_open;
+};
+
+// The key of one field, ordered as SQLite orders the field's values:
+// NULL, then numbers, then texts (by their sort keys), then BLOBs.  Values
+// of one class but the text's tie on the first byte; the statement's second
+// sort term orders them.
+QByteArray keyOf(sqlite3_stmt *row, int column)
+{
+    QByteArray key;
+    switch (sqlite3_column_type(row, column)) {
+    case SQLITE_NULL:
+        key = QByteArray(1, '\0');
+        break;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        key = QByteArray(1, '\1');
+        break;
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
+        key = QByteArray(1, '\2') + TextCollation::sortKey(QByteArrayView(text, sqlite3_column_bytes(row, column)));
+        break;
+    }
+    default:
+        key = QByteArray(1, '\3');
+    }
+    return key;
+}
+
+bool fill(sqlite3 *handle)
+{
+    {
+        // Cheap when every key is there: the partial index holds only the
+        // rows still to fill.
+        Stmt any(handle, "SELECT 1 FROM WordKeys WHERE EnglishKey IS NULL LIMIT 1");
+        if (!any)
+            return false;
+        const int rc = sqlite3_step(any.get());
+        if (rc == SQLITE_DONE)
+            return true;
+        if (rc != SQLITE_ROW)
+            return false;
+    }
+    Together together(handle);
+    if (!together.open())
+        return false;
+    // A row without its word (left by a tool that ran without triggers) is
+    // dropped; the grid's statement joins the two tables, so it never shows.
+    if (!run(handle, "DELETE FROM WordKeys WHERE EnglishKey IS NULL AND ID NOT IN (SELECT ID FROM Words)"))
+        return false;
+    {
+        Stmt rows(handle, "SELECT WordKeys.ID, Words.WordEnglish, Words.WordForeign FROM WordKeys "
+                          "INNER JOIN Words ON Words.ID = WordKeys.ID WHERE WordKeys.EnglishKey IS NULL");
+        Stmt update(handle, "UPDATE WordKeys SET EnglishKey = ?, ForeignKey = ? WHERE ID = ?");
+        if (!rows || !update)
+            return false;
+        // Updating the rows the query walks would move them under it: the
+        // keys are gathered first.
+        struct Keys
+        {
+            sqlite3_int64 id;
+            QByteArray english;
+            QByteArray foreign;
+        };
+        std::vector<Keys> keys;
+        int rc;
+        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW)
+            keys.push_back({sqlite3_column_int64(rows.get(), 0), keyOf(rows.get(), 1), keyOf(rows.get(), 2)});
+        if (rc != SQLITE_DONE)
+            return false;
+        sqlite3_reset(rows.get());
+        for (const Keys &k : keys) {
+            sqlite3_bind_blob(update.get(), 1, k.english.constData(), int(k.english.size()), SQLITE_STATIC);
+            sqlite3_bind_blob(update.get(), 2, k.foreign.constData(), int(k.foreign.size()), SQLITE_STATIC);
+            sqlite3_bind_int64(update.get(), 3, k.id);
+            if (sqlite3_step(update.get()) != SQLITE_DONE)
+                return false;
+            sqlite3_reset(update.get());
+        }
+    }
+    return together.commit();
+}
+
+} // namespace
+
+namespace WordOrder {
+
+bool prepare(Database &db)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        return false;
+    int present = 0;
+    {
+        Stmt names(handle, "SELECT name FROM sqlite_master WHERE name IN ('WordKeys', 'WordKeysByEnglish', "
+                           "'WordKeysByForeign', 'WordKeysToFill', 'WordKeysOnInsert', 'WordKeysOnUpdate', "
+                           "'WordKeysOnDelete')");
+        if (!names)
+            return false;
+        while (sqlite3_step(names.get()) == SQLITE_ROW)
+            ++present;
+    }
+    if (present == int(std::size(pieces))) {
+        // Every word has its row while the triggers run.  A tool may have
+        // written without them, or a file been put together by hand.
+        Stmt counts(handle, "SELECT (SELECT count(*) FROM Words) = (SELECT count(*) FROM WordKeys)");
+        if (counts && sqlite3_step(counts.get()) == SQLITE_ROW && sqlite3_column_int(counts.get(), 0) == 1)
+            return fill(handle);
+    }
+
+    // Missing or out of step: made again from the words.
+    Together together(handle);
+    if (!together.open())
+        return false;
+    // The table takes its indexes with it; the triggers belong to Words.
+    if (!run(handle, "DROP TRIGGER IF EXISTS WordKeysOnInsert") ||
+        !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnUpdate") ||
+        !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnDelete") || !run(handle, "DROP TABLE IF EXISTS WordKeys"))
+        return false;
+    for (const Piece &piece : pieces) {
+        if (!run(handle, piece.sql))
+            return false;
+    }
+    if (!run(handle, "INSERT INTO WordKeys (ID, Category) SELECT ID, Category FROM Words"))
+        return false;
+    if (!together.commit())
+        return false;
+    return fill(handle);
+}
+
+bool update(Database &db)
+{
+    sqlite3 *handle = handleOf(db);
+    return handle && fill(handle);
+}
+
+} // namespace WordOrder
