@@ -17,6 +17,8 @@
 #include "words/WordGrid.h"
 
 #include <QAbstractItemModel>
+#include <QFile>
+#include <QThread>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -300,10 +302,61 @@ int showCategories(const Options &options)
     return 0;
 }
 
-int refreshWords(const Options &options)
+// The sort keys of every word made afresh, as at the first open of a file
+// that another tool filled: a copy of the file with its keys emptied.
+void keysAtOpen(const Options &options)
+{
+    const QString copy = options.db + QStringLiteral(".keys");
+    QFile::remove(copy);
+    if (!QFile::copy(options.db, copy))
+        qFatal("cannot copy %s", qPrintable(options.db));
+    Timings opens;
+    for (int r = 0; r <= options.repeat; ++r) {
+        {
+            QSqlDatabase tool = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tool"));
+            tool.setDatabaseName(copy);
+            if (!tool.open())
+                qFatal("cannot open the copy");
+            QSqlQuery empty(tool);
+            // As any tool's UPDATE of the words would leave them.
+            if (!empty.exec(QStringLiteral("UPDATE WordKeys SET EnglishKey = NULL, ForeignKey = NULL")))
+                qFatal("%s", qPrintable(empty.lastError().text()));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tool"));
+        const Timing open = measure([&] { Database::open(copy); });
+        if (r > 0)
+            opens.add(open);
+    }
+    QFile::remove(copy);
+    const Timing typical = opens.median();
+    printRow({QStringLiteral("open, every sort key of 100k words to fill"), ms(typical), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("< 500 ms"), yesNo(typical.cpu < 500)});
+}
+
+// The longest pass of the event loop while the window sits idle after a
+// click, as the rest of the category is read: what the user could feel as a
+// stall.  CPU time of the pass, so waiting for a core does not count.
+Timing longestPass(int forMs)
+{
+    QElapsedTimer idle;
+    idle.start();
+    Timing worst;
+    while (idle.elapsed() < forMs) {
+        const Timing pass = measure([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        if (pass.cpu > worst.cpu)
+            worst = pass;
+        QThread::usleep(500);
+    }
+    return worst;
+}
+
+// One sort order: 0 by the English word, 1 by the foreign word.
+void refreshWordsSorted(const Options &options, int sortOrder)
 {
     BenchWindow bench(options.db);
     frmGlobal &w = bench.w();
+    w.SortOrder = qint16(sortOrder);
+    const QString by = sortOrder == 0 ? QStringLiteral("by English") : QStringLiteral("by foreign word");
     WordGrid *grid = w.form().grdWords;
     QTreeWidgetItem *node = bench.firstCategoryNode();
     if (!node)
@@ -323,7 +376,7 @@ int refreshWords(const Options &options)
         }
         return letters;
     };
-    Timings refreshes, floors, ends;
+    Timings refreshes, floors, ends, stalls;
     int rows = 0;
     for (int r = 0; r <= options.repeat; ++r) {
         const Timing refresh = measure([&] {
@@ -332,6 +385,7 @@ int refreshWords(const Options &options)
         });
         if (!grid->isVisible() || grid->model()->rowCount() == 0)
             qFatal("the grid shows no rows");
+        const Timing stall = longestPass(1500);
         // Ctrl+End, as the user reaches the last word.
         grid->setFocus();
         const Timing end = measure([&] {
@@ -349,17 +403,28 @@ int refreshWords(const Options &options)
             refreshes.add(refresh);
             floors.add(floor);
             ends.add(end);
+            stalls.add(stall);
         }
     }
     const int words = rows - 1; // and the blank row for a new word
     const Timing refresh = refreshes.median();
     const Timing floor = floors.median();
     const Timing end = ends.median();
-    printRow({QStringLiteral("RefreshWords, %1 words, first rows shown").arg(count(words)), ms(refresh), ms(floor),
-              ratioText(refresh, floor), QStringLiteral("< 50 ms"), yesNo(refresh.cpu < 50)});
+    printRow({QStringLiteral("RefreshWords, %1 words %2, first rows shown").arg(count(words), by), ms(refresh), ms(floor),
+              ratioText(refresh, floor), QStringLiteral("< 20 ms"), yesNo(refresh.cpu < 20)});
+    const Timing stall = stalls.slowest();
+    printRow({QStringLiteral("longest pass of the event loop in 1.5 s after it"), ms(stall), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("< 16 ms"), yesNo(stall.cpu < 16)});
     // Anything under a tenth of a second passes for no pause at all.
     printRow({QStringLiteral("Ctrl+End to the last of %1 words").arg(count(words)), ms(end), QStringLiteral("-"),
               QStringLiteral("-"), QStringLiteral("no pause (< 100 ms)"), yesNo(end.cpu < 100)});
+}
+
+int refreshWords(const Options &options)
+{
+    keysAtOpen(options);
+    refreshWordsSorted(options, 0);
+    refreshWordsSorted(options, 1);
     return 0;
 }
 

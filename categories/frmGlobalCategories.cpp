@@ -24,6 +24,9 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 const QString objectNotSet = QStringLiteral("Object variable or With block variable not set");
@@ -153,9 +156,15 @@ void frmGlobal::ShowCategories()
     tree->setUpdatesEnabled(false);
     list->setUpdatesEnabled(false);
     list->setSortingEnabled(false);
-    const auto show = qScopeGuard([tree, list] {
+    // The test list is sorted here and filled in that order: sorting a
+    // filled list moves every item through the view's model once more.
+    std::vector<CategoryListItem *> listItems;
+    const auto show = qScopeGuard([tree, list, &listItems] {
+        std::stable_sort(listItems.begin(), listItems.end(),
+                         [](const CategoryListItem *a, const CategoryListItem *b) { return *a < *b; });
+        for (CategoryListItem *item : listItems)
+            list->addItem(item);
         list->setSortingEnabled(true);
-        list->sortItems();
         list->setUpdatesEnabled(true);
         tree->setUpdatesEnabled(true);
     });
@@ -209,7 +218,7 @@ void frmGlobal::ShowCategories()
             auto *item = new CategoryListItem(
                 row.Field(QStringLiteral("LanguageDescription")).toString() + QStringLiteral(" - ") + category);
             item->setData(Qt::UserRole, qint32(id.toInt()));
-            list->addItem(item);
+            listItems.push_back(item);
         });
         on([&] { need(rs).MoveNext(); });
     }
