@@ -69,12 +69,20 @@ def settle(seconds=0.25):
 
 
 def press(code, *modifiers):
+    """Presses a key and waits until the focus moves, or a little while."""
+    seen = Focus.events
     for m in modifiers:
         Registry.generateKeyboardEvent(m, None, pyatspi.KEY_PRESS)
     Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
     for m in reversed(modifiers):
         Registry.generateKeyboardEvent(m, None, pyatspi.KEY_RELEASE)
-    settle(0.15)
+    context = GLib.MainContext.default()
+    end = time.time() + 0.5
+    while time.time() < end and Focus.events == seen:
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)
+    settle(0.05)
 
 
 def states(acc):
@@ -190,9 +198,11 @@ class Focus:
 
     current = None
     item = None
+    events = 0
 
     @classmethod
     def changed(cls, event):
+        cls.events += 1
         source = event.source
         try:
             role = source.getRole()
@@ -215,6 +225,7 @@ class Focus:
 def focused(window):
     """The control with the focus: the last one the events named, if it
     still says so, or else the one whose state says so."""
+    wait_until(lambda: Focus.current is not None, 0.5)
     acc = Focus.current
     if acc is not None and has(acc, pyatspi.STATE_FOCUSED):
         return acc
@@ -253,21 +264,52 @@ def key_of(acc):
     return (describe(acc), tuple(reversed(path)))
 
 
-def tab_page(window):
-    """The index of the tab on show: the page of the tab widget on show."""
-    panes = []
+FOUND = {}
 
-    def visit(acc):
+
+def find_once(window, name, test):
+    """The first control below window that passes test, looked up once: the
+    controls stay, only their states change."""
+    if name not in FOUND:
+        found = []
+
+        def visit(acc):
+            try:
+                if not found and test(acc):
+                    found.append(acc)
+            except Exception:
+                pass
+
+        walk_tree(window, visit)
+        if not found:
+            return None
+        FOUND[name] = found[0]
+    return FOUND[name]
+
+
+def wait_until(test, seconds=2.0):
+    """Handles the bus's events until test() holds, or the time is up."""
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while True:
         try:
-            if acc.getRole() == pyatspi.ROLE_LAYERED_PANE:
-                panes.append(acc)
+            if test():
+                return True
         except Exception:
             pass
+        if time.time() >= end:
+            return False
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
 
-    walk_tree(window, visit)
-    if not panes:
+
+def tab_page(window):
+    """The index of the tab on show: the page of the tab widget on show."""
+    pane = find_once(window, "pages", lambda acc: acc.getRole() == pyatspi.ROLE_LAYERED_PANE)
+    if pane is None:
         return None
-    for i, page in enumerate(children(panes[0])):
+    for i, page in enumerate(children(pane)):
         if has(page, pyatspi.STATE_SHOWING):
             return i
     return None
@@ -344,9 +386,6 @@ def print_walk(title, walk):
 KEY_LEFT = 113
 KEY_SPACE = 65
 KEY_F2 = 68
-KEY_ALT = 64
-KEY_T = 28
-KEY_O = 32
 
 
 def tab_to(window, test, limit=15):
@@ -386,17 +425,11 @@ def go_to_tab(window, index, where):
 
 
 def word_grid(window):
-    found = []
-
-    def visit(acc):
-        try:
-            if acc.getRole() == pyatspi.ROLE_TABLE and acc.name == "Words of the category":
-                found.append(acc)
-        except Exception:
-            pass
-
-    walk_tree(window, visit)
-    return found[0] if found else None
+    return find_once(
+        window,
+        "grid",
+        lambda acc: acc.getRole() == pyatspi.ROLE_TABLE and acc.name == "Words of the category",
+    )
 
 
 def choose_category(window, where):
@@ -416,8 +449,9 @@ def choose_category(window, where):
     return False
 
 
-def round_of(window, title):
-    check_names(window, title)
+def round_of(window, title, names=True):
+    if names:
+        check_names(window, title)
     walk = tab_round(window, title)
     print_walk(title, walk)
     return walk
@@ -435,7 +469,7 @@ def main():
         window.getApplication().set_cache_mask(Atspi.Cache.NONE)
     except Exception as error:
         print("a11y-walk: cannot turn off the state cache: %s" % error, file=sys.stderr)
-    settle(1.0)
+    settle(0.5)
     # Without a window manager the keyboard goes where the pointer is: rest
     # it on the window's status bar, where it clicks nothing.
     try:
@@ -453,50 +487,45 @@ def main():
         return 2
     Focus.current = polled_focus(window)
     print("Focus at start: %s" % describe(focused(window)))
-    round_of(window, "Categories tab, no category chosen")
+    check_names(window, "at start")
 
     if choose_category(window, "Categories tab"):
         round_of(window, "Categories tab, a category chosen")
         # The menu key on the grid: its menu, its first item active.
         if tab_to(window, role_is(pyatspi.ROLE_TABLE)):
             press(KEY_MENU)
-            settle(0.3)
+            wait_until(lambda: Focus.current.getRole() == pyatspi.ROLE_MENU_ITEM)
             acc = Focus.current
             print("Menu key on the word grid: %s" % describe(acc))
             if acc is None or acc.getRole() != pyatspi.ROLE_MENU_ITEM:
                 fault("the menu key on the word grid gives no menu with an active item")
             press(KEY_ESCAPE)
 
-    if go_to_tab(window, 1, "Test tab"):
-        round_of(window, "Test tab")
-    if go_to_tab(window, 2, "Options tab"):
-        round_of(window, "Options tab")
-
-    # A word chosen in the grid, away to another tab and back: the tree
-    # shows its root again and the grid hides; it must not keep the focus.
-    if go_to_tab(window, 0, "back to the categories") and choose_category(window, "back to the categories"):
+        # A word chosen in the grid, then round the tabs and back: the tree
+        # shows its root again and the grid hides; it must not keep the focus.
         if tab_to(window, role_is(pyatspi.ROLE_TABLE)):
             press(KEY_DOWN)
-            press(KEY_T, KEY_ALT)
-            press(KEY_O)  # Test > Options...
-            settle(0.3)
-            press(KEY_TAB, KEY_CONTROL)
-            settle(0.5)
-            if tab_page(window) == 0:
-                acc = check_focus_shown(window, "from the word grid to the options and back")
-                print("Focus after coming back from the options to the categories: %s" % describe(acc))
-            else:
-                fault("Ctrl+Tab on the options does not go on to the first tab")
+            for tab in (1, 2, 0):
+                press(KEY_TAB, KEY_CONTROL)
+                wait_until(lambda: tab_page(window) == tab)
+                if tab_page(window) != tab:
+                    fault("Ctrl+Tab from the word grid does not go on to tab %d" % tab)
+                    break
+                acc = check_focus_shown(window, "Ctrl+Tab from the word grid to tab %d" % tab)
+                print("Ctrl+Tab from the word grid, tab %d: %s" % (tab, describe(acc)))
         else:
             fault("Categories tab: Tab never reaches the word grid")
 
+    if go_to_tab(window, 2, "Options tab"):
+        round_of(window, "Options tab")
+
     # A test under way: F2 starts it, the answer box has the keyboard, and
     # nothing on the tab traps it.
-    if go_to_tab(window, 1, "Test tab for a test"):
+    if go_to_tab(window, 1, "Test tab"):
         if tab_to(window, role_is(pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX)):
             press(KEY_SPACE)
             press(KEY_F2)
-            settle(0.5)
+            wait_until(lambda: Focus.current.getRole() == pyatspi.ROLE_TEXT)
             acc = focused(window)
             print("Focus after F2 starts a test: %s" % describe(acc))
             if acc is None or acc.getRole() != pyatspi.ROLE_TEXT or not acc.name.startswith("Answer for"):

@@ -6,7 +6,10 @@
 #include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStatusBar>
@@ -45,6 +48,36 @@ private:
     QWidget *m_tree;
 };
 
+// Ctrl+Tab and Ctrl+Shift+Tab change the tab from every control: lists and
+// grids would take them for moves between their items, or type them.
+class CtrlTabToTabs : public QObject
+{
+public:
+    explicit CtrlTabToTabs(QTabWidget *tabs) : QObject(tabs), m_tabs(tabs) {}
+
+    void watch(QWidget *control) { control->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool ctrlTab = (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                             (key->modifiers() & Qt::ControlModifier) && !(key->modifiers() & Qt::AltModifier);
+        if (!ctrlTab)
+            return false;
+        if (event->type() == QEvent::KeyPress) {
+            QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers());
+            QCoreApplication::sendEvent(m_tabs, &forwarded);
+        }
+        event->accept();
+        return event->type() == QEvent::KeyPress;
+    }
+
+private:
+    QTabWidget *m_tabs;
+};
+
 const char *const answerNameProperty = "answerName";
 
 } // namespace
@@ -56,6 +89,10 @@ void wireKeyboard(frmGlobal &window)
     // next control (a table's default keeps Tab for its cells, a trap).
     ui->lstStack->setTabKeyNavigation(false);
     new FocusToTreeOnHide(ui->pnlWords, ui->tvwCategories);
+    auto *ctrlTab = new CtrlTabToTabs(ui->tabsGlobal);
+    for (QWidget *list : {static_cast<QWidget *>(ui->tvwCategories), static_cast<QWidget *>(ui->grdWords),
+                          static_cast<QWidget *>(ui->lstCategories), static_cast<QWidget *>(ui->lstStack)})
+        ctrlTab->watch(list);
 
     // Names a screen reader reads for what has no text of its own.  A label's
     // name is its text: the hint label names nothing else.

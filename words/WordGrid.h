@@ -23,6 +23,7 @@ class WordGrid : public QTableView
     Q_OBJECT
 public:
     explicit WordGrid(QWidget *parent = nullptr);
+    using QTableView::edit;
 
     // The rows shown: the table model's rows and the blank row.
     WordRowsModel *rows() const { return m_rows; }

@@ -4,6 +4,7 @@
 // row, and that every control has a name.
 #include "common/TestEnvironment.h"
 
+#include "app/Dialogs.h"
 #include "app/Messages.h"
 #include "app/frmIntro.h"
 #include "db/Database.h"
@@ -130,6 +131,8 @@ private slots:
     void startPutsTheKeyboardInTheAnswerBox_data();
     void startPutsTheKeyboardInTheAnswerBox();
     void answerBoxNamesTheWordAsked();
+    void ctrlTabChangesTheTabFromEveryList_data();
+    void ctrlTabChangesTheTabFromEveryList();
     void everyControlHasAName();
 };
 
@@ -220,6 +223,44 @@ void tst_Keyboard::tabLeavesEveryList()
     QVERIFY2(focus != view, qPrintable(control + QStringLiteral(" kept the focus")));
     QVERIFY2(focus && focus->isVisible(), qPrintable(describe(focus)));
     QVERIFY(f.env.dialogs.boxes.isEmpty());
+}
+
+void tst_Keyboard::ctrlTabChangesTheTabFromEveryList_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<int>("tab");
+    QTest::addRow("word grid") << "grdWords" << false << 1;
+    QTest::addRow("tree, backwards") << "tvwCategories" << true << 2;
+    QTest::addRow("categories to test") << "lstCategories" << false << 2;
+    QTest::addRow("review stack, backwards") << "lstStack" << true << 0;
+}
+
+void tst_Keyboard::ctrlTabChangesTheTabFromEveryList()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, backwards);
+    QFETCH(int, tab);
+    KeyboardWindow f;
+    f.openAnimals();
+    if (control == QLatin1String("lstStack")) {
+        f.startTest();
+        f.env.dialogs.answer({MsgBox::Yes}); // leave the test
+    } else if (control == QLatin1String("lstCategories")) {
+        f.ui().tabsGlobal->setCurrentIndex(1);
+    }
+    auto *view = f.w->findChild<QAbstractItemView *>(control);
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, view == f.grid() ? f.field("WordEnglish") : 0));
+    const QStringList before = f.words();
+
+    QTest::keyClick(view, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    QCOMPARE(f.ui().tabsGlobal->currentIndex(), tab);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && focus->isVisible(), qPrintable(describe(focus)));
+    QVERIFY(!f.grid()->isEditing());
+    QCOMPARE(f.words(), before);
 }
 
 void tst_Keyboard::deleteActsOnTheCurrentRow_data()
@@ -374,6 +415,7 @@ void tst_Keyboard::everyControlHasAName()
     }
     QCOMPARE(accessibleName(f.ui().lblSelectCat), f.ui().lblSelectCat->text());
     QCOMPARE(f.ui().tvwCategories->headerItem()->text(0), accessibleName(f.ui().tvwCategories));
+    QCOMPARE(f.ui().lstStack->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Word and weight"));
     for (QWidget *button : f.ui().tbrToolBar->findChildren<QWidget *>())
         QVERIFY2(!button->inherits("QAbstractButton") || !accessibleName(button).isEmpty(), qPrintable(describe(button)));
 }
