@@ -78,7 +78,7 @@ timeout -k 5 "$timeout" dbus-run-session -- bash -c '
     QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_ACCESSIBILITY=1 \
         "$PROGRAM" >"$WORK/program.log" 2>&1 &
     program_pid=$!
-    /usr/bin/python3 -B "${WALKER:-$HERE/a11y-walk.py}"
+    /usr/bin/python3 -B "$HERE/a11y-walk.py"
     status=$?
     kill "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null

@@ -2,16 +2,18 @@
 """Walks velko-VOCABULARY's main window as a screen reader sees it.
 
 Run by scripts/a11y-check.sh, which starts the program on a virtual display
-with the accessibility bus; see there.  The window must be on show with a
-category that holds words.  The walk, with the keyboard alone:
+with the accessibility bus; see there.  The database must hold a language
+with a category of words.  With the keyboard alone, the walk
 
-  - every tab: Tab round the tab's controls until the focus comes back,
+  - chooses the category in the tree, and Tabs round the first tab, the
+    options, and the test tab with a test under way (started with F2),
     printing each control's role and name; Shift+Tab must go back the same
-    way;
-  - every control the walk reaches, and every focusable control on show,
-    must have a name and a role;
-  - Tab and Shift+Tab must leave every control (nothing traps the focus);
-  - after each change of tab no control that is not on show has the focus.
+    way, and nothing may trap the focus;
+  - opens the word grid's menu with the menu key (its first item active);
+  - goes round the tabs with Ctrl+Tab from the word grid, and after every
+    change of tab checks that no control out of sight has the focus;
+  - checks that every focusable control on show has a name and a role, and
+    that after F2 the answer box has the focus and names the word asked.
 
 Prints the walk and every fault; exits 1 when there was a fault, 2 when the
 walk could not be made.
@@ -32,11 +34,12 @@ KEY_SHIFT = 50
 KEY_CONTROL = 37
 KEY_DOWN = 116
 KEY_RIGHT = 114
+KEY_LEFT = 113
 KEY_HOME = 110
-KEY_PAGE_DOWN = 117
 KEY_ESCAPE = 9
-KEY_RETURN = 36
 KEY_MENU = 135
+KEY_SPACE = 65
+KEY_F2 = 68
 
 # Views whose children are items, not controls: the walk stops at them.
 ITEM_VIEWS = {
@@ -369,9 +372,8 @@ def tab_round(window, where, limit=15):
             break
         back.append(after)
     expected = [key_of(a) for a in [walk[0]] + list(reversed(walk[1:])) + [walk[0]]]
-    if not faults or [key_of(a) for a in back] != expected[: len(back)]:
-        if [key_of(a) for a in back] != expected[: len(back)]:
-            fault("%s: Shift+Tab does not retrace Tab: %s" % (where, " < ".join(describe(a) for a in back)))
+    if [key_of(a) for a in back] != expected[: len(back)]:
+        fault("%s: Shift+Tab does not retrace Tab: %s" % (where, " < ".join(describe(a) for a in back)))
     return walk
 
 
@@ -381,11 +383,6 @@ STARTED = time.time()
 def print_walk(title, walk):
     print("%s (%.0f s):" % (title, time.time() - STARTED))
     print("    " + " > ".join(describe(acc) for acc in walk))
-
-
-KEY_LEFT = 113
-KEY_SPACE = 65
-KEY_F2 = 68
 
 
 def tab_to(window, test, limit=15):
@@ -449,9 +446,8 @@ def choose_category(window, where):
     return False
 
 
-def round_of(window, title, names=True):
-    if names:
-        check_names(window, title)
+def round_of(window, title):
+    check_names(window, title)
     walk = tab_round(window, title)
     print_walk(title, walk)
     return walk
