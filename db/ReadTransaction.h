@@ -15,20 +15,23 @@ public:
     {
         m_db.Execute(QStringLiteral("SAVEPOINT ReadTogether"));
     }
-    ~ReadTransaction()
+    ~ReadTransaction() { commit(); }
+    // Nothing was written: ending it only gives the lock back, and the reads
+    // already made stand whatever happens here.
+    void commit()
     {
-        if (m_open) {
-            // Nothing was written; ending it only gives the lock back.
+        if (!m_open)
+            return;
+        m_open = false;
+        try {
+            m_db.Execute(QStringLiteral("RELEASE ReadTogether"));
+        } catch (...) {
             try {
+                m_db.Execute(QStringLiteral("ROLLBACK TO ReadTogether"));
                 m_db.Execute(QStringLiteral("RELEASE ReadTogether"));
             } catch (...) {
             }
         }
-    }
-    void commit()
-    {
-        m_open = false;
-        m_db.Execute(QStringLiteral("RELEASE ReadTogether"));
     }
     ReadTransaction(const ReadTransaction &) = delete;
     ReadTransaction &operator=(const ReadTransaction &) = delete;

@@ -68,32 +68,48 @@ bool run(sqlite3 *handle, const char *sql)
     return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Changes made together or not at all; a savepoint, so it also nests in a
-// transaction the connection has open.
+// Changes made together or not at all.  Outside a transaction, one of its
+// own, which ends whatever happens: a commit that fails (another instance
+// still reading) is rolled back, so no later change of this connection is
+// caught in a transaction left open.  Inside one, a savepoint.
 class Together
 {
 public:
-    explicit Together(sqlite3 *handle) : m_handle(handle), m_open(run(handle, "SAVEPOINT WordKeys")) {}
+    explicit Together(sqlite3 *handle)
+        : m_handle(handle), m_outermost(sqlite3_get_autocommit(handle) != 0),
+          m_open(run(handle, m_outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT WordKeys"))
+    {
+    }
     ~Together()
     {
-        if (m_open) {
-            run(m_handle, "ROLLBACK TO WordKeys");
-            run(m_handle, "RELEASE WordKeys");
-        }
+        if (m_open)
+            undo();
     }
     bool open() const { return m_open; }
     bool commit()
     {
         m_open = false;
-        if (run(m_handle, "RELEASE WordKeys"))
+        if (run(m_handle, m_outermost ? "COMMIT" : "RELEASE WordKeys"))
             return true;
-        run(m_handle, "ROLLBACK TO WordKeys");
-        run(m_handle, "RELEASE WordKeys");
+        undo();
         return false;
     }
 
 private:
+    void undo()
+    {
+        m_open = false;
+        if (m_outermost) {
+            if (!sqlite3_get_autocommit(m_handle))
+                run(m_handle, "ROLLBACK");
+        } else {
+            run(m_handle, "ROLLBACK TO WordKeys");
+            run(m_handle, "RELEASE WordKeys");
+        }
+    }
+
     sqlite3 *m_handle;
+    bool m_outermost;
     bool m_open;
 };
 
