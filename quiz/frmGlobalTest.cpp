@@ -7,6 +7,7 @@
 #include "quiz/AnswerCheck.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
+#include "ui/TypingHelp.h"
 #include "ui_frmGlobal.h"
 
 #include <QAction>
@@ -80,12 +81,14 @@ void frmGlobal::cmdStartStop_Click()
             on([&] { ui->lstCategories->setEnabled(false); });
             on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 14)); });
             on([&] { ShowNewWord(); });
+            on([&] { m_typingHelp->testStarted(); });
         }
     } else {
         on([&] { ui->txtWordEnglish->setEnabled(false); });
         on([&] { ui->txtWordForeign->setEnabled(false); });
         on([&] { ui->lstCategories->setEnabled(true); });
         on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 13)); });
+        on([&] { m_typingHelp->testStopped(); });
     }
     on([] { MousePointer::setDefault(); });
 }
@@ -155,6 +158,7 @@ void frmGlobal::txtWordForeign_KeyPress(int &keyAscii)
         dialogs.msgBox(message, MsgBox::OKOnly, programTitle());
     });
     on([&] { ui->txtWordForeign->setText(correct ? QString() : strCorrect); });
+    on([&] { m_typingHelp->verdictGiven(index, grade, HintUsed); });
     on([&] { m_stack.RateWord(index, AnswerCheck::factor(grade, HintUsed)); });
     on([&] { ShowNewWord(); });
 
