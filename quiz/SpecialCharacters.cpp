@@ -44,24 +44,50 @@ QString fromCodePoint(char32_t c)
 
 } // namespace
 
+void Counter::count(char32_t c)
+{
+    if (!offered(c))
+        return;
+    c = QChar::toLower(c);
+    if (c < m_near.size())
+        ++m_near[c];
+    else
+        ++m_far[c];
+}
+
 void Counter::add(const QString &text)
 {
     if (plainAscii(text))
         return;
     // A decomposed é (e + combining acute) is offered as the one letter é;
-    // answers are judged on the composed form too.
-    const QString composed = text.normalized(QString::NormalizationForm_C);
-    for (const char32_t c : composed.toUcs4()) {
-        if (offered(c))
-            ++m_counts[QChar::toLower(c)];
+    // answers are judged on the composed form too.  Only text with a
+    // combining mark can change, so the rest is not copied.
+    const bool marks = std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x300 && (c.isMark() || c.isSurrogate());
+    });
+    const QString composed = marks ? text.normalized(QString::NormalizationForm_C) : text;
+    const qsizetype size = composed.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = composed.at(i);
+        if (c.unicode() < 0x80)
+            continue;
+        if (c.isHighSurrogate() && i + 1 < size && composed.at(i + 1).isLowSurrogate()) {
+            count(QChar::surrogateToUcs4(c, composed.at(i + 1)));
+            ++i;
+        } else {
+            count(c.unicode());
+        }
     }
 }
 
 QStringList Counter::result(int limit) const
 {
     std::vector<std::pair<char32_t, qint64>> ranked;
-    ranked.reserve(m_counts.size());
-    for (auto it = m_counts.cbegin(); it != m_counts.cend(); ++it)
+    for (char32_t c = 0; c < m_near.size(); ++c) {
+        if (m_near[c] > 0)
+            ranked.emplace_back(c, m_near[c]);
+    }
+    for (auto it = m_far.cbegin(); it != m_far.cend(); ++it)
         ranked.emplace_back(it.key(), it.value());
     std::sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <array>
 #include <QString>
 #include <QStringList>
 
@@ -27,7 +28,11 @@ public:
     QStringList result(int limit = defaultLimit) const;
 
 private:
-    QHash<char32_t, qint64> m_counts;
+    void count(char32_t c);
+    // Latin, Greek and Cyrillic letters are counted in place; the rest of
+    // Unicode, rarer in word lists, in the hash.
+    std::array<qint64, 0x800> m_near{};
+    QHash<char32_t, qint64> m_far;
 };
 
 QStringList find(const QStringList &texts, int limit = defaultLimit);

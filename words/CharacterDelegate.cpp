@@ -2,6 +2,7 @@
 
 #include "ui/CharacterRow.h"
 
+#include <QEvent>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -40,6 +41,21 @@ void CharacterDelegate::updateEditorGeometry(QWidget *editor, const QStyleOption
     placeRow(editor);
 }
 
+bool CharacterDelegate::eventFilter(QObject *watched, QEvent *event)
+{
+    // The row is no child of the editor: it must follow the editor's own
+    // hiding and showing, as when another tab hides the grid.
+    if (auto *editor = qobject_cast<QWidget *>(watched)) {
+        if (CharacterRow *row = rowOf(editor)) {
+            if (event->type() == QEvent::Hide)
+                row->hide();
+            else if (event->type() == QEvent::Show)
+                placeRow(editor);
+        }
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+}
+
 CharacterRow *CharacterDelegate::rowOf(const QWidget *editor)
 {
     return editor ? qobject_cast<CharacterRow *>(editor->property(rowProperty).value<QObject *>()) : nullptr;
@@ -60,5 +76,6 @@ void CharacterDelegate::placeRow(QWidget *editor)
         y = qMax(0, cellTop.y() - size.height() - 1);
     row->setGeometry(x, y, qMin(size.width(), window->width()), size.height());
     row->raise();
-    row->show();
+    // Editors are placed while hidden too (the grid on another tab).
+    row->setVisible(editor->isVisible());
 }

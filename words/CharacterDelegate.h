@@ -23,6 +23,8 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     // The row shown with an editor, if any.
     static CharacterRow *rowOf(const QWidget *editor);
 

@@ -345,6 +345,13 @@ void tst_typinghelp::gridEditorHasARow()
     QPointer<CharacterRow> gone = row;
     QTest::keyClick(editor, Qt::Key_Escape);
     QTRY_VERIFY(!gone);
+
+    // Another tab hides the grid (and saves the edit): no row is left over it.
+    editor = f.editCell(id, field.constData());
+    QPointer<CharacterRow> again = CharacterDelegate::rowOf(editor);
+    QVERIFY(again && again->isVisible());
+    f.control<QTabWidget>("tabsGlobal")->setCurrentIndex(2);
+    QVERIFY(!again || !again->isVisible());
 }
 
 void tst_typinghelp::wasRightCountsTheAnswerAsCorrect()
