@@ -28,6 +28,14 @@ if [ -x "$top/scripts/window-check.sh" ]; then
   "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots"
   phase "window check"
 fi
+# The desktop entry, the AppStream metadata and the manual page.
+desktop-file-validate "$top"/resources/desktop/*.desktop
+appstreamcli validate --no-net "$top"/resources/desktop/*.metainfo.xml
+if [ -n "$(groff -man -ww -z -Tutf8 "$top"/resources/desktop/*.1 2>&1)" ]; then
+  groff -man -ww -z -Tutf8 "$top"/resources/desktop/*.1
+  exit 1
+fi
+phase "desktop files"
 if [ -x "$top/scripts/a11y-check.sh" ]; then
   "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
   phase "screen-reader check"
