@@ -139,7 +139,20 @@ QByteArray keyOf(sqlite3_stmt *row, int column)
     return key;
 }
 
+bool fillNow(sqlite3 *handle);
+
+// Filling keys never waits for another instance: while it held the write
+// lock waiting to commit, that instance could not save.  A file busy now is
+// read without the keys this time.
 bool fill(sqlite3 *handle)
+{
+    sqlite3_busy_timeout(handle, 0);
+    const bool filled = fillNow(handle);
+    sqlite3_busy_timeout(handle, 5000); // the connection's own wait (Database.cpp)
+    return filled;
+}
+
+bool fillNow(sqlite3 *handle)
 {
     {
         // Cheap when every key is there: the partial index holds only the
