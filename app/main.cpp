@@ -1,3 +1,4 @@
+#include "app/InstalledFiles.h"
 #include "app/SystemPlatform.h"
 #include "app/gui_Main.h"
 #include "app/gui_QtDialogs.h"
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
     Platform platform{&dialogs, &clock, &random, &exit};
     Registry registry;
 
+    InstalledFiles::enterUserDataFolder();
     basPrograms::Windows windows;
     basPrograms::Main(platform, registry, windows);
     return QApplication::exec();
