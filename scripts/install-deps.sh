@@ -8,9 +8,13 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
   fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
+  desktop-file-utils appstream groff-base
 )
 if [ "${VELKO_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
+fi
+if [ "${VELKO_PACKAGE:-0}" = 1 ]; then
+  packages+=(dpkg-dev)
 fi
 
 missing=()

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds velko-VOCABULARY and runs every test: the unit and window tests
 # (offscreen), the benchmarks once on small data, and the program itself
-# in a real X window under Xvfb; then the same tests again in a second build
-# under AddressSanitizer and UndefinedBehaviorSanitizer (skipped with
-# VELKO_SKIP_SANITIZE=1).  Each phase prints how long it took.
+# in a real X window under Xvfb, installed as a user's desktop sees it; then
+# the same tests again in a second build under AddressSanitizer and
+# UndefinedBehaviorSanitizer (skipped with VELKO_SKIP_SANITIZE=1).  Each
+# phase prints how long it took.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELKO_BUILD_DIR:-$top/build}"
@@ -28,6 +29,10 @@ if [ -x "$top/scripts/window-check.sh" ]; then
   "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots"
   phase "window check"
 fi
+# The installed program: files in place, desktop entry and metadata valid,
+# and a start as from the desktop menu.
+"$top/scripts/install-check.sh" "$build"
+phase "install check"
 if [ "${VELKO_SKIP_SANITIZE:-0}" != 1 ]; then
   "$top/scripts/sanitize.sh"
   phase "sanitizer build and tests"
