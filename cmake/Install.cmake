@@ -1,5 +1,5 @@
 # What `cmake --install` puts where, and the Debian package made from it
-# (scripts/package.sh).  The program looks for its template and read-me in
+# (scripts/package.sh, from the same build).  The program looks for its template and read-me in
 # <bindir>/<path below> (app/InstalledFiles.cpp), so it works under any prefix.
 set(VELKO_SHARED_DIR ${CMAKE_INSTALL_DATADIR}/velko-vocabulary)
 set(VELKO_APP_ID net.velkosoftware.vocabulary)
