@@ -4,7 +4,8 @@
 # in a real X window under Xvfb, installed as a user's desktop sees it; then
 # the same tests again in a second build under AddressSanitizer and
 # UndefinedBehaviorSanitizer (skipped with VELKO_SKIP_SANITIZE=1).  Each
-# phase prints how long it took.
+# phase prints how long it took.  A run with nothing changed since the last
+# passing one only says so (VELKO_RERUN=1 runs everything again).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELKO_BUILD_DIR:-$top/build}"
@@ -18,6 +19,28 @@ phase() {
 
 "$top/scripts/install-deps.sh"
 phase "install"
+
+# What the last passing run saw: the commit, every change and new file in the
+# checkout, the installed packages, the kind of run and its build folders.  Outside a git
+# checkout there is no such record and every run is complete.
+fingerprint() {
+  git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
+  {
+    git -C "$top" rev-parse HEAD
+    git -C "$top" diff --binary HEAD
+    git -C "$top" ls-files --others --exclude-standard -z | (cd "$top" && xargs -0 -r sha256sum)
+    dpkg-query -W
+    echo "sanitize=${VELKO_SKIP_SANITIZE:-0}"
+    ls -d "$build" "${VELKO_ASAN_BUILD_DIR:-$top/build-asan}" 2>/dev/null || true
+  } | sha256sum | cut -d' ' -f1
+}
+passed="$build/last-passing-run"
+seen=$(fingerprint)
+if [ -n "$seen" ] && [ "${VELKO_RERUN:-0}" != 1 ] && [ -f "$passed" ] && [ "$(cat "$passed")" = "$seen" ]; then
+  echo "== nothing changed since the passing run of $(date -r "$passed" '+%F %T'); VELKO_RERUN=1 runs it again"
+  exit 0
+fi
+rm -f "$passed"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 phase "build"
@@ -37,3 +60,5 @@ if [ "${VELKO_SKIP_SANITIZE:-0}" != 1 ]; then
   "$top/scripts/sanitize.sh"
   phase "sanitizer build and tests"
 fi
+[ -n "$seen" ] && echo "$seen" >"$passed"
+exit 0
