@@ -63,7 +63,7 @@ void tst_InstalledFiles::userDataFolder_data()
 {
     QTest::addColumn<QStringList>("files");   // relative path=content; content "/" makes a folder
     QTest::addColumn<bool>("moves");          // works in data/velko-VOCABULARY
-    QTest::addColumn<QByteArray>("template"); // the data folder's template afterwards
+    QTest::addColumn<QByteArray>("placed"); // the data folder's template afterwards
 
     const QString shipped = QStringLiteral("prefix/share/velko-vocabulary/vkVocabulary.tem=shipped");
     QTest::addRow("installed, started in an empty home: template placed")
@@ -96,7 +96,7 @@ void tst_InstalledFiles::userDataFolder()
 {
     QFETCH(QStringList, files);
     QFETCH(bool, moves);
-    QFETCH(QByteArray, template);
+    QFETCH(QByteArray, placed);
 
     Tree tree;
     tree.put(QStringLiteral("prefix/bin/velko-vocabulary"));
@@ -107,7 +107,7 @@ void tst_InstalledFiles::userDataFolder()
 
     const QString folder = InstalledFiles::userDataFolder(tree.bin(), tree.home(), tree.dataHome());
     QCOMPARE(folder, moves ? tree.dataFolder() : QString());
-    QCOMPARE(tree.read(QDir(tree.dataFolder()).filePath(QStringLiteral("vkVocabulary.tem"))), template);
+    QCOMPARE(tree.read(QDir(tree.dataFolder()).filePath(QStringLiteral("vkVocabulary.tem"))), placed);
     // The shipped template is copied, never moved or changed.
     if (files.contains(QStringLiteral("prefix/share/velko-vocabulary/vkVocabulary.tem=shipped")))
         QCOMPARE(tree.read(QDir(tree.shared()).filePath(QStringLiteral("vkVocabulary.tem"))), QByteArray("shipped"));
