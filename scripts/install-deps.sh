@@ -9,6 +9,7 @@ packages=(
   fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
   desktop-file-utils appstream groff-base
+  at-spi2-core python3-pyatspi dbus
 )
 if [ "${VELKO_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)

@@ -56,6 +56,10 @@ fi
 # and a start as from the desktop menu.
 "$top/scripts/install-check.sh" "$build"
 phase "install check"
+if [ -x "$top/scripts/a11y-check.sh" ]; then
+  "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
+  phase "screen-reader check"
+fi
 if [ "${VELKO_SKIP_SANITIZE:-0}" != 1 ]; then
   "$top/scripts/sanitize.sh"
   phase "sanitizer build and tests"
