@@ -31,6 +31,10 @@ endforeach()
 install(FILES resources/desktop/icons/velko-vocabulary.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps RENAME ${VELKO_APP_ID}.svg)
 
+# The package needs the program, its libraries and the template, not the
+# tests and benchmarks: packing builds no more than the package script asks.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_PACKAGE_NAME velko-vocabulary)
 set(CPACK_PACKAGE_VENDOR velko-SOFTWARE)
 set(CPACK_PACKAGE_CONTACT "velko-SOFTWARE <${VELKO_CONTACT_ADDRESS}>")
