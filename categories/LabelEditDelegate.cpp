@@ -1,10 +1,20 @@
 #include "categories/LabelEditDelegate.h"
 
 #include <QLineEdit>
+#include <limits>
 
 LabelEditDelegate::LabelEditDelegate(AfterLabelEdit afterLabelEdit, QObject *parent)
     : QStyledItemDelegate(parent), m_afterLabelEdit(std::move(afterLabelEdit))
 {
+}
+
+QWidget *LabelEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setMaxLength(std::numeric_limits<int>::max());
+    return editor;
 }
 
 void LabelEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const

@@ -9,6 +9,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QShortcut>
+#include <limits>
 
 namespace {
 const char *const tagProperty = "Tag";
@@ -30,6 +31,11 @@ frmCategory::frmCategory(Platform &platform, Database &db, QWidget *parent)
 {
     ui->setupUi(this);
     setCategoryTag(QStringLiteral("0"));
+    // A line box cuts its text at 32,767 characters by default: a long name
+    // shown for Properties would be stored cut short.
+    ui->txtCategory->setMaxLength(std::numeric_limits<int>::max());
+    if (ui->cboLanguage->lineEdit())
+        ui->cboLanguage->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
 
     // The captions carry no access keys, so the keys are given here.
     auto *toLanguage = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_L), this);
@@ -143,7 +149,7 @@ void frmCategory::cmdOK_Click()
     on([&] { need(rsLanguage).Close(); });
 
     on([&] { rsCategory = m_db.OpenRecordset(Statements::categoryForSave(categoryTag()), Db::dbOpenDynaset); });
-    if (on.condition([&] { return categoryTag().trimmed().toInt() == 0; }))
+    if (on.condition([&] { return categoryTag().trimmed().toLongLong() == 0; }))
         on([&] { need(rsCategory).AddNew(); });
     else
         on([&] { need(rsCategory).Edit(); });

@@ -1,5 +1,6 @@
 #include "words/WordGrid.h"
 
+#include "words/WordCellDelegate.h"
 #include "words/WordRowsModel.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@ constexpr ColumnLayout shownColumns[] = {{"WordEnglish", 1470}, {"Article", 570}
 WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsModel(this))
 {
     setModel(m_rows);
+    setItemDelegate(new WordCellDelegate(this));
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionBehavior(QAbstractItemView::SelectItems);
