@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 // The vocabulary database: one SQLite file reached through QtSql.  The
@@ -44,6 +45,15 @@ public:
 
     void Close();
     bool isOpen() const;
+
+    // Another program holding the file locked: one user action waits for it
+    // at most this long in all, then its statement fails with SQLite's
+    // "database is locked", so the error dialog can offer Retry.  The wait
+    // starts afresh once the window's event loop has run, or after a failure.
+    static constexpr int lockWaitMs = 2000;
+    // Told when a statement starts waiting for a lock, so that the window
+    // can show that it waits.  One for the program; empty for none.
+    static void setLockWaitNotifier(std::function<void()> notifier);
     QString fileName() const { return m_path; }
     QSqlDatabase connection() const; // for the grid's model
 

@@ -131,6 +131,9 @@ void frmGlobal::Form_Load()
     const QString templateName = QStringLiteral("vkVocabulary.tem");
     const QString databaseName = QStringLiteral("vkVocabulary.mdb");
     for (bool firstAttempt = true;; firstAttempt = false) {
+        // A file the user has just picked and that will not open is worth a
+        // word: the dialog alone would not say what is wrong with it.
+        bool picked = false;
         if (!firstAttempt) {
             silently([&] {
                 if (FileExists(templateName) && !FileExists(databaseName)) {
@@ -138,7 +141,9 @@ void frmGlobal::Form_Load()
                     if (!source.copy(databaseName))
                         throw Failure(source.errorString());
                 } else {
+                    const QString before = ui->txtDatabasePath->text();
                     BrowseDatabase(0);
+                    picked = ui->txtDatabasePath->text() != before;
                 }
             });
         }
@@ -162,9 +167,23 @@ void frmGlobal::Form_Load()
             ui->txtDatabasePath->setText(m_datWords.DatabaseName());
         });
         step([&] { m_intro.SetStatus(ResStrings(dialogs, 5), 2, -1); });
-        step([&] { m_datWords.Refresh(); });
+        QString why;
+        step([&] {
+            try {
+                m_datWords.Refresh();
+            } catch (const Failure &failure) {
+                why = failure.message();
+                throw;
+            }
+        });
         if (!failed)
             break;
+        if (picked && !why.isEmpty()) {
+            silently([&] {
+                dialogs.msgBox(QStringLiteral("The file you chose cannot be used:\n\n") + why,
+                               MsgBox::OKOnly | MsgBox::Exclamation, programTitle());
+            });
+        }
     }
 
     on([&] { m_dbVocabulary = m_datWords.sharedDatabase(); });

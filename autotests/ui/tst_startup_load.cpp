@@ -1,5 +1,6 @@
 // Start-up of the main window with its database: the open loop, the
 // template copy, the file dialog, the settings restored.
+#include "common/PermissionBits.h"
 #include "common/TestEnvironment.h"
 
 #include "app/Messages.h"
@@ -72,6 +73,8 @@ private slots:
     void firstStartCopiesTheTemplate();
     void noTemplateAsksForAFile();
     void missingStoredPathKeepsAsking();
+    void pickedFileThatWillNotOpenSaysWhy_data();
+    void pickedFileThatWillNotOpenSaysWhy();
     void settingsStoreUnusable_data();
     void settingsStoreUnusable();
     void storedOptionsRestored_data();
@@ -166,6 +169,47 @@ void tst_StartupLoad::missingStoredPathKeepsAsking()
     QVERIFY(QFile::exists(env.path(QStringLiteral("vkVocabulary.mdb"))));
     QCOMPARE(env.dialogs.fileDialogs.size(), 3);
     QCOMPARE(window.dbVocabulary()->fileName(), good);
+}
+
+void tst_StartupLoad::pickedFileThatWillNotOpenSaysWhy_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else a file that is no database
+    QTest::addColumn<QString>("why");
+    QTest::addRow("read-only file") << true << "is read-only";
+    QTest::addRow("not a database") << false << "file is not a database";
+}
+
+void tst_StartupLoad::pickedFileThatWillNotOpenSaysWhy()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, why);
+    TestEnvironment env;
+    QString bad = env.path(QStringLiteral("notes.mdb"));
+    if (readOnly) {
+        bad = env.makeDatabase(QStringLiteral("shared.mdb"));
+        QVERIFY(QFile::setPermissions(bad, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else {
+        QFile notes(bad);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Apple = Apfel\n");
+    }
+    const QString good = env.makeDatabase(QStringLiteral("good.mdb"));
+    env.dialogs.chooseFiles({bad, good});
+    Registry registry;
+    frmIntro intro(env.platform);
+    frmGlobal window(env.platform, registry, intro);
+    {
+        const PermissionBitsApply asAnyUser;
+        window.Form_Load();
+    }
+
+    QCOMPARE(env.dialogs.fileDialogs.size(), 2);
+    QCOMPARE(window.dbVocabulary()->fileName(), good);
+    QCOMPARE(env.dialogs.boxes.size(), 1);
+    const ShownBox box = env.dialogs.last();
+    QVERIFY2(box.prompt.contains(why), qPrintable(box.prompt));
+    QVERIFY2(box.prompt.contains(QDir::toNativeSeparators(bad)) || !readOnly, qPrintable(box.prompt));
+    QCOMPARE(box.buttons, MsgBox::OKOnly);
 }
 
 void tst_StartupLoad::settingsStoreUnusable_data()
