@@ -58,13 +58,13 @@ void frmGlobal::cmdStartStop_Click()
 
     on([] { MousePointer::setHourglass(); });
     if (on.condition([&] { return ui->cmdStartStop->text() == ResStrings(dialogs, 13); })) {
-        QVector<qint32> ids;
+        QVector<qint64> ids;
         on([&] {
             ids.clear();
             for (int i = 0; i < ui->lstCategories->count(); ++i) {
                 const QListWidgetItem *item = ui->lstCategories->item(i);
                 if (item->isSelected())
-                    ids.append(item->data(Qt::UserRole).toInt());
+                    ids.append(item->data(Qt::UserRole).toLongLong());
             }
         });
         if (ids.isEmpty()) {
