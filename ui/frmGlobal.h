@@ -61,6 +61,31 @@ public:
     void CheckIdenticalEntries();
     // Saves an edit the grid still holds; false when the user kept it unsaved.
     bool saveWordEdits();
+    // Before a category is deleted: an edit of its words is dropped, any
+    // other edit saved, so no word is ever filed under a missing category.
+    void settleWordEdits(qint64 doomedCategory);
+    // The category whose words the grid holds (0 for none): new words are
+    // filed under it, whatever node the tree has selected meanwhile.
+    qint64 shownCategory() const { return m_shownCategory; }
+    // One user command (a tab change, a category command): an unsaved edit
+    // the user chose to keep is asked about once in it, not at every step.
+    class Command
+    {
+    public:
+        explicit Command(frmGlobal &w) : m_w(w) { ++m_w.m_commandDepth; }
+        ~Command()
+        {
+            if (--m_w.m_commandDepth == 0)
+                m_w.m_editsKept = false;
+        }
+        Command(const Command &) = delete;
+        Command &operator=(const Command &) = delete;
+
+    private:
+        frmGlobal &m_w;
+    };
+    bool editsKeptInCommand() const { return m_editsKept; }
+    void noteEditsKept() { m_editsKept = m_commandDepth > 0; }
 
     // ---- test (quiz/)
     void cmdStartStop_Click();
@@ -146,4 +171,7 @@ private:
     bool m_inTabChange = false;
     bool m_unloading = false;
     QString m_programFolder;
+    qint64 m_shownCategory = 0;
+    int m_commandDepth = 0;
+    bool m_editsKept = false;
 };
