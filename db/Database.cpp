@@ -30,7 +30,8 @@
 // How long the statements of the current user action have waited for a lock.
 struct LockWait : std::enable_shared_from_this<LockWait>
 {
-    QElapsedTimer since; // invalid while no statement waits
+    QElapsedTimer since;    // invalid while no statement waits
+    QElapsedTimer lastCall; // SQLite asks again every few milliseconds while it waits
 };
 
 struct DatabaseHandle
@@ -63,6 +64,11 @@ std::function<void()> &lockWaitNotifier()
 int waitForLock(void *state, int)
 {
     auto *wait = static_cast<LockWait *>(state);
+    // A wait that ended with the lock won is over: two programs taking turns
+    // at full speed wait often, each time briefly, and are never told.
+    if (wait->since.isValid() && wait->lastCall.isValid() && wait->lastCall.elapsed() > 100)
+        wait->since.invalidate();
+    wait->lastCall.start();
     if (!wait->since.isValid()) {
         wait->since.start();
         // The action ends when the event loop runs again: its wait with it.
@@ -83,7 +89,9 @@ int waitForLock(void *state, int)
         wait->since.invalidate();
         return 0;
     }
-    QThread::msleep(10);
+    // Short steps: another program that writes back to back leaves the file
+    // free only for moments, and a long sleep would miss them all.
+    QThread::msleep(2);
     return 1;
 }
 

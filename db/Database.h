@@ -47,10 +47,11 @@ public:
     bool isOpen() const;
 
     // Another program holding the file locked: one user action waits for it
-    // at most this long in all, then its statement fails with SQLite's
-    // "database is locked", so the error dialog can offer Retry.  The wait
-    // starts afresh once the window's event loop has run, or after a failure.
-    static constexpr int lockWaitMs = 2000;
+    // at most this long, then its statement fails with SQLite's "database is
+    // locked", so the error dialog can offer Retry.  The wait starts afresh
+    // once the window's event loop has run, after a failure, or once the
+    // lock was won.
+    static constexpr int lockWaitMs = 3000;
     // Told when a statement starts waiting for a lock, so that the window
     // can show that it waits.  One for the program; empty for none.
     static void setLockWaitNotifier(std::function<void()> notifier);
