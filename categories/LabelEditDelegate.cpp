@@ -14,6 +14,9 @@ QWidget *LabelEditDelegate::createEditor(QWidget *parent, const QStyleOptionView
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
     if (auto *line = qobject_cast<QLineEdit *>(editor))
         line->setMaxLength(std::numeric_limits<int>::max());
+    // Only a language is renamed in place; a screen reader says what is typed.
+    if (editor)
+        editor->setAccessibleName(tr("Language name"));
     return editor;
 }
 
