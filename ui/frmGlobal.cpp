@@ -80,6 +80,7 @@ void frmGlobal::wireControls()
     wireWords();
     wireTest();
     wireCommands();
+    wireProgress();
 }
 
 void frmGlobal::updateClock()
@@ -211,6 +212,7 @@ void frmGlobal::Form_Load()
         if (wasChecked == ui->chkTabsStyle->isChecked())
             applyTabsStyle(tabsStyle); // no click: the stored value stands
     });
+    on([&] { restorePracticeOptions(); });
     on([&] { tabsGlobal_Click(0); });
 }
 
@@ -220,6 +222,7 @@ void frmGlobal::Form_Unload()
         return;
     m_unloading = true;
     saveWordEdits();
+    flushAnswers();
     if (m_dbVocabulary)
         m_dbVocabulary->Close();
     basPrograms::EndProgram(m_platform);

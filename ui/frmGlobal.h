@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DataSource.h"
+#include "progress/AnswerLog.h"
 #include "quiz/basStack.h"
 
 #include <QMainWindow>
@@ -75,6 +76,21 @@ public:
     void spnLetters_SpinUp();
     void ChangeSpin();
 
+    // ---- recorded answers, direction and statistics (progress/)
+    void restorePracticeOptions();
+    // After a successful load: each word's direction, and its recorded
+    // progress when the learner asked for it.
+    void startPractice(const QVector<qint32> &categoryIds);
+    // A test stops: the options open again and the verdicts are written.
+    void stopPractice();
+    // Keeps the verdict on the word at `index` (cheap; written shortly
+    // after) and draws the direction of the word's next asking.
+    void recordAnswer(qint32 index, AnswerCheck::Grade grade);
+    // Writes the kept verdicts now; a failure is reported once per test.
+    void flushAnswers();
+    void mnuTestStatistics_Click();
+    AnswerLog &answerLog() { return m_answerLog; }
+
     // ---- main window commands (ui/)
     void tabsGlobal_Click(int previousTab);
     void tbrToolBar_ButtonClick(const QString &key);
@@ -129,6 +145,7 @@ private:
     void wireWords();
     void wireTest();
     void wireCommands();
+    void wireProgress();
     void updateClock();
     void selectTab(int index);
 
@@ -146,4 +163,8 @@ private:
     bool m_inTabChange = false;
     bool m_unloading = false;
     QString m_programFolder;
+    AnswerLog m_answerLog;
+    QTimer *m_answerFlush = nullptr;
+    bool m_answerFailureShown = false;
+    int m_direction = 0;
 };
