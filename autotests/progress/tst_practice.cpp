@@ -391,6 +391,7 @@ void tst_practice::statisticsWindow()
     tab.category(QStringLiteral("House"), {{"door", "die", "Tür"}});
     tab.choose({animals});
     tab.startStop();
+    // A wrong answer brings the word straight back: one word takes all six.
     for (int i = 0; i < 6; ++i)
         tab.answer(QStringLiteral("wrong"));
     tab.startStop();
@@ -401,10 +402,11 @@ void tst_practice::statisticsWindow()
     QVERIFY(window);
     QCOMPARE(control<QLabel>(*window, "lblScope")->text(), QStringLiteral("Categories: German - Animals"));
     QCOMPARE(window->statistics().words, 2);
-    QCOMPARE(window->statistics().shaky, 2);
+    QCOMPARE(window->statistics().shaky, 1);
+    QCOMPARE(window->statistics().neverAsked, 1);
     auto *hardest = control<QTableWidget>(*window, "tblHardest");
-    QCOMPARE(hardest->rowCount(), 2);
-    QCOMPARE(hardest->item(0, 2)->text(), QStringLiteral("3"));
+    QCOMPARE(hardest->rowCount(), 1);
+    QCOMPARE(hardest->item(0, 2)->text(), QStringLiteral("6"));
     QWidget *chart = control<QWidget>(*window, "chtDays");
     QVERIFY(!chart->accessibleName().isEmpty());
     QVERIFY(chart->accessibleDescription().contains(QLatin1String("6 answers, 0 correct")));
@@ -414,7 +416,7 @@ void tst_practice::statisticsWindow()
     QSet<QString> reached;
     QWidget *start = window->focusWidget() ? window->focusWidget() : window;
     QWidget *at = start;
-    for (int i = 0; i < 20; ++i) {
+    for (int i = 0; i < 500 && (i == 0 || at != start); ++i) {
         at = at->nextInFocusChain();
         if (at->focusPolicy() & Qt::TabFocus)
             reached << at->objectName();
