@@ -147,9 +147,9 @@ void TypingHelp::cmdWasRight_Click()
 
 void TypingHelp::answerCountedAsCorrect(qint32 word)
 {
-    // Recorded answers: the verdict just taken back is changed to correct
-    // once answers are recorded.
+    // Only the last verdict can be taken back, and it is the last recorded.
     Q_UNUSED(word);
+    m_window.answerLog().markCorrect(m_window.answerLog().lastRecorded());
 }
 
 bool TypingHelp::eventFilter(QObject *watched, QEvent *event)

@@ -140,6 +140,8 @@ private slots:
     void startFromProgress_data();
     void startFromProgress();
     void recordingFailureIsShownOnce();
+    void iWasRightCorrectsTheRecord_data();
+    void iWasRightCorrectsTheRecord();
     void statisticsEmptyState();
     void statisticsWindow();
 };
@@ -365,6 +367,31 @@ void tst_practice::recordingFailureIsShownOnce()
     // The test goes on.
     QCOMPARE(tab.env.dialogs.last().prompt, text(21));
     QVERIFY(tab.w().testRunning());
+}
+
+void tst_practice::iWasRightCorrectsTheRecord_data()
+{
+    QTest::addColumn<bool>("writtenFirst");
+    QTest::addRow("verdict still kept") << false;
+    QTest::addRow("verdict already written") << true;
+}
+
+void tst_practice::iWasRightCorrectsTheRecord()
+{
+    QFETCH(bool, writtenFirst);
+    Tab tab;
+    tab.choose({tab.category(QStringLiteral("Two"), {{"a", "", "A"}, {"b", "", "B"}})});
+    tab.startStop();
+    tab.answer(tab.asked()->text().toUpper()); // right
+    tab.answer(QStringLiteral("nonsense"));
+    if (writtenFirst)
+        tab.w().flushAnswers();
+    tab.find<QPushButton>("cmdWasRight")->click();
+    tab.startStop();
+    QStringList grades;
+    for (const QString &row : tab.recorded())
+        grades << row.section(' ', 2, 2);
+    QCOMPARE(grades, (QStringList{"0", "0"}));
 }
 
 void tst_practice::statisticsEmptyState()
