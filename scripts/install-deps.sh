@@ -11,6 +11,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev
   fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
+  desktop-file-utils appstream groff-base
   at-spi2-core python3-pyatspi dbus
 )
 if [ "${VELKO_FUZZ:-0}" = 1 ]; then
