@@ -182,8 +182,11 @@ public:
                 continue;
             }
             if (line.startsWith('[')) {
-                const qsizetype close = line.lastIndexOf(']');
-                if (close < 2 || line.at(1) == '-' || !isEndOfLine(line.mid(close + 1)))
+                // The key ends at the first ']' that only a comment follows.
+                qsizetype close = line.indexOf(']');
+                while (close >= 0 && !isEndOfLine(line.mid(close + 1)))
+                    close = line.indexOf(']', close + 1);
+                if (close < 2 || line.at(1) == '-')
                     return false;
                 const QString path = QString::fromUtf8(line.mid(1, close - 1));
                 const QString folded = path.toCaseFolded();
