@@ -147,8 +147,8 @@ void TypingHelp::cmdWasRight_Click()
 
 void TypingHelp::answerCountedAsCorrect(qint32 word)
 {
-    // Recorded answers: the verdict just taken back is changed to correct
-    // once answers are recorded.
+    // The one place where a recorded verdict becomes correct once the test
+    // keeps a record of its answers; until then there is nothing to change.
     Q_UNUSED(word);
 }
 

@@ -43,7 +43,8 @@ protected:
 private:
     void placeControls();
     void updateButton();
-    // The recorded answer of the word taken back becomes correct.
+    // Hook for recorded answers: the recorded verdict on `word` (the one
+    // just taken back) becomes correct.
     void answerCountedAsCorrect(qint32 word);
     QStringList gridLetters(const QModelIndex &index);
 
