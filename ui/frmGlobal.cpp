@@ -80,6 +80,7 @@ void frmGlobal::wireControls()
     wireWords();
     wireTest();
     wireCommands();
+    wireInterop();
 }
 
 void frmGlobal::updateClock()
