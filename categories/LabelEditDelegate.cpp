@@ -7,6 +7,16 @@ LabelEditDelegate::LabelEditDelegate(AfterLabelEdit afterLabelEdit, QObject *par
 {
 }
 
+QWidget *LabelEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                                         const QModelIndex &index) const
+{
+    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    // Only a language is renamed in place; a screen reader says what is typed.
+    if (editor)
+        editor->setAccessibleName(tr("Language name"));
+    return editor;
+}
+
 void LabelEditDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
     // Only a committed edit gets here; Esc closes the editor without it.

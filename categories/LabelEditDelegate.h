@@ -15,6 +15,7 @@ public:
 
     LabelEditDelegate(AfterLabelEdit afterLabelEdit, QObject *parent);
 
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 
 private:

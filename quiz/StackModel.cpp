@@ -50,3 +50,10 @@ void StackModel::resetAll()
     m_rows = qMax(0, qMin<int>(m_stack.StackCount, m_stack.Stack.size()));
     endResetModel();
 }
+
+QVariant StackModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section == 0 && role == Qt::DisplayRole)
+        return tr("Word and weight");
+    return QAbstractListModel::headerData(section, orientation, role);
+}

@@ -17,6 +17,8 @@ public:
     explicit StackModel(basStack::Module &stack, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The one column's caption: the view hides it, but a screen reader reads it.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // Called by the stack around its changes (rows are 0-based slots).
     void beginPush(int row);

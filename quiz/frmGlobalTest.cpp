@@ -7,6 +7,7 @@
 #include "quiz/AnswerCheck.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
+#include "ui/frmGlobalKeyboard.h"
 #include "ui_frmGlobal.h"
 
 #include <QAction>
@@ -80,12 +81,15 @@ void frmGlobal::cmdStartStop_Click()
             on([&] { ui->lstCategories->setEnabled(false); });
             on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 14)); });
             on([&] { ShowNewWord(); });
+            // The first answer is typed at once, whatever started the test.
+            on([&] { ui->txtWordForeign->setFocus(); });
         }
     } else {
         on([&] { ui->txtWordEnglish->setEnabled(false); });
         on([&] { ui->txtWordForeign->setEnabled(false); });
         on([&] { ui->lstCategories->setEnabled(true); });
         on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 13)); });
+        on([&] { announceWordAsked(*this, QString()); });
     }
     on([] { MousePointer::setDefault(); });
 }
@@ -97,6 +101,7 @@ void frmGlobal::ShowNewWord()
     on([&] { index = m_stack.PopWord(); });
     on([&] { ui->txtWordEnglish->setText(m_stack.word(index).WordEnglish); });
     on([&] { ui->txtWordEnglish->setProperty(tagProperty, QString::number(index)); });
+    on([&] { announceWordAsked(*this, ui->txtWordEnglish->text()); });
     HintUsed = false;
 }
 
@@ -185,6 +190,9 @@ void frmGlobal::cmdHint_Click()
         });
     }
     HintUsed = true;
+    // Back to the answer, as the hint was asked for to type it.
+    if (ui->txtWordForeign->isEnabled())
+        ui->txtWordForeign->setFocus();
 }
 
 void frmGlobal::spnLetters_SpinDown()

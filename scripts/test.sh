@@ -28,6 +28,10 @@ if [ -x "$top/scripts/window-check.sh" ]; then
   "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots"
   phase "window check"
 fi
+if [ -x "$top/scripts/a11y-check.sh" ]; then
+  "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
+  phase "screen-reader check"
+fi
 if [ "${VELKO_SKIP_SANITIZE:-0}" != 1 ]; then
   "$top/scripts/sanitize.sh"
   phase "sanitizer build and tests"

@@ -11,6 +11,7 @@
 #include "settings/basRegistry.h"
 #include "quiz/StackModel.h"
 #include "ui/WidgetResources.h"
+#include "ui/frmGlobalKeyboard.h"
 #include "ui_frmGlobal.h"
 
 #include <QCloseEvent>
@@ -40,11 +41,9 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     auto *date = new QLabel(this);
     date->setObjectName(QStringLiteral("sbrDate"));
     date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    date->setAccessibleName(tr("Date"));
     auto *time = new QLabel(this);
     time->setObjectName(QStringLiteral("sbrTime"));
     time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    time->setAccessibleName(tr("Time"));
     ui->sbrGlobal->addWidget(free, 1);
     ui->sbrGlobal->addPermanentWidget(date);
     ui->sbrGlobal->addPermanentWidget(time);
@@ -81,14 +80,23 @@ void frmGlobal::wireControls()
     wireTest();
     wireCommands();
     wireInterop();
+    wireKeyboard(*this);
 }
 
 void frmGlobal::updateClock()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QLocale locale;
-    findChild<QLabel *>(QStringLiteral("sbrDate"))->setText(locale.toString(now.date(), QLocale::ShortFormat));
-    findChild<QLabel *>(QStringLiteral("sbrTime"))->setText(locale.toString(now.time(), QLocale::ShortFormat));
+    // A screen reader reads a label's name: it says what the panel shows.
+    auto show = [this](const char *panel, const QString &caption, const QString &text) {
+        auto *label = findChild<QLabel *>(QLatin1String(panel));
+        if (label->text() == text)
+            return;
+        label->setText(text);
+        label->setAccessibleName(caption.arg(text));
+    };
+    show("sbrDate", tr("Date: %1"), locale.toString(now.date(), QLocale::ShortFormat));
+    show("sbrTime", tr("Time: %1"), locale.toString(now.time(), QLocale::ShortFormat));
 }
 
 QString frmGlobal::nodeKey(const QTreeWidgetItem *node)

@@ -6,6 +6,7 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/basRegistry.h"
 #include "ui/MousePointer.h"
+#include "ui/ReadmeViewer.h"
 #include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"
 
@@ -136,11 +137,12 @@ QString frmGlobal::readmePath() const
 
 void frmGlobal::mnuHelpReadme_Click()
 {
-    // Whatever goes wrong here, the user sees nothing from this program.
+    // Whatever goes wrong here, the user sees no message from this program.
+    // A desktop without a viewer for text files gets our own plain window.
     silently([&] {
         const QString path = readmePath();
-        if (QFileInfo(path).isFile() && openUrl)
-            openUrl(QUrl::fromLocalFile(path));
+        if (QFileInfo(path).isFile() && !(openUrl && openUrl(QUrl::fromLocalFile(path))))
+            showReadme(this, path);
     });
 }
 

@@ -3,8 +3,10 @@
 #include "words/WordRowsModel.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QStyle>
@@ -20,6 +22,18 @@ struct ColumnLayout
 };
 constexpr ColumnLayout shownColumns[] = {{"WordEnglish", 1470}, {"Article", 570}, {"WordForeign", 1395}};
 
+// What a screen reader calls a cell's editor.
+QString editorName(const QString &field)
+{
+    if (field.compare(QLatin1String("WordEnglish"), Qt::CaseInsensitive) == 0)
+        return WordGrid::tr("English word");
+    if (field.compare(QLatin1String("Article"), Qt::CaseInsensitive) == 0)
+        return WordGrid::tr("Article");
+    if (field.compare(QLatin1String("WordForeign"), Qt::CaseInsensitive) == 0)
+        return WordGrid::tr("Foreign word");
+    return field;
+}
+
 } // namespace
 
 WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsModel(this))
@@ -29,7 +43,8 @@ WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsMod
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
-    setTabKeyNavigation(true);
+    // Tab goes on to the next control: arrow keys move between the cells.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
     setSortingEnabled(false);
@@ -61,7 +76,8 @@ WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsMod
         if (!doomed.isEmpty())
             emit deleteRowsRequested(doomed);
     });
-    setContextMenuPolicy(Qt::ActionsContextMenu);
+    // The grid builds its menu itself, to open it from the keyboard too.
+    setContextMenuPolicy(Qt::DefaultContextMenu);
     addAction(m_deleteRows);
     selectors->setContextMenuPolicy(Qt::ActionsContextMenu);
     selectors->addAction(m_deleteRows);
@@ -222,9 +238,21 @@ void WordGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
 
 void WordGrid::keyPressEvent(QKeyEvent *event)
 {
+    // A grid that is not on show changes nothing, whatever still sends it keys.
+    if (!isVisible()) {
+        event->ignore();
+        return;
+    }
+    // The menu key opens the menu through the platform; Shift+F10 is ours.
+    if (state() != QAbstractItemView::EditingState && event->key() == Qt::Key_F10 &&
+        event->modifiers() == Qt::ShiftModifier) {
+        popUpRowMenu(true, QPoint());
+        event->accept();
+        return;
+    }
     if (state() != QAbstractItemView::EditingState && event->modifiers() == Qt::NoModifier) {
         if (event->key() == Qt::Key_Delete) {
-            const QList<int> doomed = selectedWholeRows();
+            const QList<int> doomed = rowsToDelete();
             if (!doomed.isEmpty()) {
                 emit deleteRowsRequested(doomed);
                 event->accept();
@@ -234,9 +262,61 @@ void WordGrid::keyPressEvent(QKeyEvent *event)
             m_rows->revertPending();
             event->accept();
             return;
+        } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+            // Enter opens the current cell; F2, the usual key, starts a test.
+            if (edit(currentIndex(), EditKeyPressed, event)) {
+                event->accept();
+                return;
+            }
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+void WordGrid::contextMenuEvent(QContextMenuEvent *event)
+{
+    event->accept();
+    popUpRowMenu(event->reason() == QContextMenuEvent::Keyboard, event->globalPos());
+}
+
+void WordGrid::popUpRowMenu(bool fromKeyboard, const QPoint &globalPos)
+{
+    QMenu menu(this);
+    menu.addActions(actions());
+    if (menu.actions().isEmpty())
+        return;
+    QPoint at = globalPos;
+    if (fromKeyboard) {
+        // From the keyboard the menu opens at the current cell with its
+        // first item active, so that it is read out and Enter runs it.
+        menu.setActiveAction(menu.actions().constFirst());
+        const QRect cell = visualRect(currentIndex());
+        at = viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
+    }
+    menu.exec(at);
+}
+
+bool WordGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (!isVisible())
+        return false;
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    const QSqlTableModel *table = m_rows->table();
+    if (QWidget *editor = indexWidget(index); editor && table)
+        editor->setAccessibleName(editorName(table->record().fieldName(index.column())));
+    return true;
+}
+
+void WordGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const QModelIndex before = currentIndex();
+    QTableView::closeEditor(editor, hint);
+    // Tab past the last cell or Shift+Tab before the first leaves the grid.
+    const bool onward = hint == QAbstractItemDelegate::EditNextItem;
+    if ((onward || hint == QAbstractItemDelegate::EditPreviousItem) && currentIndex() == before &&
+        state() != QAbstractItemView::EditingState)
+        focusNextPrevChild(onward);
 }
 
 QModelIndex WordGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
@@ -250,6 +330,11 @@ QModelIndex WordGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
         return m_rows->index(last >= 0 ? last : m_rows->newRow(), lastVisibleColumn());
     }
 
+    // The cells end at the first and the last: Tab from an open cell never
+    // wraps round to the other end.
+    if (current.isValid() && cursorAction == MovePrevious && current.row() == 0 &&
+        current.column() == firstVisibleColumn())
+        return QModelIndex();
     if (current.isValid() && current.row() == lastRow) {
         const bool down = cursorAction == MoveDown || cursorAction == MovePageDown;
         const bool onward = cursorAction == MoveNext && current.column() == lastVisibleColumn();
@@ -261,6 +346,8 @@ QModelIndex WordGrid::moveCursor(CursorAction cursorAction, Qt::KeyboardModifier
             if (!m_rows->hasPendingEdit() && current.row() + 1 < m_rows->rowCount())
                 return m_rows->index(current.row() + 1, onward ? firstVisibleColumn() : current.column());
             return current;
+        } else if (onward) {
+            return QModelIndex();
         }
     }
     return QTableView::moveCursor(cursorAction, modifiers);

@@ -8,16 +8,22 @@ class QSqlTableModel;
 class WordRowsModel;
 
 // The grid of one category's words: English, article and foreign word of
-// each row, then a blank row for a new word.  It edits in place: typing or F2
-// opens a cell, Enter keeps the cell's new text, Esc drops it (a second Esc
-// drops the row's unsaved edits), Tab moves on through the cells.  A row is
-// saved when the grid moves to another row; the window saves what is left
-// when it loads other words or closes.
+// each row, then a blank row for a new word.  It edits in place: typing or
+// Enter opens a cell (F2 belongs to the Test menu), Enter keeps the cell's new
+// text, Esc drops it (a second Esc drops the row's unsaved edits).  The arrow
+// keys move between cells; Tab leaves the grid for the next control, except
+// from an open cell, where it moves on to the next cell as a form does, and
+// leaves the grid only past its first or last cell.  Delete removes the rows
+// selected whole, or else the current row.  A row is saved when the grid
+// moves to another row; the window saves what is left when it loads other
+// words or closes.  A grid that is not on show takes no keys and opens no
+// cell.
 class WordGrid : public QTableView
 {
     Q_OBJECT
 public:
     explicit WordGrid(QWidget *parent = nullptr);
+    using QTableView::edit;
 
     // The rows shown: the table model's rows and the blank row.
     WordRowsModel *rows() const { return m_rows; }
@@ -52,10 +58,14 @@ signals:
 protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void layOutColumns();
+    void popUpRowMenu(bool fromKeyboard, const QPoint &globalPos);
     void goToRow(int row);
     int firstVisibleColumn() const;
     int lastVisibleColumn() const;

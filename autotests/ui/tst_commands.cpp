@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -71,6 +72,7 @@ private slots:
     void readmePath_data();
     void readmePath();
     void readmeMissingDoesNothing();
+    void readmeWithoutADesktopViewerShowsOurWindow();
     void aboutBoxShowsModallyAndHides();
     void smallTabsStored();
 };
@@ -234,6 +236,33 @@ void tst_Commands::readmeMissingDoesNothing()
     QCOMPARE(opened, 0);
     QVERIFY(win.env.dialogs.boxes.isEmpty());
     QCOMPARE(win.env.exit.ended, 0);
+}
+
+void tst_Commands::readmeWithoutADesktopViewerShowsOurWindow()
+{
+    Window win;
+    QFile readme(win.env.path(QStringLiteral("readme.txt")));
+    QVERIFY(readme.open(QIODevice::WriteOnly));
+    readme.write("velko-VOCABULARY\n\nKeyboard: F2 starts a test. \xc3\xa9\n");
+    readme.close();
+    win.w->setProgramFolder(win.env.folder());
+    int asked = 0;
+    win.w->openUrl = [&](const QUrl &) {
+        ++asked;
+        return false; // no handler for text files on this desktop
+    };
+    win.ui().mnuHelpReadme->trigger();
+    QCOMPARE(asked, 1);
+    auto *viewer = win.w->findChild<QPlainTextEdit *>(QStringLiteral("txtReadme"));
+    QVERIFY(viewer);
+    QVERIFY(viewer->isVisible());
+    QVERIFY(viewer->isReadOnly());
+    QCOMPARE(viewer->toPlainText(), QStringLiteral("velko-VOCABULARY\n\nKeyboard: F2 starts a test. \u00e9\n"));
+    QVERIFY(win.env.dialogs.boxes.isEmpty());
+
+    // A second time the same window comes back, not a second one.
+    win.ui().mnuHelpReadme->trigger();
+    QCOMPARE(win.w->findChildren<QPlainTextEdit *>(QStringLiteral("txtReadme")).size(), 1);
 }
 
 void tst_Commands::aboutBoxShowsModallyAndHides()

@@ -1,0 +1,424 @@
+// The main window with the keyboard alone, and what a screen reader is told:
+// where the focus goes, that Tab leaves every control, that a hidden grid
+// changes nothing, that Delete and the menu key work on the grid's current
+// row, and that every control has a name.
+#include "common/TestEnvironment.h"
+
+#include "app/Dialogs.h"
+#include "app/Messages.h"
+#include "app/frmIntro.h"
+#include "db/Database.h"
+#include "settings/Registry.h"
+#include "ui/frmGlobal.h"
+#include "ui_frmGlobal.h"
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidgetItemIterator>
+#include <memory>
+
+namespace {
+
+// The main window, active, on a database of one language with a category
+// of three words.
+struct KeyboardWindow
+{
+    TestEnvironment env;
+    Registry registry;
+    frmIntro intro{env.platform};
+    std::unique_ptr<frmGlobal> w;
+    qint32 animals = 0;
+
+    KeyboardWindow()
+    {
+        const QString path = env.makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint32 german = addLanguage(*db, QStringLiteral("German"));
+            animals = addCategory(*db, QStringLiteral("Animals"), german);
+            addWord(*db, animals, QStringLiteral("ape"), QStringLiteral("der"), QStringLiteral("Affe"));
+            addWord(*db, animals, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
+            addWord(*db, animals, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+        }
+        w = std::make_unique<frmGlobal>(env.platform, registry, intro);
+        w->Form_Load();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+    }
+    Ui::frmGlobal &ui() { return w->form(); }
+    WordGrid *grid() { return ui().grdWords; }
+    WordRowsModel *rows() { return grid()->rows(); }
+    int field(const char *name) { return rows()->fieldIndex(QLatin1String(name)); }
+
+    // Chooses the category in the tree with the keyboard: its node becomes
+    // the tree's current one, which loads its words.
+    void openAnimals()
+    {
+        QTreeWidget *tree = ui().tvwCategories;
+        tree->setFocus();
+        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+            if (frmGlobal::nodeKey(*it) == QStringLiteral("T %1").arg(animals))
+                tree->setCurrentItem(*it);
+        }
+        QVERIFY(ui().pnlWords->isVisible());
+        QCOMPARE(rows()->realRowCount(), 3);
+    }
+    // The grid with the focus on a cell of `row` (-1: the blank row).
+    void focusGridRow(int row)
+    {
+        grid()->setFocus();
+        const int r = row < 0 ? rows()->newRow() : row;
+        grid()->setCurrentIndex(rows()->index(r, field("WordEnglish")));
+        QCOMPARE(QApplication::focusWidget(), grid());
+    }
+
+    // Every word as "category|english", in ID order.
+    QStringList words()
+    {
+        QStringList out;
+        auto rs = w->dbVocabulary()->OpenRecordset(
+            QStringLiteral("SELECT Category, WordEnglish FROM Words ORDER BY ID"), Db::dbOpenSnapshot);
+        for (; !rs->EOF_(); rs->MoveNext())
+            out << rs->Field(QStringLiteral("Category")).toString() + QLatin1Char('|') +
+                       rs->Field(QStringLiteral("WordEnglish")).toString();
+        return out;
+    }
+
+    void startTest()
+    {
+        ui().tabsGlobal->setCurrentIndex(1);
+        ui().lstCategories->item(0)->setSelected(true);
+        ui().cmdStartStop->click();
+        QVERIFY(w->testRunning());
+    }
+};
+
+QString accessibleName(QObject *object)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(object);
+    return face ? face->text(QAccessible::Name) : QString();
+}
+
+QString describe(QWidget *widget)
+{
+    return widget ? QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName()
+                  : QStringLiteral("nothing");
+}
+
+} // namespace
+
+class tst_Keyboard : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void hiddenGridKeepsNoFocusAndChangesNothing_data();
+    void hiddenGridKeepsNoFocusAndChangesNothing();
+    void tabLeavesEveryList_data();
+    void tabLeavesEveryList();
+    void deleteActsOnTheCurrentRow_data();
+    void deleteActsOnTheCurrentRow();
+    void cellOpensWithEnterAndIsNamed_data();
+    void cellOpensWithEnterAndIsNamed();
+    void startPutsTheKeyboardInTheAnswerBox_data();
+    void startPutsTheKeyboardInTheAnswerBox();
+    void answerBoxNamesTheWordAsked();
+    void ctrlTabChangesTheTabFromEveryList_data();
+    void ctrlTabChangesTheTabFromEveryList();
+    void everyControlHasAName();
+};
+
+void tst_Keyboard::hiddenGridKeepsNoFocusAndChangesNothing_data()
+{
+    QTest::addColumn<int>("row"); // -1: the blank row
+    QTest::addColumn<int>("away");
+    QTest::addRow("a word, by the test tab") << 1 << 1;
+    QTest::addRow("a word, by the options") << 1 << 2;
+    QTest::addRow("the blank row, by the test tab") << -1 << 1;
+}
+
+void tst_Keyboard::hiddenGridKeepsNoFocusAndChangesNothing()
+{
+    QFETCH(int, row);
+    QFETCH(int, away);
+    KeyboardWindow f;
+    f.openAnimals();
+    f.focusGridRow(row);
+    const QStringList before = f.words();
+
+    f.ui().tabsGlobal->setCurrentIndex(away);
+    f.ui().tabsGlobal->setCurrentIndex(0);
+
+    // Back on the tree's root: the grid is hidden and the focus is elsewhere.
+    QVERIFY(!f.grid()->isVisible());
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(!focus || focus->isVisible(), qPrintable(describe(focus)));
+    QVERIFY(focus != f.grid() && !f.grid()->isAncestorOf(focus));
+
+    // Keys that still reach the hidden grid change nothing.
+    QTest::keyClicks(f.grid(), QStringLiteral("zebra"));
+    QTest::keyClick(f.grid(), Qt::Key_Return);
+    QTest::keyClick(f.grid(), Qt::Key_Delete);
+    QVERIFY(f.w->saveWordEdits());
+    f.ui().tabsGlobal->setCurrentIndex(2);
+    QCOMPARE(f.words(), before);
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+}
+
+void tst_Keyboard::tabLeavesEveryList_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("lastRow"); // else the first
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<bool>("duringTest");
+    QTest::addRow("word grid, Tab") << "grdWords" << false << false << false;
+    QTest::addRow("word grid, Shift+Tab from the first cell") << "grdWords" << false << true << false;
+    QTest::addRow("word grid, Tab from the blank row") << "grdWords" << true << false << false;
+    QTest::addRow("review stack, Tab") << "lstStack" << false << false << true;
+    QTest::addRow("review stack, Shift+Tab") << "lstStack" << false << true << true;
+    QTest::addRow("review stack, Tab from the last row") << "lstStack" << true << false << true;
+    QTest::addRow("categories to test, Tab") << "lstCategories" << false << false << false;
+    QTest::addRow("tree, Shift+Tab") << "tvwCategories" << false << true << false;
+}
+
+void tst_Keyboard::tabLeavesEveryList()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, lastRow);
+    QFETCH(bool, backwards);
+    QFETCH(bool, duringTest);
+    KeyboardWindow f;
+    if (duringTest)
+        f.startTest();
+    else if (control == QLatin1String("lstCategories"))
+        f.ui().tabsGlobal->setCurrentIndex(1);
+    else
+        f.openAnimals();
+    auto *view = f.w->findChild<QAbstractItemView *>(control);
+    QVERIFY(view);
+    QVERIFY(view->isVisible());
+    QVERIFY(view->model()->rowCount() > 0);
+    view->setFocus();
+    const int row = lastRow ? view->model()->rowCount() - 1 : 0;
+    int column = 0;
+    while (view->model()->columnCount() > column + 1 && qobject_cast<QTableView *>(view) &&
+           static_cast<QTableView *>(view)->isColumnHidden(column))
+        ++column;
+    view->setCurrentIndex(view->model()->index(row, column));
+    QCOMPARE(QApplication::focusWidget(), view);
+
+    if (backwards)
+        QTest::keyClick(view, Qt::Key_Backtab, Qt::ShiftModifier);
+    else
+        QTest::keyClick(view, Qt::Key_Tab);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus != view, qPrintable(control + QStringLiteral(" kept the focus")));
+    QVERIFY2(focus && focus->isVisible(), qPrintable(describe(focus)));
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+}
+
+void tst_Keyboard::ctrlTabChangesTheTabFromEveryList_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("backwards");
+    QTest::addColumn<int>("tab");
+    QTest::addRow("word grid") << "grdWords" << false << 1;
+    QTest::addRow("tree, backwards") << "tvwCategories" << true << 2;
+    QTest::addRow("categories to test") << "lstCategories" << false << 2;
+    QTest::addRow("review stack, backwards") << "lstStack" << true << 0;
+}
+
+void tst_Keyboard::ctrlTabChangesTheTabFromEveryList()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, backwards);
+    QFETCH(int, tab);
+    KeyboardWindow f;
+    f.openAnimals();
+    if (control == QLatin1String("lstStack")) {
+        f.startTest();
+        f.env.dialogs.answer({MsgBox::Yes}); // leave the test
+    } else if (control == QLatin1String("lstCategories")) {
+        f.ui().tabsGlobal->setCurrentIndex(1);
+    }
+    auto *view = f.w->findChild<QAbstractItemView *>(control);
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, view == f.grid() ? f.field("WordEnglish") : 0));
+    const QStringList before = f.words();
+
+    QTest::keyClick(view, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
+                    backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
+    QCOMPARE(f.ui().tabsGlobal->currentIndex(), tab);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY2(focus && focus->isVisible(), qPrintable(describe(focus)));
+    QVERIFY(!f.grid()->isEditing());
+    QCOMPARE(f.words(), before);
+}
+
+void tst_Keyboard::deleteActsOnTheCurrentRow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("Delete key") << "key";
+    QTest::addRow("menu key, first item, Enter") << "menu";
+}
+
+void tst_Keyboard::deleteActsOnTheCurrentRow()
+{
+    QFETCH(QString, how);
+    KeyboardWindow f;
+    f.openAnimals();
+    f.focusGridRow(1);
+    QVERIFY(f.grid()->selectedWholeRows().isEmpty());
+
+    if (how == QLatin1String("key")) {
+        QTest::keyClick(f.grid(), Qt::Key_Delete);
+    } else {
+        QString active = QStringLiteral("(no menu)");
+        QTimer::singleShot(0, f.w.get(), [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            active = menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("(none)");
+            if (menu->activeAction())
+                QTest::keyClick(menu, Qt::Key_Return);
+            else
+                menu->close();
+        });
+        const QRect cell = f.grid()->visualRect(f.grid()->currentIndex());
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, cell.center(),
+                                  f.grid()->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(f.grid(), &menuKey);
+        QCOMPARE(active, QStringLiteral("Delete Row"));
+    }
+
+    const QString id = QString::number(f.animals);
+    QCOMPARE(f.words(), QStringList({id + QStringLiteral("|ape"), id + QStringLiteral("|dog")}));
+    QCOMPARE(f.rows()->realRowCount(), 2);
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+}
+
+void tst_Keyboard::cellOpensWithEnterAndIsNamed_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("name");
+    QTest::addRow("English") << "WordEnglish" << "English word";
+    QTest::addRow("article") << "Article" << "Article";
+    QTest::addRow("foreign") << "WordForeign" << "Foreign word";
+}
+
+void tst_Keyboard::cellOpensWithEnterAndIsNamed()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, name);
+    KeyboardWindow f;
+    f.openAnimals();
+    f.focusGridRow(0);
+    const QModelIndex cell = f.rows()->index(0, f.rows()->fieldIndex(field));
+    f.grid()->setCurrentIndex(cell);
+    QTest::keyClick(f.grid(), Qt::Key_Return);
+    QVERIFY(f.grid()->isEditing());
+    QWidget *editor = f.grid()->indexWidget(cell);
+    QVERIFY(editor);
+    QCOMPARE(accessibleName(editor), name);
+    // The editor holds the cell's text; Esc leaves the word as it was.
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!f.grid()->isEditing());
+    QVERIFY(!f.rows()->hasPendingEdit());
+}
+
+void tst_Keyboard::startPutsTheKeyboardInTheAnswerBox_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addRow("button") << "button";
+    QTest::addRow("menu") << "menu";
+    QTest::addRow("F2") << "F2";
+}
+
+void tst_Keyboard::startPutsTheKeyboardInTheAnswerBox()
+{
+    QFETCH(QString, how);
+    KeyboardWindow f;
+    f.ui().tabsGlobal->setCurrentIndex(1);
+    f.ui().lstCategories->item(0)->setSelected(true);
+    if (how == QLatin1String("button")) {
+        f.ui().cmdStartStop->setFocus();
+        QTest::keyClick(f.ui().cmdStartStop, Qt::Key_Space);
+    } else if (how == QLatin1String("menu")) {
+        f.ui().lstCategories->setFocus();
+        f.ui().mnuTestStart->trigger();
+    } else {
+        f.ui().lstCategories->setFocus();
+        QTest::keyClick(f.ui().lstCategories, Qt::Key_F2);
+    }
+    QVERIFY(f.w->testRunning());
+    QCOMPARE(QApplication::focusWidget(), f.ui().txtWordForeign);
+
+    // The first answer typed lands in the box and is judged.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    QCOMPARE(f.ui().txtWordForeign->text(), QStringLiteral("x"));
+}
+
+void tst_Keyboard::answerBoxNamesTheWordAsked()
+{
+    KeyboardWindow f;
+    const QString idle = accessibleName(f.ui().txtWordForeign);
+    QVERIFY(!idle.isEmpty());
+    f.startTest();
+    const QString first = f.ui().txtWordEnglish->text();
+    QCOMPARE(accessibleName(f.ui().txtWordForeign), QStringLiteral("Answer for: ") + first);
+
+    QTest::keyClicks(f.ui().txtWordForeign, QStringLiteral("wrong"));
+    QTest::keyClick(f.ui().txtWordForeign, Qt::Key_Return);
+    QCOMPARE(accessibleName(f.ui().txtWordForeign), QStringLiteral("Answer for: ") + f.ui().txtWordEnglish->text());
+
+    // A hint is read in its box; the focus comes back for the answer.
+    f.ui().cmdHint->setFocus();
+    QTest::keyClick(f.ui().cmdHint, Qt::Key_Space);
+    QCOMPARE(f.env.dialogs.boxes.size(), 2);
+    QCOMPARE(QApplication::focusWidget(), f.ui().txtWordForeign);
+
+    f.ui().cmdStartStop->click();
+    QCOMPARE(accessibleName(f.ui().txtWordForeign), idle);
+}
+
+void tst_Keyboard::everyControlHasAName()
+{
+    KeyboardWindow f;
+    auto checkShownControls = [&f] {
+        const QList<QWidget *> widgets = f.w->findChildren<QWidget *>();
+        for (QWidget *widget : widgets) {
+            if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus))
+                continue;
+            QVERIFY2(!accessibleName(widget).trimmed().isEmpty(), qPrintable(describe(widget)));
+        }
+    };
+    f.openAnimals();
+    checkShownControls();
+    f.ui().tabsGlobal->setCurrentIndex(2);
+    checkShownControls();
+    f.startTest();
+    checkShownControls();
+    // Status panels and labels say what they show; nothing is read as "1".
+    const QStringList panels = {QStringLiteral("sbrPanel1"), QStringLiteral("sbrDate"), QStringLiteral("sbrTime")};
+    for (const QString &panel : panels) {
+        auto *label = f.w->findChild<QLabel *>(panel);
+        QVERIFY(!accessibleName(label).isEmpty());
+        QVERIFY2(accessibleName(label).contains(label->text()), qPrintable(panel));
+    }
+    QCOMPARE(accessibleName(f.ui().lblSelectCat), f.ui().lblSelectCat->text());
+    QCOMPARE(f.ui().tvwCategories->headerItem()->text(0), accessibleName(f.ui().tvwCategories));
+    QCOMPARE(f.ui().lstStack->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Word and weight"));
+    for (QWidget *button : f.ui().tbrToolBar->findChildren<QWidget *>())
+        QVERIFY2(!button->inherits("QAbstractButton") || !accessibleName(button).isEmpty(), qPrintable(describe(button)));
+}
+
+QTEST_MAIN(tst_Keyboard)
+#include "tst_keyboard.moc"

@@ -1,0 +1,541 @@
+#!/usr/bin/python3
+"""Walks velko-VOCABULARY's main window as a screen reader sees it.
+
+Run by scripts/a11y-check.sh, which starts the program on a virtual display
+with the accessibility bus; see there.  The database must hold a language
+with a category of words.  With the keyboard alone, the walk
+
+  - chooses the category in the tree, and Tabs round the first tab, the
+    options, and the test tab with a test under way (started with F2),
+    printing each control's role and name; Shift+Tab must go back the same
+    way, and nothing may trap the focus;
+  - opens the word grid's menu with the menu key (its first item active);
+  - goes round the tabs with Ctrl+Tab from the word grid, and after every
+    change of tab checks that no control out of sight has the focus;
+  - checks that every focusable control on show has a name and a role, and
+    that after F2 the answer box has the focus and names the word asked.
+
+Prints the walk and every fault; exits 1 when there was a fault, 2 when the
+walk could not be made.
+"""
+
+import ctypes
+import sys
+import time
+
+import pyatspi
+from gi.repository import Atspi, GLib
+from pyatspi import Registry
+
+TITLE = "velko-VOCABULARY"
+# X key codes as Xvfb's default keymap has them.
+KEY_TAB = 23
+KEY_SHIFT = 50
+KEY_CONTROL = 37
+KEY_DOWN = 116
+KEY_RIGHT = 114
+KEY_LEFT = 113
+KEY_HOME = 110
+KEY_ESCAPE = 9
+KEY_MENU = 135
+KEY_SPACE = 65
+KEY_F2 = 68
+
+# Views whose children are items, not controls: the walk stops at them.
+ITEM_VIEWS = {
+    pyatspi.ROLE_TABLE,
+    pyatspi.ROLE_TREE,
+    pyatspi.ROLE_TREE_TABLE,
+    pyatspi.ROLE_LIST,
+    pyatspi.ROLE_LIST_BOX,
+    # Its tabs say "focused" whenever they are current.
+    pyatspi.ROLE_PAGE_TAB_LIST,
+}
+
+faults = []
+
+
+def fault(text):
+    faults.append(text)
+    print("FAULT: " + text, flush=True)
+
+
+def settle(seconds=0.25):
+    """Waits, handling the events of the bus meanwhile: the states read
+    from it are only kept current while its events are handled."""
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while time.time() < end:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
+def press(code, *modifiers):
+    """Presses a key and waits until the focus moves, or a little while."""
+    seen = Focus.events
+    for m in modifiers:
+        Registry.generateKeyboardEvent(m, None, pyatspi.KEY_PRESS)
+    Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
+    for m in reversed(modifiers):
+        Registry.generateKeyboardEvent(m, None, pyatspi.KEY_RELEASE)
+    context = GLib.MainContext.default()
+    end = time.time() + 0.5
+    while time.time() < end and Focus.events == seen:
+        while context.iteration(False):
+            pass
+        time.sleep(0.01)
+    settle(0.05)
+
+
+def states(acc):
+    try:
+        return acc.getState()
+    except Exception:
+        return None
+
+
+def has(acc, state):
+    s = states(acc)
+    return s is not None and s.contains(state)
+
+
+def children(acc):
+    try:
+        return [acc.getChildAtIndex(i) for i in range(acc.childCount)]
+    except Exception:
+        return []
+
+
+def walk_tree(acc, visit, depth=0):
+    """Calls visit on acc and everything below it that is a control."""
+    if acc is None or depth > 40:
+        return
+    visit(acc)
+    try:
+        role = acc.getRole()
+    except Exception:
+        return
+    if role in ITEM_VIEWS:
+        return
+    for child in children(acc):
+        walk_tree(child, visit, depth + 1)
+
+
+def describe(acc):
+    if acc is None:
+        return "(nothing)"
+    try:
+        role = acc.getRoleName()
+    except Exception:
+        role = "?"
+    try:
+        name = acc.name
+    except Exception:
+        name = ""
+    return '%s "%s"' % (role, name)
+
+
+def give_focus_to_window_under_pointer():
+    """Does what a window manager does for a new window: gives it the
+    keyboard.  Qt ignores the keyboard that only follows the pointer."""
+    try:
+        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
+    except OSError:
+        return False
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XQueryPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        return False
+    root = x11.XDefaultRootWindow(display)
+    root_back, child = ctypes.c_ulong(), ctypes.c_ulong()
+    ints = [ctypes.c_int() for _ in range(4)]
+    mask = ctypes.c_uint()
+    x11.XQueryPointer(display, root, ctypes.byref(root_back), ctypes.byref(child),
+                      *[ctypes.byref(i) for i in ints], ctypes.byref(mask))
+    ok = child.value != 0
+    if ok:
+        revert_to_parent = 2
+        x11.XSetInputFocus(display, child.value, revert_to_parent, 0)
+        x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    return ok
+
+
+def find_window():
+    deadline = time.time() + 20
+    while time.time() < deadline:
+        desktop = Registry.getDesktop(0)
+        for app in children(desktop):
+            for window in children(app):
+                try:
+                    if window.name == TITLE and window.getRole() == pyatspi.ROLE_FRAME and has(
+                        window, pyatspi.STATE_SHOWING
+                    ):
+                        return window
+                except Exception:
+                    pass
+        time.sleep(0.3)
+    return None
+
+
+ITEMS = {
+    pyatspi.ROLE_TABLE_CELL,
+    pyatspi.ROLE_LIST_ITEM,
+    pyatspi.ROLE_TREE_ITEM,
+    pyatspi.ROLE_PAGE_TAB,
+}
+
+
+class Focus:
+    """The control with the keyboard focus, as the bus's events tell it.
+    An item of a list, tree or grid stands for its view: Tab moves between
+    controls, arrow keys between items."""
+
+    current = None
+    item = None
+    events = 0
+
+    @classmethod
+    def changed(cls, event):
+        cls.events += 1
+        source = event.source
+        try:
+            role = source.getRole()
+            if role == pyatspi.ROLE_PAGE_TAB:
+                return  # tabs report the focus when made current; the bar has it
+            item = None
+            if role in ITEMS:
+                item = source
+                source = source.parent
+        except Exception:
+            return
+        if event.detail1:
+            cls.current = source
+            cls.item = item
+        elif item is None and cls.current is not None and key_of(cls.current) == key_of(source):
+            cls.current = None
+            cls.item = None
+
+
+def focused(window):
+    """The control with the focus: the last one the events named, if it
+    still says so, or else the one whose state says so."""
+    wait_until(lambda: Focus.current is not None, 0.5)
+    acc = Focus.current
+    if acc is not None and has(acc, pyatspi.STATE_FOCUSED):
+        return acc
+    Focus.current = polled_focus(window)
+    return Focus.current
+
+
+def polled_focus(window):
+    """The innermost control whose state says it has the focus."""
+    found = []
+
+    def visit(acc):
+        if has(acc, pyatspi.STATE_FOCUSED) and acc is not window:
+            found.append(acc)
+
+    walk_tree(window, visit)
+    return found[-1] if found else None
+
+
+def key_of(acc):
+    """What tells two controls apart across two looks at the tree."""
+    if acc is None:
+        return None
+    path = []
+    node = acc
+    for _ in range(40):
+        try:
+            parent = node.parent
+            index = node.getIndexInParent()
+        except Exception:
+            break
+        if parent is None:
+            break
+        path.append(index)
+        node = parent
+    return (describe(acc), tuple(reversed(path)))
+
+
+FOUND = {}
+
+
+def find_once(window, name, test):
+    """The first control below window that passes test, looked up once: the
+    controls stay, only their states change."""
+    if name not in FOUND:
+        found = []
+
+        def visit(acc):
+            try:
+                if not found and test(acc):
+                    found.append(acc)
+            except Exception:
+                pass
+
+        walk_tree(window, visit)
+        if not found:
+            return None
+        FOUND[name] = found[0]
+    return FOUND[name]
+
+
+def wait_until(test, seconds=2.0):
+    """Handles the bus's events until test() holds, or the time is up."""
+    context = GLib.MainContext.default()
+    end = time.time() + seconds
+    while True:
+        try:
+            if test():
+                return True
+        except Exception:
+            pass
+        if time.time() >= end:
+            return False
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
+def tab_page(window):
+    """The index of the tab on show: the page of the tab widget on show."""
+    pane = find_once(window, "pages", lambda acc: acc.getRole() == pyatspi.ROLE_LAYERED_PANE)
+    if pane is None:
+        return None
+    for i, page in enumerate(children(pane)):
+        if has(page, pyatspi.STATE_SHOWING):
+            return i
+    return None
+
+
+def check_focus_shown(window, where):
+    acc = focused(window)
+    if acc is None:
+        return None
+    if not has(acc, pyatspi.STATE_SHOWING) or not has(acc, pyatspi.STATE_VISIBLE):
+        fault("%s: the focus is on %s, which is not on show" % (where, describe(acc)))
+    return acc
+
+
+def check_names(window, where):
+    def visit(acc):
+        if not has(acc, pyatspi.STATE_FOCUSABLE) or not has(acc, pyatspi.STATE_SHOWING):
+            return
+        try:
+            role = acc.getRole()
+            name = acc.name
+        except Exception:
+            return
+        if role in (pyatspi.ROLE_UNKNOWN, pyatspi.ROLE_INVALID):
+            fault("%s: a focusable control has no role: %s" % (where, describe(acc)))
+        if not name or not name.strip():
+            fault("%s: a focusable control has no name: %s" % (where, describe(acc)))
+
+    walk_tree(window, visit)
+
+
+def tab_round(window, where, limit=15):
+    """Tabs until the focus comes back to where it started.  Returns the walk."""
+    start = focused(window)
+    walk = [start]
+    current = start
+    for _ in range(limit):
+        press(KEY_TAB)
+        after = check_focus_shown(window, where)
+        if key_of(after) == key_of(current):
+            fault("%s: Tab does not leave %s" % (where, describe(current)))
+            return walk
+        if key_of(after) == key_of(start):
+            break
+        walk.append(after)
+        current = after
+    else:
+        fault("%s: Tab never came back to %s" % (where, describe(start)))
+        return walk
+    # Shift+Tab goes back the same way.
+    back = [focused(window)]
+    for _ in range(len(walk)):
+        press(KEY_TAB, KEY_SHIFT)
+        after = check_focus_shown(window, where)
+        if key_of(after) == key_of(back[-1]):
+            fault("%s: Shift+Tab does not leave %s" % (where, describe(back[-1])))
+            break
+        back.append(after)
+    expected = [key_of(a) for a in [walk[0]] + list(reversed(walk[1:])) + [walk[0]]]
+    if [key_of(a) for a in back] != expected[: len(back)]:
+        fault("%s: Shift+Tab does not retrace Tab: %s" % (where, " < ".join(describe(a) for a in back)))
+    return walk
+
+
+STARTED = time.time()
+
+
+def print_walk(title, walk):
+    print("%s (%.0f s):" % (title, time.time() - STARTED))
+    print("    " + " > ".join(describe(acc) for acc in walk))
+
+
+def tab_to(window, test, limit=15):
+    """Tabs until test(focused control) holds; False when it never does."""
+    for _ in range(limit):
+        acc = focused(window)
+        try:
+            if acc is not None and test(acc):
+                return True
+        except Exception:
+            pass
+        press(KEY_TAB)
+    return False
+
+
+def role_is(*roles):
+    return lambda acc: acc.getRole() in roles
+
+
+def go_to_tab(window, index, where):
+    """Chooses a tab as a keyboard user does: Tab to the tab bar, then the
+    arrow keys."""
+    if not tab_to(window, role_is(pyatspi.ROLE_PAGE_TAB_LIST)):
+        fault("%s: Tab never reaches the tabs" % where)
+        return False
+    for _ in range(3):
+        now = tab_page(window)
+        if now == index:
+            break
+        press(KEY_RIGHT if now is None or now < index else KEY_LEFT)
+    settle(0.3)
+    if tab_page(window) != index:
+        fault("%s: the arrow keys do not choose tab %d" % (where, index))
+        return False
+    check_focus_shown(window, where)
+    return True
+
+
+def word_grid(window):
+    return find_once(
+        window,
+        "grid",
+        lambda acc: acc.getRole() == pyatspi.ROLE_TABLE and acc.name == "Words of the category",
+    )
+
+
+def choose_category(window, where):
+    """In the tree: from the root down, opening each node, until a node
+    shows words."""
+    if not tab_to(window, role_is(pyatspi.ROLE_TREE, pyatspi.ROLE_TREE_TABLE)):
+        fault("%s: Tab never reaches the tree" % where)
+        return False
+    press(KEY_HOME)
+    for _ in range(4):
+        press(KEY_RIGHT)
+        press(KEY_DOWN)
+        grid = word_grid(window)
+        if grid is not None and has(grid, pyatspi.STATE_SHOWING):
+            return True
+    fault("%s: no node of the tree shows words" % where)
+    return False
+
+
+def round_of(window, title):
+    check_names(window, title)
+    walk = tab_round(window, title)
+    print_walk(title, walk)
+    return walk
+
+
+def main():
+    Registry.registerEventListener(Focus.changed, "object:state-changed:focused")
+    window = find_window()
+    if window is None:
+        print("a11y-walk: no window titled %s on the accessibility bus" % TITLE, file=sys.stderr)
+        return 2
+    # Read every state from the program itself: what the bus keeps of an
+    # application goes stale unless all of its events are handled.
+    try:
+        window.getApplication().set_cache_mask(Atspi.Cache.NONE)
+    except Exception as error:
+        print("a11y-walk: cannot turn off the state cache: %s" % error, file=sys.stderr)
+    settle(0.5)
+    # Without a window manager the keyboard goes where the pointer is: rest
+    # it on the window's status bar, where it clicks nothing.
+    try:
+        x, y, width, height = window.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        Registry.generateMouseEvent(x + width // 2, y + height - 3, "abs")
+        settle(0.3)
+    except Exception as error:
+        print("a11y-walk: cannot place the pointer: %s" % error, file=sys.stderr)
+    if not give_focus_to_window_under_pointer():
+        print("a11y-walk: cannot give the window the keyboard", file=sys.stderr)
+        return 2
+    settle(0.5)
+    if tab_page(window) != 0:
+        print("a11y-walk: the window did not start on its first tab", file=sys.stderr)
+        return 2
+    Focus.current = polled_focus(window)
+    print("Focus at start: %s" % describe(focused(window)))
+    check_names(window, "at start")
+
+    if choose_category(window, "Categories tab"):
+        round_of(window, "Categories tab, a category chosen")
+        # The menu key on the grid: its menu, its first item active.
+        if tab_to(window, role_is(pyatspi.ROLE_TABLE)):
+            press(KEY_MENU)
+            wait_until(lambda: Focus.current.getRole() == pyatspi.ROLE_MENU_ITEM)
+            acc = Focus.current
+            print("Menu key on the word grid: %s" % describe(acc))
+            if acc is None or acc.getRole() != pyatspi.ROLE_MENU_ITEM:
+                fault("the menu key on the word grid gives no menu with an active item")
+            press(KEY_ESCAPE)
+
+        # A word chosen in the grid, then round the tabs and back: the tree
+        # shows its root again and the grid hides; it must not keep the focus.
+        if tab_to(window, role_is(pyatspi.ROLE_TABLE)):
+            press(KEY_DOWN)
+            for tab in (1, 2, 0):
+                press(KEY_TAB, KEY_CONTROL)
+                wait_until(lambda: tab_page(window) == tab)
+                if tab_page(window) != tab:
+                    fault("Ctrl+Tab from the word grid does not go on to tab %d" % tab)
+                    break
+                acc = check_focus_shown(window, "Ctrl+Tab from the word grid to tab %d" % tab)
+                print("Ctrl+Tab from the word grid, tab %d: %s" % (tab, describe(acc)))
+        else:
+            fault("Categories tab: Tab never reaches the word grid")
+
+    if go_to_tab(window, 2, "Options tab"):
+        round_of(window, "Options tab")
+
+    # A test under way: F2 starts it, the answer box has the keyboard, and
+    # nothing on the tab traps it.
+    if go_to_tab(window, 1, "Test tab"):
+        if tab_to(window, role_is(pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX)):
+            press(KEY_SPACE)
+            press(KEY_F2)
+            wait_until(lambda: Focus.current.getRole() == pyatspi.ROLE_TEXT)
+            acc = focused(window)
+            print("Focus after F2 starts a test: %s" % describe(acc))
+            if acc is None or acc.getRole() != pyatspi.ROLE_TEXT or not acc.name.startswith("Answer for"):
+                fault("after F2 starts a test the answer box has no focus, or does not name the word asked")
+            round_of(window, "Test tab, a test under way")
+        else:
+            fault("Test tab: Tab never reaches the list of categories")
+
+    if faults:
+        print("a11y-walk: %d fault(s)" % len(faults))
+        return 1
+    print("a11y-walk: no faults")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
