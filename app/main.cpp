@@ -2,6 +2,7 @@
 #include "app/gui_Main.h"
 #include "app/gui_QtDialogs.h"
 #include "settings/Registry.h"
+#include "settings/WindowZoom.h"
 #include "ui/WidgetResources.h"
 #include "ui/frmGlobal.h"
 #include "app/frmIntro.h"
@@ -36,6 +37,11 @@ int main(int argc, char *argv[])
             return runCommandLine(argc, argv);
     }
     initWidgetResources();
+    {
+        // Qt takes its scale only before the application object exists.
+        Registry settings;
+        WindowZoom::applyStoredZoom(settings);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
     QApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));

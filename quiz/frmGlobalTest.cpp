@@ -7,6 +7,7 @@
 #include "quiz/AnswerCheck.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
+#include "ui/TypingHelp.h"
 #include "ui/frmGlobalKeyboard.h"
 #include "ui_frmGlobal.h"
 
@@ -81,6 +82,7 @@ void frmGlobal::cmdStartStop_Click()
             on([&] { ui->lstCategories->setEnabled(false); });
             on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 14)); });
             on([&] { ShowNewWord(); });
+            on([&] { m_typingHelp->testStarted(); });
             // The first answer is typed at once, whatever started the test.
             on([&] { ui->txtWordForeign->setFocus(); });
         }
@@ -89,6 +91,7 @@ void frmGlobal::cmdStartStop_Click()
         on([&] { ui->txtWordForeign->setEnabled(false); });
         on([&] { ui->lstCategories->setEnabled(true); });
         on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 13)); });
+        on([&] { m_typingHelp->testStopped(); });
         on([&] { announceWordAsked(*this, QString()); });
     }
     on([] { MousePointer::setDefault(); });
@@ -160,6 +163,7 @@ void frmGlobal::txtWordForeign_KeyPress(int &keyAscii)
         dialogs.msgBox(message, MsgBox::OKOnly, programTitle());
     });
     on([&] { ui->txtWordForeign->setText(correct ? QString() : strCorrect); });
+    on([&] { m_typingHelp->verdictGiven(index, grade, HintUsed); });
     on([&] { m_stack.RateWord(index, AnswerCheck::factor(grade, HintUsed)); });
     on([&] { ShowNewWord(); });
 

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
   fonts-dejavu-core
   xvfb xauth x11-utils imagemagick
+  desktop-file-utils appstream groff-base
   at-spi2-core python3-pyatspi dbus
 )
 if [ "${VELKO_FUZZ:-0}" = 1 ]; then

@@ -7,7 +7,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELKO_BUILD_DIR:-$top/build}"
 
 "$top/scripts/install-deps.sh"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# The test script's folder and build type: after it, nothing is built again.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target velko-vocabulary template
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}/velko-VOCABULARY"

@@ -17,6 +17,28 @@ phase() {
 
 "$top/scripts/install-deps.sh"
 phase "install"
+
+# What the last passing run saw: the commit, every change and new file in the
+# checkout, the installed packages, the kind of run and its build folders.  Outside a git
+# checkout there is no such record and every run is complete.
+fingerprint() {
+  git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
+  {
+    git -C "$top" rev-parse HEAD
+    git -C "$top" diff --binary HEAD
+    git -C "$top" ls-files --others --exclude-standard -z | (cd "$top" && xargs -0 -r sha256sum)
+    dpkg-query -W
+    echo "sanitize=${VELKO_SKIP_SANITIZE:-0}"
+    ls -d "$build" "${VELKO_ASAN_BUILD_DIR:-$top/build-asan}" 2>/dev/null || true
+  } | sha256sum | cut -d' ' -f1
+}
+passed="$build/last-passing-run"
+seen=$(fingerprint)
+if [ -n "$seen" ] && [ "${VELKO_RERUN:-0}" != 1 ] && [ -f "$passed" ] && [ "$(cat "$passed")" = "$seen" ]; then
+  echo "== nothing changed since the passing run of $(date -r "$passed" '+%F %T'); VELKO_RERUN=1 runs it again"
+  exit 0
+fi
+rm -f "$passed"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$jobs"
 phase "build"
@@ -28,6 +50,14 @@ if [ -x "$top/scripts/window-check.sh" ]; then
   "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots"
   phase "window check"
 fi
+# The desktop entry, the AppStream metadata and the manual page.
+desktop-file-validate "$top"/resources/desktop/*.desktop
+appstreamcli validate --no-net "$top"/resources/desktop/*.metainfo.xml
+if [ -n "$(groff -man -ww -z -Tutf8 "$top"/resources/desktop/*.1 2>&1)" ]; then
+  groff -man -ww -z -Tutf8 "$top"/resources/desktop/*.1
+  exit 1
+fi
+phase "desktop files"
 if [ -x "$top/scripts/a11y-check.sh" ]; then
   "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
   phase "screen-reader check"
@@ -36,3 +66,5 @@ if [ "${VELKO_SKIP_SANITIZE:-0}" != 1 ]; then
   "$top/scripts/sanitize.sh"
   phase "sanitizer build and tests"
 fi
+[ -n "$seen" ] && echo "$seen" >"$passed"
+exit 0

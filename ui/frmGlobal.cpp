@@ -10,7 +10,9 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/basRegistry.h"
 #include "quiz/StackModel.h"
+#include "ui/TypingHelp.h"
 #include "ui/WidgetResources.h"
+#include "ui/ZoomOption.h"
 #include "ui/frmGlobalKeyboard.h"
 #include "ui_frmGlobal.h"
 
@@ -62,6 +64,8 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     ui->lstStack->verticalHeader()->setDefaultSectionSize(ui->lstStack->fontMetrics().height() + 2);
 
     wireControls();
+    m_typingHelp = new TypingHelp(*this);
+    m_zoomOption = new ZoomOption(*this);
 
     // A fixed-size window, as laid out, grown only as far as the desktop's
     // font needs.  The central area has no layout: it is as big as the tabs.

@@ -14,6 +14,8 @@ class frmCategory;
 class frmIntro;
 class Registry;
 class StackModel;
+class TypingHelp;
+class ZoomOption;
 class QTimer;
 class QTreeWidgetItem;
 struct Platform;
@@ -111,6 +113,9 @@ public:
     Registry &registry() const { return m_registry; }
     Ui::frmGlobal &form() const { return *ui; }
     frmCategory *categoryDialog() const { return m_frmCategory.get(); }
+    // Special characters and "I was right" (ui/TypingHelp); the window size option.
+    TypingHelp *typingHelp() const { return m_typingHelp; }
+    ZoomOption *zoomOption() const { return m_zoomOption; }
 
     // The key of a tree node ("Root", "S 3", "T 12"), empty for none.
     static QString nodeKey(const QTreeWidgetItem *node);
@@ -148,6 +153,8 @@ private:
     std::shared_ptr<Database> m_dbVocabulary;
     basStack::Module m_stack;
     StackModel *m_stackModel = nullptr;
+    TypingHelp *m_typingHelp = nullptr;
+    ZoomOption *m_zoomOption = nullptr;
     std::unique_ptr<frmCategory> m_frmCategory;
     QTimer *m_clock = nullptr;
     int m_currentTab = 0;

@@ -1,0 +1,198 @@
+// "I was right": a verdict taken back, checked against stacks worked out by hand.
+#include "quiz/LastVerdict.h"
+#include "quiz/StackModel.h"
+#include "quiz/basStack.h"
+
+#include "app/Failure.h"
+
+#include <QAbstractItemModelTester>
+#include <QTest>
+
+using AnswerCheck::Grade;
+using basStack::Module;
+
+namespace {
+// A test of `count` words, word 0 at `weight`, the rest at 1, queued 0, 1,
+// ... with word 0 on show: the state just before its answer is judged.
+struct Test
+{
+    Module stack;
+    qint32 onShow = -1;
+
+    Test(int count, float weight)
+    {
+        stack.TestWords.resize(count);
+        for (int i = 0; i < count; ++i)
+            stack.TestWords[i].WordEnglish = QStringLiteral("w%1").arg(i);
+        stack.TestWords[0].Weight = weight;
+        stack.LastTestWord = count - 1;
+        for (int i = 0; i < count; ++i)
+            stack.PushWord(i, 1.0f);
+        onShow = stack.PopWord();
+    }
+
+    // What the answer check does with a verdict on the word on show.
+    void judge(LastVerdict &verdict, Grade grade, bool hint)
+    {
+        verdict.given(stack, onShow, grade, hint);
+        stack.RateWord(onShow, AnswerCheck::factor(grade, hint));
+        onShow = stack.PopWord();
+    }
+};
+} // namespace
+
+class tst_lastverdict : public QObject
+{
+    Q_OBJECT
+private slots:
+    void takeBack_data();
+    void takeBack();
+    void onlyTheLastWrongVerdictOnce();
+    void refusedWhenTheTestMovedOn();
+    void listShowsTheNewPlace();
+};
+
+void tst_lastverdict::takeBack_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<float>("weight");
+    QTest::addColumn<Grade>("grade");
+    QTest::addColumn<bool>("hint");
+    // After the verdict: the word's weight, the word on show, the stack.
+    QTest::addColumn<float>("judgedWeight");
+    QTest::addColumn<qint32>("judgedShown");
+    QTest::addColumn<QList<qint32>>("judgedStack");
+    // After "I was right" (and, when the front changed, the next word shown).
+    QTest::addColumn<float>("rightWeight");
+    QTest::addColumn<qint32>("rightShown");
+    QTest::addColumn<QList<qint32>>("rightStack");
+
+    // 1 x 0.5 = 0.5: slot 0.5 x 10 = 5.  Right: 1 x 1.5, capped at 1: slot 10.
+    QTest::addRow("wrong at weight 1") << 10 << 1.0f << Grade::Wrong << false << 0.5f << 1
+                                       << QList<qint32>{2, 3, 4, 0, 5, 6, 7, 8, 9} << 1.0f << 1
+                                       << QList<qint32>{2, 3, 4, 5, 6, 7, 8, 9, 0};
+    // 0.75 x 10 = 7.5, to even: slot 8.
+    QTest::addRow("wrong case at weight 1") << 10 << 1.0f << Grade::WrongCase << false << 0.75f << 1
+                                            << QList<qint32>{2, 3, 4, 5, 6, 7, 0, 8, 9} << 1.0f << 1
+                                            << QList<qint32>{2, 3, 4, 5, 6, 7, 8, 9, 0};
+    // 0.5 x 0.75 = 0.375: slot 3.75 = 4.  Right: 0.5 x 1.5 = 0.75: slot 8.
+    QTest::addRow("wrong article at weight 0.5") << 10 << 0.5f << Grade::WrongArticle << false << 0.375f << 1
+                                                 << QList<qint32>{2, 3, 0, 4, 5, 6, 7, 8, 9} << 0.75f << 1
+                                                 << QList<qint32>{2, 3, 4, 5, 6, 7, 0, 8, 9};
+    // After a hint a right answer halves the weight too: nothing moves.
+    QTest::addRow("wrong after a hint") << 10 << 1.0f << Grade::Wrong << true << 0.5f << 1
+                                        << QList<qint32>{2, 3, 4, 0, 5, 6, 7, 8, 9} << 0.5f << 1
+                                        << QList<qint32>{2, 3, 4, 0, 5, 6, 7, 8, 9};
+    // 0.125 x 0.5 = 0.0625: slot 0.625 = 1, so the word is asked again at
+    // once.  Right: 0.1875: slot 1.875 = 2, behind word 1, which comes on show.
+    QTest::addRow("asked again at once, then one back") << 10 << 0.125f << Grade::Wrong << false << 0.0625f << 0
+                                                        << QList<qint32>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 0.1875f << 1
+                                                        << QList<qint32>{0, 2, 3, 4, 5, 6, 7, 8, 9};
+    // 0.03125: slot 0.3125 = 1.  Right: 0.09375: slot 0.9375 = 1, still first.
+    QTest::addRow("still first when right") << 10 << 0.0625f << Grade::Wrong << false << 0.03125f << 0
+                                            << QList<qint32>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 0.09375f << 0
+                                            << QList<qint32>{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    QTest::addRow("a one-word test") << 1 << 1.0f << Grade::Wrong << false << 0.5f << 0 << QList<qint32>{} << 1.0f
+                                     << 0 << QList<qint32>{};
+}
+
+void tst_lastverdict::takeBack()
+{
+    QFETCH(int, count);
+    QFETCH(float, weight);
+    QFETCH(Grade, grade);
+    QFETCH(bool, hint);
+    QFETCH(float, judgedWeight);
+    QFETCH(qint32, judgedShown);
+    QFETCH(QList<qint32>, judgedStack);
+    QFETCH(float, rightWeight);
+    QFETCH(qint32, rightShown);
+    QFETCH(QList<qint32>, rightStack);
+
+    Test test(count, weight);
+    LastVerdict verdict;
+    test.judge(verdict, grade, hint);
+    QCOMPARE(test.stack.TestWords[0].Weight, judgedWeight);
+    QCOMPARE(test.onShow, judgedShown);
+    QCOMPARE(test.stack.Stack, judgedStack);
+    QVERIFY(verdict.available());
+    QCOMPARE(verdict.word(), 0);
+
+    const bool same = verdict.takeBack(test.stack, test.onShow);
+    QCOMPARE(same, rightShown == judgedShown);
+    // The window shows the next word when the front changed.
+    const qint32 shown = same ? test.onShow : test.stack.PopWord();
+    QCOMPARE(test.stack.TestWords[0].Weight, rightWeight);
+    QCOMPARE(shown, rightShown);
+    QCOMPARE(test.stack.Stack, rightStack);
+    QCOMPARE(test.stack.StackCount, count - 1);
+    QVERIFY(!verdict.available());
+    // The other words keep their weights.
+    for (int i = 1; i < count; ++i)
+        QCOMPARE(test.stack.TestWords[i].Weight, 1.0f);
+}
+
+void tst_lastverdict::onlyTheLastWrongVerdictOnce()
+{
+    Test test(5, 1.0f);
+    LastVerdict verdict;
+
+    test.judge(verdict, Grade::Correct, false);
+    QVERIFY(!verdict.available());
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
+
+    test.judge(verdict, Grade::Wrong, false);
+    QVERIFY(verdict.available());
+    // A later verdict, even a correct one, replaces it.
+    test.judge(verdict, Grade::Correct, false);
+    QVERIFY(!verdict.available());
+
+    test.judge(verdict, Grade::WrongCase, false);
+    QVERIFY(verdict.takeBack(test.stack, test.onShow));
+    const QList<qint32> after = test.stack.Stack;
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
+    QCOMPARE(test.stack.Stack, after);
+
+    // A new test forgets the verdict.
+    test.judge(verdict, Grade::Wrong, false);
+    verdict.forget();
+    QVERIFY(!verdict.available());
+}
+
+void tst_lastverdict::refusedWhenTheTestMovedOn()
+{
+    Test test(5, 1.0f);
+    LastVerdict verdict;
+    test.judge(verdict, Grade::Wrong, false);
+    // The judged word was taken off the stack since: the verdict no longer
+    // matches what the stack holds, and nothing is changed.
+    const qint32 judged = verdict.word();
+    test.stack.Stack.removeOne(judged);
+    --test.stack.StackCount;
+    const QList<qint32> before = test.stack.Stack;
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
+    QCOMPARE(test.stack.Stack, before);
+    QCOMPARE(test.stack.TestWords[judged].Weight, 0.5f);
+}
+
+void tst_lastverdict::listShowsTheNewPlace()
+{
+    Test test(4, 1.0f);
+    StackModel model(test.stack);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    test.stack.setView(&model);
+    test.stack.ShowStack();
+    LastVerdict verdict;
+    // 0.5 x 4 = 2: slot 2 of [1, 0, 2, 3]; 1 comes on show.
+    test.judge(verdict, Grade::Wrong, false);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("w0  .5"));
+
+    QVERIFY(verdict.takeBack(test.stack, test.onShow));
+    QCOMPARE(test.stack.view(), &model);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("w2  1"));
+    QCOMPARE(model.index(2, 0).data().toString(), QStringLiteral("w0  1"));
+}
+
+QTEST_GUILESS_MAIN(tst_lastverdict)
+#include "tst_lastverdict.moc"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <functional>
+
+class CharacterRow;
+
+// The word grid's cell editor with a row of special characters under it (or
+// over it, near the window's bottom edge).  The row lives on the window, not
+// in the cell, so it is never cut to the cell's width; it goes when the
+// editor closes.
+class CharacterDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit CharacterDelegate(QObject *parent = nullptr);
+
+    // The letters to offer in a cell; none (the default) means no row.
+    std::function<QStringList(const QModelIndex &)> letters;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // The row shown with an editor, if any.
+    static CharacterRow *rowOf(const QWidget *editor);
+
+private:
+    static void placeRow(QWidget *editor);
+};
