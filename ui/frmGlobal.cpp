@@ -83,6 +83,7 @@ void frmGlobal::wireControls()
     wireWords();
     wireTest();
     wireCommands();
+    wireInterop();
     wireKeyboard(*this);
 }
 
