@@ -83,6 +83,7 @@ void frmGlobal::wireControls()
     wireWords();
     wireTest();
     wireCommands();
+    wireInterop();
     wireProgress();
     wireKeyboard(*this);
 }
@@ -141,18 +142,26 @@ void frmGlobal::Form_Load()
     // Until a database opens: nothing is reported here, a failing step only
     // makes the attempt fail.  Later attempts first repair: the template is
     // copied when there is no database yet, else the user picks a file.
+    // Every attempt must change something or wait for the user, so a
+    // template that cannot be copied is not tried again, and a file the user
+    // picked is opened even when the settings cannot keep it.
     const QString templateName = QStringLiteral("vkVocabulary.tem");
     const QString databaseName = QStringLiteral("vkVocabulary.mdb");
+    bool templateUnusable = false;
+    bool settingsNoted = false;
+    QString picked;
     for (bool firstAttempt = true;; firstAttempt = false) {
         if (!firstAttempt) {
             silently([&] {
-                if (FileExists(templateName) && !FileExists(databaseName)) {
-                    QFile source(templateName);
-                    if (!source.copy(databaseName))
-                        throw Failure(source.errorString());
-                } else {
-                    BrowseDatabase(0);
+                if (!templateUnusable && FileExists(templateName) && !FileExists(databaseName)) {
+                    if (CopyTemplate(templateName, databaseName))
+                        return;
+                    templateUnusable = true;
                 }
+                const QString shown = ui->txtDatabasePath->text();
+                BrowseDatabase(0);
+                if (ui->txtDatabasePath->text() != shown)
+                    picked = ui->txtDatabasePath->text();
             });
         }
         bool failed = false;
@@ -164,11 +173,17 @@ void frmGlobal::Form_Load()
         step([&] {
             const QVariant path = GetDatabase(m_platform, m_registry);
             if (path.typeId() == QMetaType::QString) {
-                databaseFile = path.toString();
+                databaseFile = picked.isNull() ? path.toString() : picked;
                 return;
             }
-            dialogs.msgBox(ResStrings(dialogs, 29, {path}), MsgBox::OKOnly | MsgBox::Information, programTitle());
-            databaseFile = joinFolder(programFolder(), databaseName);
+            databaseFile = picked.isNull() ? joinFolder(programFolder(), databaseName) : picked;
+            // Once a run is enough to learn that the settings are not kept.
+            if (settingsNoted)
+                return;
+            settingsNoted = true;
+            dialogs.msgBox(ResStrings(dialogs, 29, {path}) + QStringLiteral("\n\n") +
+                               settingsFileNote(dialogs, m_registry, path.toInt()),
+                           MsgBox::OKOnly | MsgBox::Information, programTitle());
         });
         step([&] {
             m_datWords.setDatabaseName(databaseFile);
@@ -196,7 +211,7 @@ void frmGlobal::Form_Load()
     // Setting a control that changes runs its click handling, which stores
     // the value again, as a user's click would.
     on([&] {
-        SortOrder = qint16(basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Sort"), 0));
+        SortOrder = basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("Sort"), 0);
         if (SortOrder < 0)
             SortOrder = 0;
     });
@@ -206,7 +221,7 @@ void frmGlobal::Form_Load()
     });
     on([&] {
         CheckIdentical =
-            qint16(basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Identical"), 0));
+            basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("Identical"), 0);
         if (CheckIdentical < 0)
             CheckIdentical = 0;
     });
@@ -214,7 +229,7 @@ void frmGlobal::Form_Load()
     qint16 tabsStyle = 1;
     on([&] {
         tabsStyle =
-            qint16(basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("TabsStyle"), 1));
+            basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("TabsStyle"), 1);
         if (tabsStyle < 0)
             tabsStyle = 1;
     });

@@ -55,6 +55,13 @@ public:
     void mnuCategoryDelete_Click();
     void mnuCategoryExit_Click();
 
+    // ---- import and export (interop/)
+    void mnuCategoryImport_Click();
+    void mnuCategoryExport_Click();
+    // Called with each dialog before it runs modally; tests drive it here.
+    std::function<void(class frmImport &)> importDialogShown;
+    std::function<void(class frmExport &)> exportDialogShown;
+
     // ---- word list (words/)
     void RefreshWords(QTreeWidgetItem *node);
     void optSort_Click(int index);
@@ -150,6 +157,7 @@ private:
     void wireWords();
     void wireTest();
     void wireCommands();
+    void wireInterop();
     void wireProgress();
     void updateClock();
     void selectTab(int index);
