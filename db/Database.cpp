@@ -694,6 +694,14 @@ void Database::Execute(const QString &sql, int options, const QVariantList &para
     stmt.step();
 }
 
+qint64 Database::lastInsertId() const
+{
+    sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
+    if (!handle)
+        throw Failure(QStringLiteral("Object invalid or no longer set."));
+    return sqlite3_last_insert_rowid(handle);
+}
+
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int type, const QVariantList &parameters)
 {
     if (type != Db::dbOpenDynaset && type != Db::dbOpenSnapshot)

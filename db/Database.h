@@ -37,6 +37,8 @@ public:
     // caller's handler decides what follows.  One statement per call; a
     // SELECT is refused ("Cannot execute a select query.").
     void Execute(const QString &sql, int options = 0, const QVariantList &parameters = {});
+    // The row ID the connection's last successful INSERT gave.
+    qint64 lastInsertId() const;
 
     // `source` is a table name or a SELECT.  A dynaset on a single-table
     // SELECT can add and edit rows.

@@ -167,6 +167,7 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
             word.Article = NullToEmpty(words->Field(QStringLiteral("Article"))).toString();
             word.WordForeign = NullToEmpty(words->Field(QStringLiteral("WordForeign"))).toString();
             word.Position = r;
+            word.ID = words->Field(QStringLiteral("ID")).toLongLong();
         }
     }
 

@@ -20,6 +20,8 @@ struct TestWord
     QString Article;
     QString WordForeign;
     qint32 Position = 0;
+    qint64 ID = 0;        // the word's row, for its recorded answers
+    int Direction = 0;    // how it is asked next: 0 English to foreign, 1 foreign to English
 };
 
 // The module's state; one per main window, a fresh one per test.

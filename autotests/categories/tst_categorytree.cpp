@@ -220,11 +220,13 @@ private slots:
         QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
         QCOMPARE(f->w().datWords().RecordSource(), loaded);
 
-        // On the root selected, the popup offers neither Properties nor Delete.
+        // On the root selected, the popup offers neither Properties nor Delete
+        // (Import and Export work on the root too).
         QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf("Root"));
         QTest::mouseClick(viewport, Qt::RightButton, {}, centreOf("T 2"));
         QTRY_COMPARE(popups.popups.size(), 2);
-        QCOMPARE(popups.popups[1].enabled, QStringList({"mnuCategoryNew", "mnuCategoryExit"}));
+        QCOMPARE(popups.popups[1].enabled,
+                 QStringList({"mnuCategoryNew", "mnuCategoryImport", "mnuCategoryExport", "mnuCategoryExit"}));
         QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
     }
 
