@@ -141,6 +141,8 @@ QWidget *frmStatistics::makeDaysChart()
     auto *dayAxis = new QBarCategoryAxis;
     dayAxis->append(days);
     dayAxis->setGridLineVisible(false);
+    // Across, a day's name would have one bar's width and be cut short.
+    dayAxis->setLabelsAngle(-90);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     auto *countAxis = new QValueAxis;
     countAxis->setRange(0, qMax(most, 1));
