@@ -66,9 +66,9 @@ QString categoriesWithLanguages()
            QStringLiteral("   ON Categories.Language = Languages.ID ");
 }
 
-Bound renameLanguage(qint32 id, const QString &name)
+Bound renameLanguage(qint64 id, const QString &name)
 {
-    return {QStringLiteral("UPDATE Languages SET Language = ? WHERE ID = ?"), {name, id}};
+    return {QStringLiteral("UPDATE Languages SET Language = ? WHERE ID = ?"), {name, qlonglong(id)}};
 }
 
 QString languageNames()
@@ -108,10 +108,10 @@ QString wordsOfCategory(const QString &idText, int sortOrder)
     return sql;
 }
 
-QString wordsOfTest(const QVector<qint32> &categoryIds)
+QString wordsOfTest(const QVector<qint64> &categoryIds)
 {
     QString sql = QStringLiteral(" SELECT * FROM Words ") + QStringLiteral(" WHERE 1=0 ");
-    for (const qint32 id : categoryIds)
+    for (const qint64 id : categoryIds)
         sql += QStringLiteral(" OR Category = ") + QString::number(id);
     return sql;
 }

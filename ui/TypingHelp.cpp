@@ -147,9 +147,9 @@ void TypingHelp::cmdWasRight_Click()
 
 void TypingHelp::answerCountedAsCorrect(qint32 word)
 {
-    // The one place where a recorded verdict becomes correct once the test
-    // keeps a record of its answers; until then there is nothing to change.
+    // Only the last verdict can be taken back, and it is the last recorded.
     Q_UNUSED(word);
+    m_window.answerLog().markCorrect(m_window.answerLog().lastRecorded());
 }
 
 bool TypingHelp::eventFilter(QObject *watched, QEvent *event)

@@ -49,6 +49,7 @@ void frmGlobal::wireCommands()
 void frmGlobal::tabsGlobal_Click(int previousTab)
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("tabsGlobal_Click"));
+    const Command command(*this);
     Dialogs &dialogs = *m_platform.dialogs;
 
     on([&] { MousePointer::setHourglass(); });

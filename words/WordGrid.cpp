@@ -1,5 +1,6 @@
 #include "words/WordGrid.h"
 
+#include "words/WordCellDelegate.h"
 #include "words/WordRowsModel.h"
 
 #include <QAction>
@@ -39,6 +40,7 @@ QString editorName(const QString &field)
 WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsModel(this))
 {
     setModel(m_rows);
+    setItemDelegate(new WordCellDelegate(this));
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionBehavior(QAbstractItemView::SelectItems);

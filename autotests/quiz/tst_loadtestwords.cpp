@@ -57,6 +57,8 @@ private slots:
     void emptyCategoriesShowText33();
     void restartReplacesEverything();
     void standingClockStillShuffles();
+    void startTimeDecidesTheFirstOrder_data();
+    void startTimeDecidesTheFirstOrder();
     void shuffleIsRoughlyUniform();
     void databaseFailurePropagates();
     void moreCategoriesThanOneStatementHolds();
@@ -223,6 +225,41 @@ void tst_loadtestwords::standingClockStillShuffles()
     QVERIFY(englishInStackOrder(module) != firstOrder);
 }
 
+void tst_loadtestwords::startTimeDecidesTheFirstOrder_data()
+{
+    QTest::addColumn<double>("otherStart"); // seconds since midnight of the second program start
+    QTest::addRow("a second later") << 43201.0;
+    QTest::addRow("an hour later") << 46800.0;
+    QTest::addRow("the next morning, at another time") << 30000.5;
+}
+
+void tst_loadtestwords::startTimeDecidesTheFirstOrder()
+{
+    // Every start of the program begins with the same generator: only the
+    // clock it re-seeds from makes the first test of a start differ from the
+    // first test of the start before.
+    QFETCH(double, otherStart);
+    const qint32 category = addCategory(*db, QStringLiteral("Numbers"), german);
+    for (int i = 0; i < 20; ++i)
+        addWord(*db, category, QStringLiteral("w%1").arg(i), QVariant(), QStringLiteral("f%1").arg(i));
+    module.setView(nullptr);
+
+    auto firstTestOfAStartAt = [&](double seconds) {
+        FakeClock clock;
+        clock.seconds = seconds;
+        MixingRandom fresh{12345};
+        Platform started = env->platform;
+        started.clock = &clock;
+        started.random = &fresh;
+        Module stack;
+        [&] { QCOMPARE(LoadTestWords(started, *db, stack, {category}), QVariant(true)); }();
+        return englishInStackOrder(stack);
+    };
+    const QStringList first = firstTestOfAStartAt(43200.0);
+    QCOMPARE(firstTestOfAStartAt(43200.0), first); // nothing else varies
+    QVERIFY(firstTestOfAStartAt(otherStart) != first);
+}
+
 void tst_loadtestwords::shuffleIsRoughlyUniform()
 {
     const qint32 category = addCategory(*db, QStringLiteral("Three"), german);
@@ -260,7 +297,7 @@ void tst_loadtestwords::moreCategoriesThanOneStatementHolds()
 {
     // One OR per category: past about a thousand, SQLite would refuse the
     // statement ("Expression tree is too large").
-    QVector<qint32> ids;
+    QVector<qint64> ids;
     db->Execute(QStringLiteral("BEGIN"));
     for (int i = 0; i < 1200; ++i) {
         const qint32 category = addCategory(*db, QStringLiteral("Lesson %1").arg(i), german);
