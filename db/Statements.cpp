@@ -78,7 +78,7 @@ QString languageNames()
 
 Bound findLanguage(const QString &name)
 {
-    return {QStringLiteral("SELECT ID, Language FROM Languages WHERE Language = ?"), {name}};
+    return {QStringLiteral("SELECT ID, Language FROM Languages WHERE Language = ? COLLATE CASEBLIND"), {name}};
 }
 
 QString categoryForSave(const QString &idText)
@@ -102,9 +102,9 @@ QString wordsOfCategory(const QString &idText, int sortOrder)
     QString sql = QStringLiteral("SELECT * FROM Words ") + QStringLiteral("WHERE Category = ") +
                   QString::number(leadingNumber(idText));
     if (sortOrder == 0)
-        sql += QStringLiteral(" ORDER BY WordEnglish ");
+        sql += QStringLiteral(" ORDER BY WordEnglish COLLATE DICTIONARY ");
     else if (sortOrder == 1)
-        sql += QStringLiteral(" ORDER BY WordForeign ");
+        sql += QStringLiteral(" ORDER BY WordForeign COLLATE DICTIONARY ");
     return sql;
 }
 
@@ -126,7 +126,8 @@ QString identicalEntries(const QString &idText)
                           "FROM Words AS Words1, Words AS Words2 "
                           "WHERE Words1.ID <> Words2.ID AND Words1.Category = ") +
            idText + QStringLiteral(" AND Words2.Category = ") + idText +
-           QStringLiteral(" AND (Words1.WordEnglish = Words2.WordEnglish OR Words1.WordForeign = Words2.WordForeign)"
+           QStringLiteral(" AND (Words1.WordEnglish = Words2.WordEnglish COLLATE CASEBLIND"
+                          " OR Words1.WordForeign = Words2.WordForeign COLLATE CASEBLIND)"
                           " ORDER BY Words1.ID, Words2.ID");
 }
 

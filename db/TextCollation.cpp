@@ -94,25 +94,21 @@ inline unsigned char foldAscii(unsigned char c)
     return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
 }
 
-int collate(void *, int lengthA, const void *a, int lengthB, const void *b)
+// The case-folded canonical decompositions, compared code unit by code unit.
+int compareKeys(QByteArrayView a, QByteArrayView b)
 {
-    return TextCollation::compare(QByteArrayView(static_cast<const char *>(a), lengthA),
-                                  QByteArrayView(static_cast<const char *>(b), lengthB));
+    const QString ka = QString::fromUtf8(a).toCaseFolded().normalized(QString::NormalizationForm_D);
+    const QString kb = QString::fromUtf8(b).toCaseFolded().normalized(QString::NormalizationForm_D);
+    const int r = ka.compare(kb);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-} // namespace
-
-namespace TextCollation {
-
-int compare(QByteArrayView a, QByteArrayView b)
+// Walks two UTF-8 texts while they agree: ASCII letters up to case, other
+// bytes exactly.  Where ASCII letters first differ, they decide; where other
+// bytes differ, `full` compares from the last ASCII character before them,
+// the last place where a letter with its accents cannot straddle the cut.
+template <int (*full)(QByteArrayView, QByteArrayView)> int walk(QByteArrayView a, QByteArrayView b)
 {
-    // Walk the texts while they agree: ASCII letters up to case, other bytes
-    // exactly.  Where ASCII letters first differ, they decide: the full
-    // comparison would find the same difference on its primary level, as
-    // nothing after a letter changes it and the agreeing part before it adds
-    // the same to both texts.  Where other bytes differ, the full comparison
-    // takes over from the last ASCII character before them, the last place
-    // where a letter with its accents cannot straddle the cut.
     const auto *pa = reinterpret_cast<const unsigned char *>(a.data());
     const auto *pb = reinterpret_cast<const unsigned char *>(b.data());
     const qsizetype common = std::min(a.size(), b.size());
@@ -129,7 +125,7 @@ int compare(QByteArrayView a, QByteArrayView b)
             }
             cut = i;
         } else if (ca != cb) {
-            return compareFull(a.sliced(cut), b.sliced(cut));
+            return full(a.sliced(cut), b.sliced(cut));
         }
     }
     if (a.size() == b.size())
@@ -138,8 +134,79 @@ int compare(QByteArrayView a, QByteArrayView b)
     // letter; anything else may be an accent on the last common letter.
     const unsigned char next = a.size() > b.size() ? pa[common] : pb[common];
     if (next & 0x80)
-        return compareFull(a.sliced(cut), b.sliced(cut));
+        return full(a.sliced(cut), b.sliced(cut));
     return a.size() < b.size() ? -1 : 1;
+}
+
+int collateDictionary(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    return TextCollation::compare(QByteArrayView(static_cast<const char *>(a), lengthA),
+                                  QByteArrayView(static_cast<const char *>(b), lengthB));
+}
+
+int collateCaseBlind(void *, int lengthA, const void *a, int lengthB, const void *b)
+{
+    return TextCollation::compareCaseBlind(QByteArrayView(static_cast<const char *>(a), lengthA),
+                                           QByteArrayView(static_cast<const char *>(b), lengthB));
+}
+
+} // namespace
+
+namespace TextCollation {
+
+int compare(QByteArrayView a, QByteArrayView b)
+{
+    // Where ASCII letters first differ, the full comparison would find the
+    // same difference on its primary level: nothing after a letter changes
+    // it, and the agreeing part before it adds the same to both texts.
+    return walk<compareFull>(a, b);
+}
+
+int compareCaseBlind(QByteArrayView a, QByteArrayView b)
+{
+    // ASCII letters fold to themselves in the key, so the first difference
+    // between folded ASCII letters is the keys' first difference too.
+    return walk<compareKeys>(a, b);
+}
+
+QByteArray sortKey(QByteArrayView utf8)
+{
+    // UTF-8 keeps the order of code points byte by byte, and a cut keeps it
+    // too: keys that differ within the cut differ where the primary levels
+    // first differ, and a key shorter than the cut is the whole level.
+    QByteArray key;
+    key.reserve(std::min(utf8.size(), maxKeyBytes));
+    qsizetype i = 0;
+    for (; i < utf8.size() && key.size() < maxKeyBytes; ++i) {
+        const unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (c & 0x80)
+            break;
+        key.append(char(foldAscii(c)));
+    }
+    if (i == utf8.size() || key.size() == maxKeyBytes)
+        return key;
+    key.clear();
+    for (const char32_t c : levelsOf(utf8).primary) {
+        if (key.size() >= maxKeyBytes)
+            break;
+        if (c < 0x80) {
+            key.append(char(c));
+        } else if (c < 0x800) {
+            key.append(char(0xC0 | (c >> 6)));
+            key.append(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            key.append(char(0xE0 | (c >> 12)));
+            key.append(char(0x80 | ((c >> 6) & 0x3F)));
+            key.append(char(0x80 | (c & 0x3F)));
+        } else {
+            key.append(char(0xF0 | (c >> 18)));
+            key.append(char(0x80 | ((c >> 12) & 0x3F)));
+            key.append(char(0x80 | ((c >> 6) & 0x3F)));
+            key.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+    key.truncate(maxKeyBytes);
+    return key;
 }
 
 int compareDecoded(QByteArrayView a, QByteArrayView b)
@@ -149,7 +216,10 @@ int compareDecoded(QByteArrayView a, QByteArrayView b)
 
 int install(sqlite3 *handle)
 {
-    return sqlite3_create_collation(handle, "NOCASE", SQLITE_UTF8, nullptr, collate);
+    const int rc = sqlite3_create_collation(handle, dictionaryOrder, SQLITE_UTF8, nullptr, collateDictionary);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_create_collation(handle, caseBlind, SQLITE_UTF8, nullptr, collateCaseBlind);
 }
 
 } // namespace TextCollation

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 
 struct sqlite3;
@@ -19,10 +20,27 @@ int compare(QByteArrayView a, QByteArrayView b);
 // shortcuts must agree with.
 int compareDecoded(QByteArrayView a, QByteArrayView b);
 
-// Makes NOCASE mean compare() on this connection.  The schema declares the
-// text columns COLLATE NOCASE, so standard SQLite tools still read the file
-// (with their ASCII-only NOCASE) while the program's statements, whose texts
-// are fixed, compare as above.  Returns SQLite's result code.
+// Equal exactly when compare() ties (the texts differ at most in letter case
+// or in how their accents are encoded); otherwise in an order of its own,
+// cheaper than the dictionary's.  For looking texts up, never for showing.
+int compareCaseBlind(QByteArrayView a, QByteArrayView b);
+
+// A short key whose byte order never contradicts compare(): when the keys
+// of two texts differ, the texts sort as their keys do (SQLite compares
+// BLOBs byte by byte, a shorter one first).  Equal keys say nothing: the
+// texts are then compared in full.  The key spells the text's base letters,
+// without case or accents, in UTF-8, cut after `maxKeyBytes` bytes.
+inline constexpr qsizetype maxKeyBytes = 32;
+QByteArray sortKey(QByteArrayView utf8);
+
+// The names the program's statements use for the two comparisons above.
+// SQLite's own collations (NOCASE above all) keep their meaning on the
+// program's connection, so an index another tool made on a text column is
+// read and written in the order it was built with.
+inline constexpr const char *dictionaryOrder = "DICTIONARY";
+inline constexpr const char *caseBlind = "CASEBLIND";
+
+// Registers both collations on a connection.  Returns SQLite's result code.
 int install(sqlite3 *handle);
 
 } // namespace TextCollation

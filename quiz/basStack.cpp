@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "app/Platform.h"
 #include "db/Database.h"
+#include "db/ReadTransaction.h"
 #include "db/Statements.h"
 #include "db/basProgramsDb.h"
 #include "quiz/StackModel.h"
@@ -107,20 +108,26 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
     using basPrograms::NullToEmpty;
     stack.StackCount = 0;
 
-    // SQLite refuses an expression nested deeper than 1000 terms, and the
-    // test's statement adds one OR per category: many chosen categories are
-    // read in batches, each with the statement's own text.
-    constexpr qsizetype categoriesPerQuery = 400;
+    // A very long list of categories is read in batches, each with the
+    // statement's own text, so no statement outgrows SQLite's limits.  The
+    // batches share one read transaction: a second instance that writes in
+    // between cannot move a word out of a batch already read into one still
+    // to come, nor add half of its change.
+    constexpr qsizetype categoriesPerQuery = 500;
     std::vector<std::unique_ptr<Recordset>> batches;
     qint32 n = 0;
-    for (qsizetype first = 0; first < categoryIds.size() || first == 0; first += categoriesPerQuery) {
-        auto words = db.OpenRecordset(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)),
-                                      Db::dbOpenSnapshot);
-        if (!words->EOF_()) {
-            words->MoveLast();
-            n += words->RecordCount();
-            batches.push_back(std::move(words));
+    {
+        ReadTransaction transaction(db);
+        for (qsizetype first = 0; first < categoryIds.size() || first == 0; first += categoriesPerQuery) {
+            auto words = db.OpenRecordset(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)),
+                                          Db::dbOpenSnapshot);
+            if (!words->EOF_()) {
+                words->MoveLast();
+                n += words->RecordCount();
+                batches.push_back(std::move(words));
+            }
         }
+        transaction.commit();
     }
     if (n == 0) {
         platform.dialogs->msgBox(basPrograms::ResStrings(*platform.dialogs, 33), MsgBox::OKOnly);

@@ -1,10 +1,10 @@
 -- The vocabulary template: three empty tables.  AUTOINCREMENT keeps an ID
 -- from ever being handed out twice, even after its row is deleted.
 --
--- Text columns compare without regard to case (COLLATE NOCASE).  The program
--- gives NOCASE a dictionary order that knows accented letters on its own
--- connection; other SQLite tools use their built-in, ASCII-only NOCASE.  So
--- no index may cover a text column: its order would differ between the two.
+-- Text columns compare without regard to case (SQLite's own NOCASE), so any
+-- SQLite tool reads and indexes them alike.  The program's dictionary order and
+-- its case-blind matching of accented letters are collations of its own
+-- (DICTIONARY, CASEBLIND), named in its statements and never replacing NOCASE.
 CREATE TABLE Languages (
   ID       INTEGER PRIMARY KEY AUTOINCREMENT,
   Language TEXT COLLATE NOCASE

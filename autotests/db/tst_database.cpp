@@ -1,14 +1,17 @@
 #include "common/PermissionBits.h"
 #include "common/TestEnvironment.h"
 #include "db/Database.h"
+#include "db/Statements.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -303,23 +306,26 @@ private slots:
         QVERIFY(!failureOf([&] { rs->EOF_(); }).isEmpty());
     }
 
-    // The language lookup ignores case, for umlauts too, but an umlaut is not
-    // its base letter; a word list sorts as a dictionary does.
+    // The program's own comparisons, named in its statements: the lookup
+    // ignores case, for umlauts too, but an umlaut is not its base letter;
+    // a word list sorts as a dictionary does.
     void textComparison()
     {
         auto db = Database::open(m_env->makeDatabase());
         addLanguage(*db, QString::fromUtf8("Ägyptisch"));
-        auto found = db->OpenRecordset("SELECT ID, Language FROM Languages WHERE Language = ?", Db::dbOpenDynaset,
-                                       {QString::fromUtf8("äGYPTISCH")});
+        const QString lookup = "SELECT ID, Language FROM Languages WHERE Language = ? COLLATE CASEBLIND";
+        auto found = db->OpenRecordset(lookup, Db::dbOpenDynaset, {QString::fromUtf8("äGYPTISCH")});
         QCOMPARE(found->RecordCount(), 1);
-        auto notFound = db->OpenRecordset("SELECT ID, Language FROM Languages WHERE Language = ?", Db::dbOpenDynaset,
-                                          {QString("Agyptisch")});
+        auto decomposed = db->OpenRecordset(lookup, Db::dbOpenDynaset, {QString::fromUtf8("A\u0308gyptisch")});
+        QCOMPARE(decomposed->RecordCount(), 1);
+        auto notFound = db->OpenRecordset(lookup, Db::dbOpenDynaset, {QString("Agyptisch")});
         QCOMPARE(notFound->RecordCount(), 0);
 
         const qint32 category = addCategory(*db, "Fruit", 1);
         for (const char *word : {"zebra", "Banana", "\xc3\x84pfel", "apple", "Apfel"})
             addWord(*db, category, QString::fromUtf8(word), QVariant(), "x");
-        auto sorted = db->OpenRecordset("SELECT * FROM Words ORDER BY WordEnglish", Db::dbOpenSnapshot);
+        auto sorted =
+            db->OpenRecordset("SELECT * FROM Words ORDER BY WordEnglish COLLATE DICTIONARY", Db::dbOpenSnapshot);
         QStringList order;
         for (; !sorted->EOF_(); sorted->MoveNext())
             order << sorted->Field("WordEnglish").toString();
@@ -355,6 +361,70 @@ private slots:
         holder->Execute("COMMIT");
         QCOMPARE(failureOf([&] { addLanguage(*db, "German"); }), QString());
         Database::setLockWaitNotifier({});
+    }
+
+    // Another SQLite tool indexes the text columns with SQLite's own NOCASE;
+    // rows the program writes afterwards must go into those indexes in the
+    // same order, or the file is corrupt for every reader.
+    void indexesOfOtherToolsStayConsistent()
+    {
+        const QString path = m_env->makeDatabase();
+        const QStringList indexes = {"CREATE INDEX ToolWordsEnglish ON Words (WordEnglish)",
+                                     "CREATE INDEX ToolWordsForeign ON Words (Category, WordForeign)",
+                                     "CREATE UNIQUE INDEX ToolLanguages ON Languages (Language)",
+                                     "CREATE INDEX ToolCategories ON Categories (Category COLLATE NOCASE)"};
+        const auto otherTool = [&](const std::function<void(QSqlQuery &)> &work) {
+            {
+                QSqlDatabase tool = QSqlDatabase::addDatabase("QSQLITE", "tool");
+                tool.setDatabaseName(path);
+                QVERIFY(tool.open());
+                QSqlQuery query(tool);
+                work(query);
+            }
+            QSqlDatabase::removeDatabase("tool");
+        };
+        const QStringList words = {"zebra", "Banana", QString::fromUtf8("Äpfel"), "apple", QString::fromUtf8("Ärger"),
+                                   QString::fromUtf8("éclair"), "Eagle", QString::fromUtf8("ζώο"), "[bracket]", "_"};
+        otherTool([&](QSqlQuery &query) {
+            QVERIFY(query.exec("INSERT INTO Languages (Language) VALUES ('German')"));
+            QVERIFY(query.exec("INSERT INTO Categories (Category, Language) VALUES ('Tool', 1)"));
+            for (const QString &word : words) {
+                query.prepare("INSERT INTO Words (Category, WordEnglish, WordForeign) VALUES (1, ?, ?)");
+                query.addBindValue(word);
+                query.addBindValue(word.toUpper());
+                QVERIFY(query.exec());
+            }
+            for (const QString &index : indexes)
+                QVERIFY2(query.exec(index), qPrintable(query.lastError().text()));
+        });
+
+        {
+            auto db = Database::open(path);
+            addLanguage(*db, QString::fromUtf8("Ägyptisch"));
+            addLanguage(*db, "_French");
+            const qint32 category = addCategory(*db, QString::fromUtf8("Übungen"), 1);
+            addCategory(*db, "[Extra]", 1);
+            for (const QString &word : words)
+                addWord(*db, category, word.toUpper() + "x", QVariant(), word + "y");
+            db->Execute("UPDATE Words SET WordEnglish = WordForeign || 'z' WHERE Category = 1");
+            // The program's lookups use the index's column and still find
+            // what they always found.
+            auto found = db->OpenRecordset(Statements::findLanguage(QString::fromUtf8("äGYPTISCH")).text,
+                                           Db::dbOpenSnapshot, {QString::fromUtf8("äGYPTISCH")});
+            QCOMPARE(found->RecordCount(), 1);
+        }
+
+        otherTool([&](QSqlQuery &query) {
+            QVERIFY(query.exec("PRAGMA integrity_check"));
+            QStringList report;
+            while (query.next())
+                report << query.value(0).toString();
+            QCOMPARE(report, QStringList{"ok"});
+            // And the tool's own NOCASE lookups through its index work.
+            QVERIFY(query.exec("SELECT count(*) FROM Words INDEXED BY ToolWordsEnglish WHERE WordEnglish = 'ZEBRAX'"));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toInt(), 1);
+        });
     }
 
     // A second program on the same file waits for a writer instead of

@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <QTest>
 
+#include <cstring>
+
 class tst_TextCollation : public QObject
 {
     Q_OBJECT
@@ -104,6 +106,63 @@ private slots:
                         QVERIFY2(sign(compare(x, z)) <= 0, qPrintable(x + " / " + y + " / " + z));
                     if (xy == 0 && yz == 0)
                         QCOMPARE(sign(compare(x, z)), 0);
+                }
+            }
+        }
+    }
+
+    // An index walks the keys; only texts whose keys tie are compared in
+    // full.  So where keys differ they must order the texts as compare()
+    // does, and texts that compare equal must have one key.
+    void sortKeyNeverContradictsTheOrder()
+    {
+        const QString longer = QString("x").repeated(int(TextCollation::maxKeyBytes) - 1);
+        const QStringList texts = {"",
+                                   "a",
+                                   "A",
+                                   "ab",
+                                   QString::fromUtf8("á"),
+                                   QString::fromUtf8("a\u0301b"),
+                                   QString::fromUtf8("Äpfel"),
+                                   "Apfel",
+                                   "apple",
+                                   "ss",
+                                   QString::fromUtf8("Straße"),
+                                   "Strasse",
+                                   QString::fromUtf8("æther"),
+                                   "aether",
+                                   QString::fromUtf8("œuvre"),
+                                   "[",
+                                   "_",
+                                   "~",
+                                   QString::fromUtf8("\u00a0"),
+                                   QString::fromUtf8("Ø"),
+                                   QString::fromUtf8("ζώο"),
+                                   QString::fromUtf8("ΖΏΟ"),
+                                   QString::fromUtf8("中文"),
+                                   QString::fromUtf8("😀"),
+                                   QString::fromUtf8("\uffff"),
+                                   longer,
+                                   longer + "a",
+                                   longer + "ab",
+                                   longer + "Z",
+                                   longer + QString::fromUtf8("é"),
+                                   longer + QString::fromUtf8("ü") + "b",
+                                   longer + QString::fromUtf8("ζ"),
+                                   longer + QString::fromUtf8("😀")};
+        for (const QString &x : texts) {
+            const QByteArray kx = TextCollation::sortKey(x.toUtf8());
+            QVERIFY(kx.size() <= TextCollation::maxKeyBytes);
+            for (const QString &y : texts) {
+                const QByteArray ky = TextCollation::sortKey(y.toUtf8());
+                const int order = sign(compare(x, y));
+                if (order == 0)
+                    QVERIFY2(kx == ky, qPrintable(x + " / " + y));
+                if (kx != ky) {
+                    // SQLite's BLOB order: bytes first, then the shorter.
+                    const int common = memcmp(kx.constData(), ky.constData(), size_t(qMin(kx.size(), ky.size())));
+                    const int keyOrder = common != 0 ? sign(common) : (kx.size() < ky.size() ? -1 : 1);
+                    QVERIFY2(keyOrder == order, qPrintable(x + " / " + y));
                 }
             }
         }

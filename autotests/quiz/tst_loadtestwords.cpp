@@ -7,10 +7,15 @@
 #include "quiz/basStack.h"
 
 #include <QAbstractItemModelTester>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlQuery>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
 #include <memory>
+
+#include <sqlite3.h>
 
 using basStack::LoadTestWords;
 using basStack::Module;
@@ -62,6 +67,7 @@ private slots:
     void shuffleIsRoughlyUniform();
     void databaseFailurePropagates();
     void moreCategoriesThanOneStatementHolds();
+    void batchesSeeOneMomentOfTheFile();
 
 private:
     std::unique_ptr<TestEnvironment> env;
@@ -316,6 +322,57 @@ void tst_loadtestwords::moreCategoriesThanOneStatementHolds()
     english.removeDuplicates();
     QCOMPARE(english.size(), 800);
     QVERIFY(env->dialogs.boxes.isEmpty());
+}
+
+void tst_loadtestwords::batchesSeeOneMomentOfTheFile()
+{
+    // A second instance moves a word from a category of the second batch to
+    // one of the first, just as the second batch is about to be read.  Read
+    // apart, the word would be in neither batch; read in one transaction,
+    // the move waits (or stays unseen) and the word is asked once.
+    QVector<qint32> ids;
+    db->Execute(QStringLiteral("BEGIN"));
+    for (int i = 0; i < 1200; ++i) {
+        const qint32 category = addCategory(*db, QStringLiteral("Lesson %1").arg(i), german);
+        ids << category;
+        addWord(*db, category, QStringLiteral("w%1").arg(i), QVariant(), QStringLiteral("f%1").arg(i));
+    }
+    db->Execute(QStringLiteral("COMMIT"));
+    module.setView(nullptr);
+
+    struct Intruder
+    {
+        sqlite3 *other = nullptr;
+        qint32 from = 0;
+        qint32 to = 0;
+        int statements = 0;
+        int moved = -1; // SQLite's result of the move
+    } intruder{nullptr, ids.last(), ids.first()};
+    QVERIFY(sqlite3_open_v2(db->fileName().toUtf8().constData(), &intruder.other, SQLITE_OPEN_READWRITE, nullptr) ==
+            SQLITE_OK);
+    sqlite3 *program = *static_cast<sqlite3 *const *>(db->connection().driver()->handle().constData());
+    const auto onStatement = [](unsigned, void *context, void *, void *x) -> int {
+        auto *in = static_cast<Intruder *>(context);
+        const QByteArray sql(static_cast<const char *>(x)); // the statement's text
+        if (sql.contains("FROM Words") && ++in->statements == 2) {
+            const QByteArray move = "UPDATE Words SET Category = " + QByteArray::number(in->to) +
+                                    " WHERE Category = " + QByteArray::number(in->from);
+            in->moved = sqlite3_exec(in->other, move.constData(), nullptr, nullptr, nullptr);
+        }
+        return 0;
+    };
+    sqlite3_trace_v2(program, SQLITE_TRACE_STMT, onStatement, &intruder);
+    const QVariant loaded = LoadTestWords(env->platform, *db, module, ids);
+    sqlite3_trace_v2(program, 0, nullptr, nullptr);
+    sqlite3_close_v2(intruder.other);
+
+    QCOMPARE(loaded, QVariant(true));
+    QVERIFY2(intruder.statements >= 2, "the test was read in one batch");
+    QVERIFY(intruder.moved != -1);
+    QCOMPARE(module.StackCount, 1200);
+    QStringList english = englishInStackOrder(module);
+    english.removeDuplicates();
+    QCOMPARE(english.size(), 1200);
 }
 
 QTEST_MAIN(tst_loadtestwords)
