@@ -16,7 +16,7 @@ float replay(const QVector<Verdict> &verdicts)
     return weight;
 }
 
-QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint32> &categoryIds)
+QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint64> &categoryIds)
 {
     QHash<qint64, float> weights;
     if (categoryIds.isEmpty() || !AnswerSchema::exists(db))
@@ -26,7 +26,7 @@ QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint32> &ca
     constexpr qsizetype perQuery = 400;
     for (qsizetype first = 0; first < categoryIds.size(); first += perQuery) {
         QStringList ids;
-        for (const qint32 id : categoryIds.mid(first, perQuery))
+        for (const qint64 id : categoryIds.mid(first, perQuery))
             ids << QString::number(id);
         auto rows = db.OpenRecordset(
             QStringLiteral("SELECT Answers.Word AS Word, Answers.Grade AS Grade, Answers.Hint AS Hint "

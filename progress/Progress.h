@@ -27,7 +27,7 @@ float replay(const QVector<Verdict> &verdicts);
 // The replayed weight of every word of these categories that has recorded
 // answers; words never asked are absent.  A file without the Answers table
 // has no progress.
-QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint32> &categoryIds);
+QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint64> &categoryIds);
 
 // Gives each test word its replayed weight and queues the words lightest
 // first, so shaky words come early and known ones late; words of equal

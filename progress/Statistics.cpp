@@ -10,17 +10,17 @@ namespace {
 
 // The words a statement looks at: every word, or those of some categories
 // (the program's own numbers, spliced in).
-QString wordsWhere(const QVector<qint32> &ids)
+QString wordsWhere(const QVector<qint64> &ids)
 {
     if (ids.isEmpty())
         return QStringLiteral("1 = 1");
     QStringList numbers;
-    for (const qint32 id : ids)
+    for (const qint64 id : ids)
         numbers << QString::number(id);
     return QStringLiteral("Words.Category IN (%1)").arg(numbers.join(QLatin1Char(',')));
 }
 
-void readBatch(Database &db, const QVector<qint32> &ids, const QString &since, Statistics &s, bool answers)
+void readBatch(Database &db, const QVector<qint64> &ids, const QString &since, Statistics &s, bool answers)
 {
     const QString where = wordsWhere(ids);
     {
@@ -104,7 +104,7 @@ int Statistics::answersInDays() const
     return n;
 }
 
-Statistics Statistics::read(Database &db, const QVector<qint32> &categoryIds, const QDateTime &now)
+Statistics Statistics::read(Database &db, const QVector<qint64> &categoryIds, const QDateTime &now)
 {
     Statistics s;
     const QDate today = now.toLocalTime().date();

@@ -38,5 +38,5 @@ struct Statistics
 
     // The categories' words (every word when `categoryIds` is empty).  A
     // file without the Answers table reads as one without answers.
-    static Statistics read(Database &db, const QVector<qint32> &categoryIds, const QDateTime &now);
+    static Statistics read(Database &db, const QVector<qint64> &categoryIds, const QDateTime &now);
 };

@@ -22,12 +22,12 @@ namespace {
 // answers, short enough that little is lost should the program be killed.
 constexpr int flushDelayMs = 2000;
 
-QVector<qint32> selectedCategories(const QListWidget &list)
+QVector<qint64> selectedCategories(const QListWidget &list)
 {
-    QVector<qint32> ids;
+    QVector<qint64> ids;
     for (int i = 0; i < list.count(); ++i)
         if (list.item(i)->isSelected())
-            ids.append(list.item(i)->data(Qt::UserRole).toInt());
+            ids.append(list.item(i)->data(Qt::UserRole).toLongLong());
     return ids;
 }
 } // namespace
@@ -66,7 +66,7 @@ void frmGlobal::restorePracticeOptions()
     ui->chkResumeProgress->setChecked(resume > 0);
 }
 
-void frmGlobal::startPractice(const QVector<qint32> &categoryIds)
+void frmGlobal::startPractice(const QVector<qint64> &categoryIds)
 {
     // The choices hold for a whole test, like the categories.
     ui->cboDirection->setEnabled(false);
@@ -128,7 +128,7 @@ void frmGlobal::mnuTestStatistics_Click()
     flushAnswers();
     if (!m_dbVocabulary)
         return;
-    const QVector<qint32> ids = selectedCategories(*ui->lstCategories);
+    const QVector<qint64> ids = selectedCategories(*ui->lstCategories);
     QStringList names;
     for (const QListWidgetItem *item : ui->lstCategories->selectedItems())
         names << item->text();

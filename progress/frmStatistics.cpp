@@ -231,7 +231,7 @@ void frmStatistics::savePng()
 }
 
 frmStatistics *frmStatistics::showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
-                                      const QVector<qint32> &categoryIds, const QString &scope)
+                                      const QVector<qint64> &categoryIds, const QString &scope)
 {
     Statistics figures;
     try {

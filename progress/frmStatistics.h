@@ -28,7 +28,7 @@ public:
     // away).  Returns it, or null when the figures could not be read (the
     // engine's message is then shown).
     static frmStatistics *showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
-                                  const QVector<qint32> &categoryIds, const QString &scope);
+                                  const QVector<qint64> &categoryIds, const QString &scope);
 
     // Writes the window's picture; false when the file cannot be written.
     bool saveAsPng(const QString &path);

@@ -114,7 +114,7 @@ public:
     void restorePracticeOptions();
     // After a successful load: each word's direction, and its recorded
     // progress when the learner asked for it.
-    void startPractice(const QVector<qint32> &categoryIds);
+    void startPractice(const QVector<qint64> &categoryIds);
     // A test stops: the options open again and the verdicts are written.
     void stopPractice();
     // Keeps the verdict on the word at `index` (cheap; written shortly

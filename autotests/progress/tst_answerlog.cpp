@@ -337,7 +337,7 @@ void tst_answerlog::statisticsCounts()
 
     struct Row
     {
-        QVector<qint32> categories;
+        QVector<qint64> categories;
         int words, never, shaky, known;
     };
     const QList<Row> rows{{{}, 4, 1, 1, 1}, {{f.animals}, 2, 0, 1, 1}, {{f.house}, 2, 1, 0, 0}};
