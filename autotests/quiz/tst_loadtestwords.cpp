@@ -330,7 +330,7 @@ void tst_loadtestwords::batchesSeeOneMomentOfTheFile()
     // one of the first, just as the second batch is about to be read.  Read
     // apart, the word would be in neither batch; read in one transaction,
     // the move waits (or stays unseen) and the word is asked once.
-    QVector<qint32> ids;
+    QVector<qint64> ids;
     db->Execute(QStringLiteral("BEGIN"));
     for (int i = 0; i < 1200; ++i) {
         const qint32 category = addCategory(*db, QStringLiteral("Lesson %1").arg(i), german);
