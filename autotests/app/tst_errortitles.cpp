@@ -216,7 +216,8 @@ private slots:
                    startTestOn(f, 1);
                    f.control<QLineEdit>("txtWordEnglish")->setProperty("Tag", QStringLiteral("999"));
                })
-            << Step([](CategoryWindow &f) { answer(f, QStringLiteral("Haus")); }) << "frmGlobal: ArticleWordForeign";
+            << Step([](CategoryWindow &f) { answer(f, QStringLiteral("Haus")); })
+            << "frmGlobal: txtWordForeign_KeyPress";
         QTest::addRow("judging an answer: no word on show")
             << Step([](CategoryWindow &f) {
                    startTestOn(f, 1);
