@@ -62,7 +62,7 @@ private slots:
             << renameLanguage(3, "x").text << "UPDATE Languages SET Language = ? WHERE ID = ?";
         QTest::addRow("7 language names") << languageNames() << "SELECT Language FROM Languages";
         QTest::addRow("8 find language") << findLanguage("x").text
-                                         << "SELECT ID, Language FROM Languages WHERE Language = ?";
+                                         << "SELECT ID, Language FROM Languages WHERE Language = ? COLLATE CASEBLIND";
         QTest::addRow("9 category for save")
             << categoryForSave("0") << " SELECT Category, Language  FROM Categories  WHERE ID = 0";
         QTest::addRow("9 keeps the ID text as given")
@@ -70,9 +70,9 @@ private slots:
         QTest::addRow("10 delete words") << deleteWordsOfCategory("4") << "DELETE FROM Words   WHERE Category = 4";
         QTest::addRow("11 delete category") << deleteCategory("4") << "DELETE FROM Categories   WHERE ID = 4";
         QTest::addRow("12 sort by English")
-            << wordsOfCategory("5", 0) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordEnglish ";
+            << wordsOfCategory("5", 0) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordEnglish COLLATE DICTIONARY ";
         QTest::addRow("12 sort by foreign")
-            << wordsOfCategory("5", 1) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordForeign ";
+            << wordsOfCategory("5", 1) << "SELECT * FROM Words WHERE Category = 5 ORDER BY WordForeign COLLATE DICTIONARY ";
         QTest::addRow("12 unsorted") << wordsOfCategory("5", 2) << "SELECT * FROM Words WHERE Category = 5";
         QTest::addRow("12 key digits read as a number")
             << wordsOfCategory(" 15", 2) << "SELECT * FROM Words WHERE Category = 15";
