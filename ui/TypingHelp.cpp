@@ -154,8 +154,10 @@ void TypingHelp::answerCountedAsCorrect(qint32 word)
 
 bool TypingHelp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.form().txtWordForeign &&
-        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    // The event type first: the answer box still sends events while the
+    // window that owns it is being destroyed, when the window is no longer one.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        watched == m_window.form().txtWordForeign) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Undo) && canTakeBack()) {
             event->accept();
