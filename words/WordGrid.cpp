@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -290,8 +291,11 @@ void WordGrid::popUpRowMenu(bool fromKeyboard, const QPoint &globalPos)
     QPoint at = globalPos;
     if (fromKeyboard) {
         // From the keyboard the menu opens at the current cell with its
-        // first item active, so that it is read out and Enter runs it.
-        menu.setActiveAction(menu.actions().constFirst());
+        // first item active, so that it is read out and Enter runs it.  The
+        // item is made active once the menu is on screen: made active before,
+        // its focus is announced for a menu a screen reader cannot see yet.
+        QAction *first = menu.actions().constFirst();
+        QTimer::singleShot(0, &menu, [&menu, first] { menu.setActiveAction(first); });
         const QRect cell = visualRect(currentIndex());
         at = viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
     }
