@@ -58,7 +58,8 @@ public:
 // The caption of the main window and the title of every box that names none.
 inline QString programTitle() { return QStringLiteral("velko-VOCABULARY"); }
 
-// "Name|pattern;pattern|Name|pattern" as the file dialog's name filters, each
-// pattern made case-blind ("*.MDB" also finds "x.mdb") since the file system
-// here tells letter case apart.
+// "Name|pattern;pattern|Name|pattern" as the file dialog's filter line shows
+// them: "Name (pattern pattern)", extensions in lower case ("*.MDB" reads
+// "*.mdb").  The dialog matches them without regard to letter case, though
+// the file system here tells it apart.
 QStringList qtNameFilters(const QString &filter);

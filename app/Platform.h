@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 
 class Dialogs;
@@ -11,6 +12,8 @@ public:
     virtual ~Clock() = default;
     // Seconds since midnight, with the fraction the clock offers.
     virtual double secondsSinceMidnight() = 0;
+    // The moment, in UTC: when an answer was given.
+    virtual QDateTime currentUtc() { return QDateTime::currentDateTimeUtc(); }
 };
 
 // A generator that can be re-seeded at any time.  Re-seeding mixes the seed

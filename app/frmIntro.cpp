@@ -5,6 +5,7 @@
 #include "ui/WidgetResources.h"
 #include "ui_frmIntro.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
 
@@ -47,7 +48,22 @@ void frmIntro::SetStatus(const QString &vstrText, qint32 vlngSchritt, qint32 vln
 
 void frmIntro::becomeAboutBox()
 {
+    m_aboutBox = true;
     unsetCursor();
     ui->cmdOk->setVisible(true);
     ui->cmdOk->setDefault(true);
+}
+
+void frmIntro::reject()
+{
+    if (m_aboutBox)
+        QDialog::reject();
+}
+
+void frmIntro::closeEvent(QCloseEvent *event)
+{
+    if (m_aboutBox)
+        QDialog::closeEvent(event);
+    else
+        event->ignore();
 }

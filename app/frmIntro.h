@@ -26,10 +26,18 @@ public:
 
     Ui::frmIntro &form() const { return *ui; }
 
+    // Esc and the window manager's close: the About box goes; the splash
+    // stays until start-up hides it.
+    void reject() override;
+
 signals:
     // After each SetStatus, with what the splash now shows.
     void statusShown(const QString &text, int value, int maximum);
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     std::unique_ptr<Ui::frmIntro> ui;
+    bool m_aboutBox = false;
 };

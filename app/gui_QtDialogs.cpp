@@ -1,5 +1,7 @@
 #include "app/gui_QtDialogs.h"
 
+#include "ui/MousePointer.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -70,7 +72,10 @@ int QtDialogs::msgBox(const QString &prompt, int style, const QString &title)
     for (qsizetype i = 0; i < choices.size(); ++i)
         if (choices[i].button == QMessageBox::Cancel)
             box.setEscapeButton(buttons[i]);
-    box.exec();
+    {
+        const MousePointer::NormalWhileShown pointer;
+        box.exec();
+    }
     QAbstractButton *clicked = box.clickedButton();
     for (qsizetype i = 0; i < choices.size(); ++i)
         if (clicked == buttons[i])
@@ -81,6 +86,11 @@ int QtDialogs::msgBox(const QString &prompt, int style, const QString &title)
 void QtDialogs::showOpen(OpenFileRequest &request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.dialogTitle);
+    // The desktop's own dialog would match the patterns in their letter case
+    // only; Qt's matches them in any case once the filter is not told
+    // otherwise ("vkVocabulary.mdb" also finds "VKVOCABULARY.MDB").
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     const QStringList filters = qtNameFilters(request.filter);
@@ -97,6 +107,7 @@ void QtDialogs::showOpen(OpenFileRequest &request)
             dialog.setDirectory(preset.absolutePath());
         dialog.selectFile(preset.fileName());
     }
+    const MousePointer::NormalWhileShown pointer;
     if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
         request.fileName = QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }

@@ -1,3 +1,4 @@
+#include "app/InstalledFiles.h"
 #include "app/SystemPlatform.h"
 #include "app/gui_Main.h"
 #include "app/gui_QtDialogs.h"
@@ -6,12 +7,36 @@
 #include "ui/WidgetResources.h"
 #include "ui/frmGlobal.h"
 #include "app/frmIntro.h"
+#include "interop/CommandLine.h"
 
 #include <QApplication>
 #include <QIcon>
+#include <QTextStream>
+
+namespace {
+
+// Import and export for scripts: no window, no display needed.
+int runCommandLine(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
+    QCoreApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    return CommandLine::run(QCoreApplication::arguments(), out, err);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        if (CommandLine::requested(arguments))
+            return runCommandLine(argc, argv);
+    }
     initWidgetResources();
     {
         // Qt takes its scale only before the application object exists.
@@ -32,6 +57,7 @@ int main(int argc, char *argv[])
     Platform platform{&dialogs, &clock, &random, &exit};
     Registry registry;
 
+    InstalledFiles::enterUserDataFolder();
     basPrograms::Windows windows;
     basPrograms::Main(platform, registry, windows);
     return QApplication::exec();

@@ -1,6 +1,7 @@
 #include "categories/LabelEditDelegate.h"
 
 #include <QLineEdit>
+#include <limits>
 
 LabelEditDelegate::LabelEditDelegate(AfterLabelEdit afterLabelEdit, QObject *parent)
     : QStyledItemDelegate(parent), m_afterLabelEdit(std::move(afterLabelEdit))
@@ -11,6 +12,8 @@ QWidget *LabelEditDelegate::createEditor(QWidget *parent, const QStyleOptionView
                                          const QModelIndex &index) const
 {
     QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        line->setMaxLength(std::numeric_limits<int>::max());
     // Only a language is renamed in place; a screen reader says what is typed.
     if (editor)
         editor->setAccessibleName(tr("Language name"));

@@ -15,6 +15,7 @@ public:
 
     LabelEditDelegate(AfterLabelEdit afterLabelEdit, QObject *parent);
 
+    // A line box as long as the name: the default cuts at 32,767 characters.
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
 

@@ -2,7 +2,7 @@
 
 namespace NodeKeys {
 
-QString make(QChar kind, qint32 id)
+QString make(QChar kind, qint64 id)
 {
     const QString number = QString::number(id);
     return id < 0 ? QString(kind) + number : QString(kind) + QLatin1Char(' ') + number;
@@ -18,7 +18,7 @@ QString idText(const QString &key)
     return key.mid(1);
 }
 
-qint32 id(const QString &key)
+qint64 id(const QString &key)
 {
     // Reads as far as the text makes a number, as the old Val() did.
     const QString rest = idText(key).trimmed();
@@ -28,7 +28,7 @@ qint32 id(const QString &key)
     while (end < rest.size() && rest[end].isDigit() && rest[end].unicode() < 128)
         ++end;
     bool ok = false;
-    const qint32 value = rest.left(end).toInt(&ok);
+    const qint64 value = rest.left(end).toLongLong(&ok);
     return ok ? value : 0;
 }
 

@@ -10,7 +10,7 @@ namespace NodeKeys {
 
 inline const QString root() { return QStringLiteral("Root"); }
 
-QString make(QChar kind, qint32 id);
+QString make(QChar kind, qint64 id);
 
 // 'R', 'S', 'T'; a null QChar for an empty key.
 QChar kind(const QString &key);
@@ -20,7 +20,7 @@ QChar kind(const QString &key);
 QString idText(const QString &key);
 
 // The rest of the key read as a number, leading blanks skipped; 0 when it
-// holds no number (the root).
-qint32 id(const QString &key);
+// holds no number (the root).  SQLite's IDs are 64-bit: so is the key.
+qint64 id(const QString &key);
 
 } // namespace NodeKeys

@@ -4,11 +4,15 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "db/basProgramsDb.h"
+#include "ui/MousePointer.h"
 #include "ui_frmCategory.h"
 
+#include <QCompleter>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QShortcut>
+#include <limits>
+#include <QShowEvent>
 
 namespace {
 const char *const tagProperty = "Tag";
@@ -30,6 +34,18 @@ frmCategory::frmCategory(Platform &platform, Database &db, QWidget *parent)
 {
     ui->setupUi(this);
     setCategoryTag(QStringLiteral("0"));
+    // A line box cuts its text at 32,767 characters by default: a long name
+    // shown for Properties would be stored cut short.
+    ui->txtCategory->setMaxLength(std::numeric_limits<int>::max());
+    if (ui->cboLanguage->lineEdit())
+        ui->cboLanguage->lineEdit()->setMaxLength(std::numeric_limits<int>::max());
+
+    // What is typed is the language, exactly: known names that begin with it
+    // are offered in a list below the box, never written into it.  (Inline
+    // completion turned "English" into "English (US)" on OK.)  Nor does Enter
+    // swap the typed text for a listed name that differs in letter case only.
+    ui->cboLanguage->completer()->setCompletionMode(QCompleter::PopupCompletion);
+    ui->cboLanguage->setDuplicatesEnabled(true);
 
     // The captions carry no access keys, so the keys are given here.
     auto *toLanguage = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_L), this);
@@ -64,6 +80,26 @@ QString frmCategory::categoryTag() const
 void frmCategory::setCategoryTag(const QString &tag)
 {
     ui->txtCategory->setProperty(tagProperty, tag);
+}
+
+int frmCategory::exec()
+{
+    const MousePointer::NormalWhileShown pointer;
+    return QDialog::exec();
+}
+
+void frmCategory::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // The dialog is kept between showings, and so would be its focus: the
+    // second New would start in the Category box and take the language typed
+    // into it as the category.  Every showing starts in the Language box,
+    // its text selected, so typing replaces the preset.
+    ui->cboLanguage->setFocus(Qt::TabFocusReason);
+    if (QLineEdit *edit = ui->cboLanguage->lineEdit())
+        edit->selectAll();
 }
 
 void frmCategory::fitToFont()
@@ -143,7 +179,7 @@ void frmCategory::cmdOK_Click()
     on([&] { need(rsLanguage).Close(); });
 
     on([&] { rsCategory = m_db.OpenRecordset(Statements::categoryForSave(categoryTag()), Db::dbOpenDynaset); });
-    if (on.condition([&] { return categoryTag().trimmed().toInt() == 0; }))
+    if (on.condition([&] { return categoryTag().trimmed().toLongLong() == 0; }))
         on([&] { need(rsCategory).AddNew(); });
     else
         on([&] { need(rsCategory).Edit(); });

@@ -24,6 +24,9 @@ public:
     frmCategory(Platform &platform, Database &db, QWidget *parent = nullptr);
     ~frmCategory() override;
 
+    // Modal, with the normal pointer whatever work opened it.
+    int exec() override;
+
     void ShowLanguages();
     void cmdOK_Click();
     void cmdCancel_Click();
@@ -33,6 +36,9 @@ public:
     void setCategoryTag(const QString &tag);
 
     Ui::frmCategory &form() const { return *ui; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     void Form_Load();

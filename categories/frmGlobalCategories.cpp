@@ -76,6 +76,23 @@ frmCategory &categoryDialogOf(std::unique_ptr<frmCategory> &dialog, Platform &pl
     return *dialog;
 }
 
+// After a save the user declined, the tree goes back to the category whose
+// words the grid still holds, so what is selected is what is on show.
+void returnToShownWords(frmGlobal &w)
+{
+    QTreeWidget *tree = w.form().tvwCategories;
+    const QString key = NodeKeys::make(QLatin1Char('T'), w.shownCategory());
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (frmGlobal::nodeKey(*it) == key) {
+            const QSignalBlocker quiet(tree);
+            tree->setCurrentItem(*it);
+            tree->scrollToItem(*it);
+            w.form().pnlWords->show();
+            return;
+        }
+    }
+}
+
 } // namespace
 
 void frmGlobal::wireCategories()
@@ -98,8 +115,10 @@ void frmGlobal::wireCategories()
     });
 
     auto loadWords = [this](QTreeWidgetItem *node) {
-        if (!saveWordEdits())
+        if (!saveWordEdits()) {
+            returnToShownWords(*this);
             return;
+        }
         MousePointer::setHourglass();
         const auto restore = qScopeGuard([] { MousePointer::setDefault(); });
         RefreshWords(node);
@@ -190,7 +209,7 @@ void frmGlobal::ShowCategories()
     on([&] { need(rs).MoveFirst(); });
     while (on.value([&] { return !need(rs).EOF_(); }, false)) {
         on([&] {
-            const QString key = NodeKeys::make(QLatin1Char('S'), need(rs).Field(QStringLiteral("ID")).toInt());
+            const QString key = NodeKeys::make(QLatin1Char('S'), need(rs).Field(QStringLiteral("ID")).toLongLong());
             QTreeWidgetItem *node =
                 makeNode(key, need(rs).Field(QStringLiteral("Language")).toString(), languageIcon);
             languages.insert(key, node);
@@ -212,12 +231,12 @@ void frmGlobal::ShowCategories()
             // A language whose row failed to load above has no node: its
             // categories still reach the list, as the join found them.
             const QString parentKey =
-                NodeKeys::make(QLatin1Char('S'), row.Field(QStringLiteral("Language")).toInt());
+                NodeKeys::make(QLatin1Char('S'), row.Field(QStringLiteral("Language")).toLongLong());
             if (QTreeWidgetItem *parent = languages.value(parentKey))
-                categories[parent].append(makeNode(NodeKeys::make(QLatin1Char('T'), id.toInt()), category, categoryIcon));
+                categories[parent].append(makeNode(NodeKeys::make(QLatin1Char('T'), id.toLongLong()), category, categoryIcon));
             auto *item = new CategoryListItem(
                 row.Field(QStringLiteral("LanguageDescription")).toString() + QStringLiteral(" - ") + category);
-            item->setData(Qt::UserRole, qint32(id.toInt()));
+            item->setData(Qt::UserRole, qint64(id.toLongLong()));
             listItems.push_back(item);
         });
         on([&] { need(rs).MoveNext(); });
@@ -259,8 +278,10 @@ void frmGlobal::tvwCategories_NodeClick(QTreeWidgetItem *node)
     // A click that follows a press of another button never reloads the grid.
     if (LeftButtonDown != -1)
         return;
-    if (!saveWordEdits())
+    if (!saveWordEdits()) {
+        returnToShownWords(*this);
         return;
+    }
     MousePointer::setHourglass();
     const auto restore = qScopeGuard([] { MousePointer::setDefault(); });
     RefreshWords(node);
@@ -271,7 +292,7 @@ void frmGlobal::tvwCategories_AfterLabelEdit(qint16 &cancel, const QString &newS
     if (cancel != 0)
         return;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("tvwCategories_AfterLabelEdit"));
-    qint32 id = 0;
+    qint64 id = 0;
     on([&] { id = NodeKeys::id(nodeKey(&need(selectedNode()))); });
     on([&] {
         const Statements::Bound rename = Statements::renameLanguage(id, newString);
@@ -296,6 +317,7 @@ void frmGlobal::mnuCategoryNew_Click()
 {
     using namespace basPrograms;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryNew_Click"));
+    const Command command(*this);
     Dialogs &dialogs = *m_platform.dialogs;
 
     on([&] {
@@ -322,6 +344,7 @@ void frmGlobal::mnuCategoryProperties_Click()
 {
     using namespace basPrograms;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryProperties_Click"));
+    const Command command(*this);
     Dialogs &dialogs = *m_platform.dialogs;
 
     QTreeWidgetItem *node = selectedNode();
@@ -331,7 +354,7 @@ void frmGlobal::mnuCategoryProperties_Click()
     }
     const QString key = nodeKey(node);
     if (NodeKeys::kind(key) == QLatin1Char('T')) {
-        const qint32 id = NodeKeys::id(key);
+        const qint64 id = NodeKeys::id(key);
         on([&] {
             categoryDialogOf(m_frmCategory, m_platform, dbVocabulary(), this).setWindowTitle(ResStrings(dialogs, 15));
         });
@@ -357,6 +380,7 @@ void frmGlobal::mnuCategoryDelete_Click()
 {
     using namespace basPrograms;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryDelete_Click"));
+    const Command command(*this);
     Dialogs &dialogs = *m_platform.dialogs;
 
     QTreeWidgetItem *node = selectedNode();
@@ -374,6 +398,7 @@ void frmGlobal::mnuCategoryDelete_Click()
         if (answer == MsgBox::Yes) {
             // The rest of the key, blank included, goes into the statements.
             const QString idText = NodeKeys::idText(key);
+            on([&] { settleWordEdits(NodeKeys::id(key)); });
             on([&] { need(dbVocabulary()).Execute(Statements::deleteWordsOfCategory(idText), Db::dbFailOnError); });
             on([&] { need(dbVocabulary()).Execute(Statements::deleteCategory(idText), Db::dbFailOnError); });
             on([&] { DeleteOldLanguages(m_platform, need(dbVocabulary())); });

@@ -101,7 +101,20 @@ bool WordsModel::insertRowIntoTable(const QSqlRecord &values)
 bool WordsModel::updateRowInTable(int row, const QSqlRecord &values)
 {
     readToEnd();
-    return keepCacheUnless(QSqlTableModel::updateRowInTable(row, values), database());
+    if (!keepCacheUnless(QSqlTableModel::updateRowInTable(row, values), database()))
+        return false;
+    // An update that found no row wrote nothing: the word was deleted
+    // meanwhile, most likely by another window on the same file.
+    const QVariant handle = database().driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 &&
+        sqlite3_changes(*static_cast<sqlite3 *const *>(handle.constData())) == 0) {
+        setLastError(QSqlError(QString(),
+                               QStringLiteral("The word cannot be saved: it is no longer in the database. "
+                                              "It may have been deleted in another window."),
+                               QSqlError::StatementError));
+        return false;
+    }
+    return true;
 }
 
 bool WordsModel::deleteRowFromTable(int row)

@@ -4,12 +4,15 @@
 #include "db/TextCollation.h"
 #include "db/WordOrder.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QThread>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -25,9 +28,17 @@
 // engine's exact messages, the table behind each result column (to write a
 // dynaset's rows back) and cheap bulk reading.  Debian's QSQLITE driver uses
 // the system libsqlite3, the same library this file links.
+// How long the statements of the current user action have waited for a lock.
+struct LockWait : std::enable_shared_from_this<LockWait>
+{
+    QElapsedTimer since;    // invalid while no statement waits
+    QElapsedTimer lastCall; // SQLite asks again every few milliseconds while it waits
+};
+
 struct DatabaseHandle
 {
     sqlite3 *raw = nullptr;
+    std::shared_ptr<LockWait> lockWait = std::make_shared<LockWait>();
 
     sqlite3 *get() const
     {
@@ -39,8 +50,51 @@ struct DatabaseHandle
 
 namespace {
 
-constexpr int busyTimeoutMs = 5000;
+constexpr int busyTimeoutMs = Database::lockWaitMs;
 const char *const requiredTables[] = {"Languages", "Categories", "Words"};
+
+std::function<void()> &lockWaitNotifier()
+{
+    static std::function<void()> notifier;
+    return notifier;
+}
+
+// SQLite's busy handler: waits in short steps while the action's time lasts.
+// SQLite's own busy timeout counts per statement, so an action of several
+// statements could keep the window waiting many times over.
+int waitForLock(void *state, int)
+{
+    auto *wait = static_cast<LockWait *>(state);
+    // A wait that ended with the lock won is over: two programs taking turns
+    // at full speed wait often, each time briefly, and are never told.
+    if (wait->since.isValid() && wait->lastCall.isValid() && wait->lastCall.elapsed() > 100)
+        wait->since.invalidate();
+    wait->lastCall.start();
+    if (!wait->since.isValid()) {
+        wait->since.start();
+        // The action ends when the event loop runs again: its wait with it.
+        if (QCoreApplication *app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                app,
+                [weak = wait->weak_from_this()] {
+                    if (const auto alive = weak.lock())
+                        alive->since.invalidate();
+                },
+                Qt::QueuedConnection);
+        }
+        if (lockWaitNotifier())
+            lockWaitNotifier()();
+    }
+    if (wait->since.elapsed() >= Database::lockWaitMs) {
+        // Failing here; a Retry waits its full time again.
+        wait->since.invalidate();
+        return 0;
+    }
+    // Short steps: another program that writes back to back leaves the file
+    // free only for moments, and a long sleep would miss them all.
+    QThread::msleep(2);
+    return 1;
+}
 
 QString engineMessage(sqlite3 *handle)
 {
@@ -566,7 +620,7 @@ std::unique_ptr<Database> Database::open(const QString &path)
         database->m_handle->raw = *static_cast<sqlite3 *const *>(handle.constData());
     }
     sqlite3 *handle = database->m_handle->raw;
-    sqlite3_busy_timeout(handle, busyTimeoutMs);
+    sqlite3_busy_handler(handle, waitForLock, database->m_handle->lockWait.get());
     if (TextCollation::install(handle) != SQLITE_OK)
         throw Failure(engineMessage(handle));
 
@@ -583,6 +637,12 @@ std::unique_ptr<Database> Database::open(const QString &path)
             throw Failure(QStringLiteral("'%1' is not a vocabulary database: it has no table %2.")
                               .arg(QDir::toNativeSeparators(absolute), QLatin1String(required)));
     }
+    // SQLite opens a file it may not write read-only without a word; the
+    // first save would fail.  Such a file is no database to work in.
+    if (sqlite3_db_readonly(handle, "main") == 1)
+        throw Failure(QStringLiteral("'%1' is read-only: words cannot be saved in it. "
+                                     "Make the file writable, or choose another one.")
+                          .arg(QDir::toNativeSeparators(absolute)));
     // The words' sort keys: a file that cannot take them is still opened,
     // and sorted without them.
     WordOrder::prepare(*database);
@@ -608,6 +668,17 @@ void Database::Close()
         db.close();
 }
 
+void Database::setLockWaitNotifier(std::function<void()> notifier)
+{
+    lockWaitNotifier() = std::move(notifier);
+}
+
+void Database::waitForLocks(bool wait)
+{
+    if (m_handle && m_handle->raw)
+        sqlite3_busy_handler(m_handle->raw, wait ? waitForLock : nullptr, wait ? m_handle->lockWait.get() : nullptr);
+}
+
 bool Database::isOpen() const
 {
     return m_handle && m_handle->raw;
@@ -631,6 +702,14 @@ void Database::Execute(const QString &sql, int options, const QVariantList &para
         throw Failure(QStringLiteral("Cannot execute a select query."));
     stmt.bind(parameters);
     stmt.step();
+}
+
+qint64 Database::lastInsertId() const
+{
+    sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
+    if (!handle)
+        throw Failure(QStringLiteral("Object invalid or no longer set."));
+    return sqlite3_last_insert_rowid(handle);
 }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int type, const QVariantList &parameters)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 // The vocabulary database: one SQLite file reached through QtSql.  The
@@ -36,6 +37,8 @@ public:
     // caller's handler decides what follows.  One statement per call; a
     // SELECT is refused ("Cannot execute a select query.").
     void Execute(const QString &sql, int options = 0, const QVariantList &parameters = {});
+    // The row ID the connection's last successful INSERT gave.
+    qint64 lastInsertId() const;
 
     // `source` is a table name or a SELECT.  A dynaset on a single-table
     // SELECT can add and edit rows.
@@ -44,6 +47,20 @@ public:
 
     void Close();
     bool isOpen() const;
+
+    // Another program holding the file locked: one user action waits for it
+    // at most this long, then its statement fails with SQLite's "database is
+    // locked", so the error dialog can offer Retry.  The wait starts afresh
+    // once the window's event loop has run, after a failure, or once the
+    // lock was won.
+    static constexpr int lockWaitMs = 3000;
+    // Told when a statement starts waiting for a lock, so that the window
+    // can show that it waits.  One for the program; empty for none.
+    static void setLockWaitNotifier(std::function<void()> notifier);
+    // Statements that must not wait for another program's lock (work that
+    // can be left for later) run between waitForLocks(false) and
+    // waitForLocks(true): they fail at once with "database is locked".
+    void waitForLocks(bool wait);
     QString fileName() const { return m_path; }
     QSqlDatabase connection() const; // for the grid's model
 

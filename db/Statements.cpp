@@ -66,9 +66,9 @@ QString categoriesWithLanguages()
            QStringLiteral("   ON Categories.Language = Languages.ID ");
 }
 
-Bound renameLanguage(qint32 id, const QString &name)
+Bound renameLanguage(qint64 id, const QString &name)
 {
-    return {QStringLiteral("UPDATE Languages SET Language = ? WHERE ID = ?"), {name, id}};
+    return {QStringLiteral("UPDATE Languages SET Language = ? WHERE ID = ?"), {name, qlonglong(id)}};
 }
 
 QString languageNames()
@@ -122,7 +122,7 @@ QString wordsOfCategoryByKey(const QString &idText, int sortOrder)
            QStringLiteral(", Words.") + field + QStringLiteral(" COLLATE DICTIONARY ");
 }
 
-QString wordsOfTest(const QVector<qint32> &categoryIds)
+QString wordsOfTest(const QVector<qint64> &categoryIds)
 {
     // The words of any of the categories.  One IN list, not a chain of ORs:
     // SQLite then seeks each category through its index instead of reading

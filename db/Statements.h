@@ -22,7 +22,7 @@ QString deleteOldLanguages();                         // 2
 QString languageOfCategory(const QString &idText);    // 3
 QString languagesTable();                             // 4: the table name
 QString categoriesWithLanguages();                    // 5
-Bound renameLanguage(qint32 id, const QString &name); // 6
+Bound renameLanguage(qint64 id, const QString &name); // 6
 QString languageNames();                              // 7
 Bound findLanguage(const QString &name);              // 8
 QString categoryForSave(const QString &idText);       // 9
@@ -36,7 +36,7 @@ QString wordsOfCategory(const QString &idText, int sortOrder);
 // keys are filled (WordOrder::update returned true).
 QString wordsOfCategoryByKey(const QString &idText, int sortOrder);
 // 13: the words of any of the categories, in no particular order.
-QString wordsOfTest(const QVector<qint32> &categoryIds);
+QString wordsOfTest(const QVector<qint64> &categoryIds);
 // The identical-entries check: pairs of different words of one category
 // whose English or foreign words are equal (letter case aside).  Its fields
 // are "Words1.ID", "Words1.WordEnglish", "Words1.WordForeign" and the same

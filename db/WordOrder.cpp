@@ -141,15 +141,69 @@ QByteArray keyOf(sqlite3_stmt *row, int column)
 
 bool fillNow(sqlite3 *handle);
 
-// Filling keys never waits for another instance: while it held the write
-// lock waiting to commit, that instance could not save.  A file busy now is
-// read without the keys this time.
-bool fill(sqlite3 *handle)
+// How many pieces of the structure the file holds.
+int piecesPresent(sqlite3 *handle)
 {
-    sqlite3_busy_timeout(handle, 0);
-    const bool filled = fillNow(handle);
-    sqlite3_busy_timeout(handle, 5000); // the connection's own wait (Database.cpp)
-    return filled;
+    Stmt names(handle, "SELECT count(*) FROM sqlite_master WHERE name IN ('WordKeys', 'WordKeysByEnglish', "
+                       "'WordKeysByForeign', 'WordKeysToFill', 'WordKeysOnInsert', 'WordKeysOnUpdate', "
+                       "'WordKeysOnDelete')");
+    if (!names || sqlite3_step(names.get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int(names.get(), 0);
+}
+
+// Makes the structure again from the words.
+bool rebuild(sqlite3 *handle)
+{
+    Together together(handle);
+    if (!together.open())
+        return false;
+    // The table takes its indexes with it; the triggers belong to Words.
+    if (!run(handle, "DROP TRIGGER IF EXISTS WordKeysOnInsert") ||
+        !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnUpdate") ||
+        !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnDelete") || !run(handle, "DROP TABLE IF EXISTS WordKeys"))
+        return false;
+    for (const Piece &piece : pieces) {
+        if (!run(handle, piece.sql))
+            return false;
+    }
+    if (!run(handle, "INSERT INTO WordKeys (ID, Category) SELECT ID, Category FROM Words"))
+        return false;
+    return together.commit();
+}
+
+// Sets up what is missing and fills the empty keys.  `checkRows` also
+// compares the words with their rows, which costs a count of both tables.
+bool ensure(sqlite3 *handle, bool checkRows)
+{
+    const int present = piecesPresent(handle);
+    if (present < 0)
+        return false;
+    bool whole = present == int(std::size(pieces));
+    if (whole && checkRows) {
+        // Every word has its row while the triggers run.  A tool may have
+        // written while they were gone, or a file been put together by hand.
+        Stmt counts(handle, "SELECT (SELECT count(*) FROM Words) = (SELECT count(*) FROM WordKeys)");
+        whole = counts && sqlite3_step(counts.get()) == SQLITE_ROW && sqlite3_column_int(counts.get(), 0) == 1;
+    }
+    if (!whole && !rebuild(handle))
+        return false;
+    return fillNow(handle);
+}
+
+// The keys' own writes never wait for another instance: while they held the
+// write lock waiting to commit, that instance could not save.  A file busy
+// now is read without the keys this time, and they are brought up to date
+// at the next read.
+bool ensureWithoutWaiting(Database &db, bool checkRows)
+{
+    sqlite3 *handle = handleOf(db);
+    if (!handle)
+        return false;
+    db.waitForLocks(false);
+    const bool ready = ensure(handle, checkRows);
+    db.waitForLocks(true);
+    return ready;
 }
 
 bool fillNow(sqlite3 *handle)
@@ -212,51 +266,14 @@ namespace WordOrder {
 
 bool prepare(Database &db)
 {
-    sqlite3 *handle = handleOf(db);
-    if (!handle)
-        return false;
-    int present = 0;
-    {
-        Stmt names(handle, "SELECT name FROM sqlite_master WHERE name IN ('WordKeys', 'WordKeysByEnglish', "
-                           "'WordKeysByForeign', 'WordKeysToFill', 'WordKeysOnInsert', 'WordKeysOnUpdate', "
-                           "'WordKeysOnDelete')");
-        if (!names)
-            return false;
-        while (sqlite3_step(names.get()) == SQLITE_ROW)
-            ++present;
-    }
-    if (present == int(std::size(pieces))) {
-        // Every word has its row while the triggers run.  A tool may have
-        // written without them, or a file been put together by hand.
-        Stmt counts(handle, "SELECT (SELECT count(*) FROM Words) = (SELECT count(*) FROM WordKeys)");
-        if (counts && sqlite3_step(counts.get()) == SQLITE_ROW && sqlite3_column_int(counts.get(), 0) == 1)
-            return fill(handle);
-    }
-
-    // Missing or out of step: made again from the words.
-    Together together(handle);
-    if (!together.open())
-        return false;
-    // The table takes its indexes with it; the triggers belong to Words.
-    if (!run(handle, "DROP TRIGGER IF EXISTS WordKeysOnInsert") ||
-        !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnUpdate") ||
-        !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnDelete") || !run(handle, "DROP TABLE IF EXISTS WordKeys"))
-        return false;
-    for (const Piece &piece : pieces) {
-        if (!run(handle, piece.sql))
-            return false;
-    }
-    if (!run(handle, "INSERT INTO WordKeys (ID, Category) SELECT ID, Category FROM Words"))
-        return false;
-    if (!together.commit())
-        return false;
-    return fill(handle);
+    return ensureWithoutWaiting(db, true);
 }
 
 bool update(Database &db)
 {
-    sqlite3 *handle = handleOf(db);
-    return handle && fill(handle);
+    // The pieces are looked for each time: another tool may have dropped a
+    // trigger, and keys it no longer empties could be stale.
+    return ensureWithoutWaiting(db, false);
 }
 
 } // namespace WordOrder

@@ -16,12 +16,14 @@ class Database;
 // stale, and a file from before the keys gets them at its first open.
 namespace WordOrder {
 
-// Sets up the table, its indexes and triggers where any is missing, and
-// fills the keys.  False when the file cannot take them (read-only, locked):
-// the program then sorts without them.
+// At open: sets up the table, its indexes and triggers where any is missing
+// or the table is out of step with the words, and fills the keys.  False
+// when the file cannot take them now (locked by another instance): the
+// program then sorts without them.
 bool prepare(Database &db);
 
-// Fills the keys left empty since the last call; cheap when there are none.
+// Before a read by the keys: sets up a piece another tool dropped and fills
+// the keys left empty since the last call; cheap when there are none.
 // False when the keys cannot be used now.
 bool update(Database &db);
 

@@ -14,7 +14,7 @@ void DeleteOldLanguages(Platform &platform, Database &db)
     on([&] { db.Execute(Statements::deleteOldLanguages()); });
 }
 
-QVariant GetLanguage(Platform &platform, Database &db, qint32 categoryId)
+QVariant GetLanguage(Platform &platform, Database &db, qint64 categoryId)
 {
     Handler on(platform, QStringLiteral("basPrograms"), QStringLiteral("GetLanguage"));
     std::unique_ptr<Recordset> rsLanguage;

@@ -11,8 +11,13 @@ QString articleWordForeign(const QString &article, const QString &wordForeign)
     return article + QLatin1Char(' ') + wordForeign;
 }
 
-Grade grade(const QString &answer, const QString &correct, const QString &wordForeign)
+Grade grade(const QString &typed, const QString &stored, const QString &storedWord)
 {
+    // Canonically equivalent texts are the same text: a word stored with a
+    // combining accent matches the composed letter a keyboard types.
+    const QString answer = typed.normalized(QString::NormalizationForm_C);
+    const QString correct = stored.normalized(QString::NormalizationForm_C);
+    const QString wordForeign = storedWord.normalized(QString::NormalizationForm_C);
     if (answer == correct)
         return Grade::Correct;
     if (answer.compare(correct, Qt::CaseInsensitive) == 0)

@@ -11,7 +11,8 @@ enum class Grade { Correct, WrongCase, WrongArticle, Wrong };
 // the word when it ends in an apostrophe (l'homme), else joined by a blank.
 QString articleWordForeign(const QString &article, const QString &wordForeign);
 
-// The first grade that holds, judging the text exactly as typed.
+// The first grade that holds, judging the text as typed, letter for letter
+// once both sides are in the same Unicode form (NFC).
 Grade grade(const QString &answer, const QString &correct, const QString &wordForeign);
 
 // The factor the word's weight is multiplied by.

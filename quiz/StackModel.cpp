@@ -1,5 +1,6 @@
 #include "quiz/StackModel.h"
 
+#include "progress/Direction.h"
 #include "quiz/basStack.h"
 
 StackModel::StackModel(basStack::Module &stack, QObject *parent)
@@ -19,7 +20,7 @@ QVariant StackModel::data(const QModelIndex &index, int role) const
     if (wordIndex < 0 || wordIndex >= m_stack.TestWords.size())
         return {};
     const basStack::TestWord &word = m_stack.TestWords.at(wordIndex);
-    return word.WordEnglish + QLatin1Char(' ') + basStack::weightText(word.Weight);
+    return Direction::asked(word) + QLatin1Char(' ') + basStack::weightText(word.Weight);
 }
 
 void StackModel::beginPush(int row)

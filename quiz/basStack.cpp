@@ -87,6 +87,12 @@ void Module::RateWord(qint32 index, float factor)
     float weight = rated.Weight * factor; // single precision, as stored
     if (weight > 1.0f)
         weight = 1.0f;
+    // Halved often enough, a weight would reach 0, and no correct answer
+    // could raise it again.  Below this floor every weight already puts the
+    // word first in a stack of up to millions of words, so the floor changes
+    // no place in the stack.
+    if (!(weight >= minimumWeight))
+        weight = minimumWeight;
     rated.Weight = weight;
     PushWord(index, weight);
 }
@@ -97,7 +103,7 @@ void Module::ShowStack()
         m_view->resetAll();
 }
 
-QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint32> &categoryIds)
+QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint64> &categoryIds)
 {
     using basPrograms::NullToEmpty;
     stack.StackCount = 0;
@@ -168,6 +174,7 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
             word.Article = NullToEmpty(words->Field(QStringLiteral("Article"))).toString();
             word.WordForeign = NullToEmpty(words->Field(QStringLiteral("WordForeign"))).toString();
             word.Position = r;
+            word.ID = words->Field(QStringLiteral("ID")).toLongLong();
         }
     }
 

@@ -20,6 +20,8 @@ struct TestWord
     QString Article;
     QString WordForeign;
     qint32 Position = 0;
+    qint64 ID = 0;        // the word's row, for its recorded answers
+    int Direction = 0;    // how it is asked next: 0 English to foreign, 1 foreign to English
 };
 
 // The module's state; one per main window, a fresh one per test.
@@ -45,7 +47,10 @@ public:
     // next pop).
     qint32 PopWord();
     // Throws "Subscript out of range" for an index that is no test word.
+    // The new weight stays within minimumWeight .. 1.
     void RateWord(qint32 index, float factor);
+    // 2^-24: the smallest weight, so a correct answer can always raise it.
+    static constexpr float minimumWeight = 1.0f / 16777216.0f;
     // Tells the list the whole stack changed.
     void ShowStack();
 
@@ -62,13 +67,13 @@ private:
 
     StackModel *m_view = nullptr;
     bool m_batch = false; // while loading, the list is told once at the end
-    friend QVariant LoadTestWords(Platform &, Database &, Module &, const QVector<qint32> &);
+    friend QVariant LoadTestWords(Platform &, Database &, Module &, const QVector<qint64> &);
 };
 
 // Loads the words of the chosen categories in random order and queues them.
 // Returns true, or -2 when the categories hold no words (text 33 shown).
 // Database failures propagate to the caller.
-QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint32> &categoryIds);
+QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint64> &categoryIds);
 
 // The weight as the list shows it, the way the classic number-to-text
 // conversion writes a single: a leading blank for the sign, at most seven

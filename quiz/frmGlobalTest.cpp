@@ -4,6 +4,7 @@
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
 #include "db/Database.h"
+#include "progress/Direction.h"
 #include "quiz/AnswerCheck.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
@@ -60,13 +61,13 @@ void frmGlobal::cmdStartStop_Click()
 
     on([] { MousePointer::setHourglass(); });
     if (on.condition([&] { return ui->cmdStartStop->text() == ResStrings(dialogs, 13); })) {
-        QVector<qint32> ids;
+        QVector<qint64> ids;
         on([&] {
             ids.clear();
             for (int i = 0; i < ui->lstCategories->count(); ++i) {
                 const QListWidgetItem *item = ui->lstCategories->item(i);
                 if (item->isSelected())
-                    ids.append(item->data(Qt::UserRole).toInt());
+                    ids.append(item->data(Qt::UserRole).toLongLong());
             }
         });
         if (ids.isEmpty()) {
@@ -77,6 +78,7 @@ void frmGlobal::cmdStartStop_Click()
                        const QVariant loaded = basStack::LoadTestWords(m_platform, *m_dbVocabulary, m_stack, ids);
                        return loaded.typeId() == QMetaType::Bool && loaded.toBool();
                    })) {
+            on([&] { startPractice(ids); });
             on([&] { ui->txtWordEnglish->setEnabled(true); });
             on([&] { ui->txtWordForeign->setEnabled(true); });
             on([&] { ui->lstCategories->setEnabled(false); });
@@ -90,6 +92,7 @@ void frmGlobal::cmdStartStop_Click()
         on([&] { ui->txtWordEnglish->setEnabled(false); });
         on([&] { ui->txtWordForeign->setEnabled(false); });
         on([&] { ui->lstCategories->setEnabled(true); });
+        on([&] { stopPractice(); });
         on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 13)); });
         on([&] { m_typingHelp->testStopped(); });
         on([&] { announceWordAsked(*this, QString()); });
@@ -102,7 +105,7 @@ void frmGlobal::ShowNewWord()
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("ShowNewWord"));
     qint32 index = 0;
     on([&] { index = m_stack.PopWord(); });
-    on([&] { ui->txtWordEnglish->setText(m_stack.word(index).WordEnglish); });
+    on([&] { ui->txtWordEnglish->setText(Direction::asked(m_stack.word(index))); });
     on([&] { ui->txtWordEnglish->setProperty(tagProperty, QString::number(index)); });
     on([&] { announceWordAsked(*this, ui->txtWordEnglish->text()); });
     HintUsed = false;
@@ -149,13 +152,14 @@ void frmGlobal::txtWordForeign_KeyPress(int &keyAscii)
 
     qint32 index = 0;
     on([&] { index = tagIndex(ui->txtWordEnglish); });
+    basStack::TestWord asked;
+    on([&] { asked = m_stack.word(index); });
     QString strCorrect;
-    on([&] { strCorrect = ArticleWordForeign(index); });
-    QString wordForeign;
-    on([&] { wordForeign = m_stack.word(index).WordForeign; });
+    on([&] { strCorrect = asked.Direction == Direction::ForeignToEnglish ? asked.WordEnglish : ArticleWordForeign(index); });
     // Judged exactly as typed: no trimming, no folding.
-    const AnswerCheck::Grade grade = AnswerCheck::grade(ui->txtWordForeign->text(), strCorrect, wordForeign);
+    const AnswerCheck::Grade grade = Direction::grade(ui->txtWordForeign->text(), asked);
     const bool correct = grade == AnswerCheck::Grade::Correct;
+    on([&] { recordAnswer(index, grade); });
 
     on([&] {
         const int number = AnswerCheck::messageNumber(grade);
@@ -185,12 +189,15 @@ void frmGlobal::cmdHint_Click()
     on([&] { index = tagIndex(ui->txtWordEnglish); });
     if (HintLetters < 11) {
         on([&] {
-            const QString start = m_stack.word(index).WordForeign.left(qMax<qint16>(HintLetters, 0));
+            const QString start = Direction::hinted(m_stack.word(index)).left(qMax<qint16>(HintLetters, 0));
             dialogs.msgBox(ResStrings(dialogs, 11) + start, MsgBox::Information | MsgBox::OKOnly);
         });
     } else {
         on([&] {
-            dialogs.msgBox(ResStrings(dialogs, 12) + ArticleWordForeign(index), MsgBox::Information | MsgBox::OKOnly);
+            const QString solution = m_stack.word(index).Direction == Direction::ForeignToEnglish
+                                         ? m_stack.word(index).WordEnglish
+                                         : ArticleWordForeign(index);
+            dialogs.msgBox(ResStrings(dialogs, 12) + solution, MsgBox::Information | MsgBox::OKOnly);
         });
     }
     HintUsed = true;

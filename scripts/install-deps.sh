@@ -6,13 +6,21 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
+  # The statistics charts; Debian 12's qt6-charts-dev needs the OpenGL module's
+  # CMake files without depending on the package that has them.
+  qt6-charts-dev libqt6opengl6-dev
   fonts-dejavu-core
+  # The plain SQLite shell, as another tool writing to the program's files.
+  sqlite3
   xvfb xauth x11-utils imagemagick
   desktop-file-utils appstream groff-base
   at-spi2-core python3-pyatspi dbus
 )
 if [ "${VELKO_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
+fi
+if [ "${VELKO_PACKAGE:-0}" = 1 ]; then
+  packages+=(dpkg-dev)
 fi
 
 missing=()

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds velko-VOCABULARY and runs every test: the unit and window tests
 # (offscreen), the benchmarks once on small data, and the program itself
-# in a real X window under Xvfb; then the same tests again in a second build
-# under AddressSanitizer and UndefinedBehaviorSanitizer (skipped with
-# VELKO_SKIP_SANITIZE=1).  Each phase prints how long it took.
+# in a real X window under Xvfb, installed as a user's desktop sees it; then
+# the same tests again in a second build under AddressSanitizer and
+# UndefinedBehaviorSanitizer (skipped with VELKO_SKIP_SANITIZE=1).  Each
+# phase prints how long it took.  A run with nothing changed since the last
+# passing one only says so (VELKO_RERUN=1 runs everything again).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELKO_BUILD_DIR:-$top/build}"
@@ -50,14 +52,10 @@ if [ -x "$top/scripts/window-check.sh" ]; then
   "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots"
   phase "window check"
 fi
-# The desktop entry, the AppStream metadata and the manual page.
-desktop-file-validate "$top"/resources/desktop/*.desktop
-appstreamcli validate --no-net "$top"/resources/desktop/*.metainfo.xml
-if [ -n "$(groff -man -ww -z -Tutf8 "$top"/resources/desktop/*.1 2>&1)" ]; then
-  groff -man -ww -z -Tutf8 "$top"/resources/desktop/*.1
-  exit 1
-fi
-phase "desktop files"
+# The installed program: files in place, desktop entry and metadata valid,
+# and a start as from the desktop menu.
+"$top/scripts/install-check.sh" "$build"
+phase "install check"
 if [ -x "$top/scripts/a11y-check.sh" ]; then
   "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
   phase "screen-reader check"

@@ -5,9 +5,12 @@
 #   scripts/window-check.sh [program] [screenshot folder]
 #
 # program defaults to build/velko-vocabulary, the folder to build/screenshots.
-# The template vkVocabulary.tem must lie beside the program.  The program runs
-# in a fresh home, configuration and current folder (holding a copy of the
-# template), so nothing of the user's is read or changed.  On success a
+# The template vkVocabulary.tem must lie beside the program, or, for an
+# installed program, in ../share/velko-vocabulary.  The program runs in a
+# fresh home, configuration and current folder, so nothing of the user's is
+# read or changed: a built program in a folder holding a copy of the template;
+# an installed one in its empty home, as the desktop menu starts it, and it
+# must then make its database in its data folder.  On success a
 # picture of the screen is left in the folder as window-check.png.
 #
 # Needs Xvfb (package xvfb), xwininfo and xprop (x11-utils) and import
@@ -31,13 +34,22 @@ done
 [ -x "$program" ] || fail "no program at '$program' (build it first, or pass its path)"
 program=$(cd "$(dirname "$program")" && pwd)/$(basename "$program")
 template=$(dirname "$program")/vkVocabulary.tem
-[ -f "$template" ] || fail "no template beside the program: '$template'"
+installed=0
+if [ ! -f "$template" ] && [ -f "$(dirname "$program")/../share/velko-vocabulary/vkVocabulary.tem" ]; then
+    installed=1
+fi
+[ -f "$template" ] || [ "$installed" = 1 ] || fail "no template beside the program: '$template'"
 mkdir -p "$outdir" || fail "cannot make the folder '$outdir'"
 outdir=$(cd "$outdir" && pwd)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/window-check.XXXXXX") || fail "cannot make a temporary folder"
-mkdir -p "$work/home" "$work/config" "$work/run" "$work/runtime" && chmod 700 "$work/runtime"
-cp "$template" "$work/run/" || fail "cannot copy the template"
+mkdir -p "$work/home" "$work/config" "$work/data" "$work/run" "$work/runtime" && chmod 700 "$work/runtime"
+if [ "$installed" = 1 ]; then
+    start_in="$work/home"
+else
+    start_in="$work/run"
+    cp "$template" "$work/run/" || fail "cannot copy the template"
+fi
 
 xvfb_pid=
 program_pid=
@@ -61,8 +73,8 @@ done
 display=:$(head -n 1 "$work/display")
 
 (
-    cd "$work/run" &&
-    exec env -u WAYLAND_DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/config" \
+    cd "$start_in" &&
+    exec env -u WAYLAND_DISPLAY HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" \
         XDG_RUNTIME_DIR="$work/runtime" DISPLAY="$display" \
         QT_QPA_PLATFORM=xcb "$program"
 ) >"$work/program.log" 2>&1 &
@@ -102,6 +114,12 @@ if [ -z "$found" ]; then
     echo "window-check: named windows on the display:" >&2
     xwininfo -display "$display" -root -tree 2>/dev/null | grep -o '0x[0-9a-f]* "[^"]*"' | sed 's/^/  /' >&2
     sed 's/^/  program: /' "$work/program.log" >&2
+    exit 1
+fi
+
+if [ "$installed" = 1 ] && [ ! -f "$work/data/velko-VOCABULARY/vkVocabulary.mdb" ]; then
+    echo "window-check: the installed program made no database in its data folder" >&2
+    find "$work/home" "$work/data" >&2
     exit 1
 fi
 

@@ -3,6 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
+#include "app/WholeFile.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
 
@@ -122,6 +123,32 @@ bool FileExists(const QString &path)
         }
     });
     return exists;
+}
+
+bool CopyTemplate(const QString &from, const QString &to)
+{
+    bool copied = false;
+    silently([&] {
+        // A folder, a pipe or a broken link by the new file's name is never
+        // replaced; and a copy that stops half-way (a full disk) must not
+        // leave a damaged database that the next start would open.
+        if (!FileExists(from) || QFileInfo(to).exists() || QFileInfo(to).isSymLink())
+            return;
+        QFile source(from);
+        if (!source.open(QIODevice::ReadOnly))
+            return;
+        const QByteArray bytes = source.readAll();
+        if (source.error() != QFileDevice::NoError)
+            return;
+        copied = writeWholeFile(to, bytes).isEmpty();
+    });
+    return copied;
+}
+
+QString settingsFileNote(Dialogs &dialogs, const Registry &registry, int errorCode)
+{
+    const bool unreadable = errorCode == Reg::ERROR_BADDB || errorCode == Reg::ERROR_ACCESS_DENIED;
+    return ResStrings(dialogs, unreadable ? 35 : 36, {QDir::toNativeSeparators(registry.filePath())});
 }
 
 QString defaultDatabasePath()

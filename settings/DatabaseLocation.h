@@ -3,6 +3,7 @@
 #include <QString>
 #include <QVariant>
 
+class Dialogs;
 class Registry;
 struct Platform;
 
@@ -24,6 +25,15 @@ void SaveDatabasePath(Platform &platform, Registry &registry, const QString &pat
 
 // True when the file exists and can be opened for reading; never fails.
 bool FileExists(const QString &path);
+
+// Copies the template `from` to the new database `to`, which must not exist
+// yet.  False when it cannot be done; nothing is left behind then, not even a
+// part of the copy.  Never fails.
+bool CopyTemplate(const QString &from, const QString &to);
+
+// The line that follows text 29 when the settings key cannot be opened with
+// `errorCode`: which settings file it is, and that it was left as it was.
+QString settingsFileNote(Dialogs &dialogs, const Registry &registry, int errorCode);
 
 // The current folder + separator + "vkVocabulary.mdb".
 QString defaultDatabasePath();

@@ -1,14 +1,20 @@
 #include "settings/Registry.h"
 
+#include "app/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Reg;
 
@@ -16,6 +22,9 @@ namespace {
 
 const QString rootKey = QStringLiteral("HKEY_CURRENT_USER");
 constexpr char header[] = "REGEDIT4";
+// What the registry editor writes nowadays, in UTF-16 with a byte-order mark;
+// its hex data of text types holds UTF-16 too.
+constexpr char unicodeHeader[] = "Windows Registry Editor Version 5.00";
 // regedit wraps long hex data before this column.
 constexpr qsizetype hexLineWidth = 76;
 
@@ -43,6 +52,62 @@ int hexValue(char c)
     if (c >= '0' && c <= '9')
         return c - '0';
     return (c | 0x20) - 'a' + 10;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// Whole lines that readers of these files pass over.
+bool isCommentLine(const QByteArray &trimmedLine)
+{
+    return trimmedLine.startsWith(';') || trimmedLine.startsWith('#');
+}
+
+// What is left of a line after a value: nothing, or a "; comment".
+bool isEndOfLine(const QByteArray &rest)
+{
+    const QByteArray tail = rest.trimmed();
+    return tail.isEmpty() || tail.startsWith(';');
+}
+
+// `chunk` without its "; comment", for data that holds no quotes.
+QByteArray withoutComment(QByteArray chunk)
+{
+    if (const qsizetype semicolon = chunk.indexOf(';'); semicolon >= 0)
+        chunk.truncate(semicolon);
+    return chunk.trimmed();
+}
+
+// The file's text as UTF-8, whatever encoding its byte-order mark names.
+QByteArray asUtf8(const QByteArray &raw, bool &ok)
+{
+    ok = true;
+    const auto decode = [&](QStringDecoder::Encoding encoding) {
+        QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(QByteArrayView(raw).sliced(2));
+        ok = !decoder.hasError() && raw.size() % 2 == 0;
+        return text.toUtf8();
+    };
+    if (raw.startsWith("\xFF\xFE"))
+        return decode(QStringDecoder::Utf16LE);
+    if (raw.startsWith("\xFE\xFF"))
+        return decode(QStringDecoder::Utf16BE);
+    if (raw.startsWith("\xEF\xBB\xBF"))
+        return raw.mid(3);
+    return raw;
+}
+
+// Text data the way the program's string reads expect it: UTF-8, with the
+// NULs it had.  Data that is no UTF-16 is kept as it was.
+QByteArray utf16ToUtf8(const QByteArray &data)
+{
+    if (data.size() % 2 != 0)
+        return data;
+    QStringDecoder decoder(QStringDecoder::Utf16LE, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    return decoder.hasError() ? data : text.toUtf8();
 }
 
 // A string keeps no trailing NULs, so it reads back alike however it was stored.
@@ -84,16 +149,14 @@ QByteArray quoted(const QByteArray &text)
 
 // ---- reading the file
 
-// One pass over the file's bytes.  Every failure leaves `ok` false; the
-// caller then treats the whole file as damaged.
+// One pass over the file's text (UTF-8, without a byte-order mark).  Every
+// failure leaves `ok` false; the caller then treats the whole file as damaged.
+// Blank lines, comment lines, CRLF line ends and a "; comment" after a value
+// are read as the registry editor reads them.
 class Parser
 {
 public:
-    explicit Parser(const QByteArray &text) : m_text(text)
-    {
-        if (m_text.startsWith("\xEF\xBB\xBF"))
-            m_pos = 3;
-    }
+    explicit Parser(const QByteArray &text) : m_text(text) {}
 
     template <typename Store, typename KeyEntry, typename Value>
     bool parse(Store &store)
@@ -108,18 +171,24 @@ public:
         QHash<QString, qsizetype> *values = nullptr;
         while (nextLine()) {
             const QByteArray line = m_line.trimmed();
-            if (line.isEmpty() || line.startsWith(';'))
+            if (line.isEmpty() || isCommentLine(line))
                 continue;
             if (!seenHeader) {
-                if (line != header)
+                if (line == unicodeHeader)
+                    m_unicode = true;
+                else if (line != header)
                     return false;
                 seenHeader = true;
                 continue;
             }
             if (line.startsWith('[')) {
-                if (!line.endsWith(']') || line.size() < 3 || line.at(1) == '-')
+                // The key ends at the first ']' that only a comment follows.
+                qsizetype close = line.indexOf(']');
+                while (close >= 0 && !isEndOfLine(line.mid(close + 1)))
+                    close = line.indexOf(']', close + 1);
+                if (close < 2 || line.at(1) == '-')
                     return false;
-                const QString path = QString::fromUtf8(line.mid(1, line.size() - 2));
+                const QString path = QString::fromUtf8(line.mid(1, close - 1));
                 const QString folded = path.toCaseFolded();
                 auto known = sections.constFind(folded);
                 if (known == sections.cend()) {
@@ -198,18 +267,20 @@ private:
                 return false;
             name = QString::fromUtf8(rawName);
         }
+        while (pos < line.size() && isBlank(line.at(pos)))
+            ++pos;
         if (pos >= line.size() || line.at(pos) != '=')
             return false;
-        const QByteArray rest = line.mid(pos + 1);
+        const QByteArray rest = line.mid(pos + 1).trimmed();
         if (rest.startsWith('"')) {
             qsizetype at = 0;
-            if (!unquote(rest, at, data) || at != rest.size())
+            if (!unquote(rest, at, data) || !isEndOfLine(rest.mid(at)))
                 return false;
             type = REG_SZ;
             return true;
         }
         if (rest.startsWith("dword:")) {
-            const QByteArray digits = rest.mid(6);
+            const QByteArray digits = withoutComment(rest.mid(6));
             if (digits.isEmpty() || digits.size() > 8)
                 return false;
             quint32 number = 0;
@@ -243,7 +314,14 @@ private:
         } else {
             return false;
         }
-        return parseHex(rest.mid(at), data);
+        if (!parseHex(rest.mid(at), data))
+            return false;
+        // Text types hold UTF-16 in the newer format; the program reads text
+        // in this platform's encoding, as the registry gives it to programs
+        // that ask for narrow strings.
+        if (m_unicode && (type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ))
+            data = utf16ToUtf8(data);
+        return true;
     }
 
     // "aa,bb,..." that may go on over lines ending in a backslash.
@@ -251,14 +329,14 @@ private:
     {
         bool expectByte = true;
         for (;;) {
-            chunk = chunk.trimmed();
+            chunk = withoutComment(chunk);
             const bool continues = chunk.endsWith('\\');
             if (continues)
                 chunk.chop(1);
             qsizetype i = 0;
             while (i < chunk.size()) {
                 const char c = chunk.at(i);
-                if (c == ' ' || c == '\t') {
+                if (isBlank(c)) {
                     ++i;
                 } else if (c == ',') {
                     if (expectByte)
@@ -289,6 +367,7 @@ private:
     const QByteArray &m_text;
     qsizetype m_pos = 0;
     QByteArray m_line;
+    bool m_unicode = false;
 };
 
 // ---- writing the file
@@ -329,24 +408,42 @@ QString Registry::defaultFilePath()
 long Registry::load(Store &store) const
 {
     store.clear();
-    const QFileInfo info(m_filePath);
-    if (!info.exists())
-        return ERROR_SUCCESS;
-    if (!info.isFile())
+    // Opened without waiting and checked on the open file: a pipe or a
+    // device by the file's name must neither block start-up nor be read
+    // without end, and what was checked is what is read.
+    const QByteArray nativePath = QFile::encodeName(m_filePath);
+    const int fd = ::open(nativePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        // No file yet (nor, perhaps, its folder): an empty store, made on
+        // the first write.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return ERROR_SUCCESS;
         return ERROR_ACCESS_DENIED;
-    if (info.size() > MaximumFileSize)
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ERROR_ACCESS_DENIED;
+    }
+    if (info.st_size > MaximumFileSize) {
+        ::close(fd);
         return ERROR_BADDB;
-    QFile file(m_filePath);
-    if (!file.open(QIODevice::ReadOnly))
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         return ERROR_ACCESS_DENIED;
+    }
     // Read what the opened file holds (and one byte more, to notice a file
     // growing meanwhile), not the largest size allowed: that buffer would be
     // 16 MB for every read of a file of a few hundred bytes.
-    const QByteArray text = file.read(qMin(file.size(), MaximumFileSize) + 1);
-    if (text.size() > MaximumFileSize)
+    const QByteArray raw = file.read(qMin(qint64(info.st_size), MaximumFileSize) + 1);
+    if (raw.size() > MaximumFileSize)
         return ERROR_BADDB;
+    bool decoded = false;
+    const QByteArray text = asUtf8(raw, decoded);
     Parser parser(text);
-    if (!parser.parse<Store, KeyEntry, Value>(store)) {
+    if (!decoded || !parser.parse<Store, KeyEntry, Value>(store)) {
         store.clear();
         return ERROR_BADDB;
     }
@@ -380,10 +477,7 @@ long Registry::save(const Store &store) const
 
     if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
         return ERROR_PATH_NOT_FOUND;
-    QSaveFile file(m_filePath);
-    if (!file.open(QIODevice::WriteOnly))
-        return ERROR_ACCESS_DENIED;
-    if (file.write(out) != out.size() || !file.commit())
+    if (!writeWholeFile(m_filePath, out).isEmpty())
         return ERROR_WRITE_FAULT;
     return ERROR_SUCCESS;
 }

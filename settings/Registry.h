@@ -11,9 +11,13 @@
 // build could put the real registry behind this interface.
 //
 // Here the store is one UTF-8 text file in REGEDIT4 syntax
-// ($XDG_CONFIG_HOME/velko-SOFTWARE/velko-VOCABULARY.reg).  Every change
-// rewrites it atomically.  A file that cannot be parsed makes every open fail
-// with ERROR_BADDB and is never overwritten.
+// ($XDG_CONFIG_HOME/velko-SOFTWARE/velko-VOCABULARY.reg).  It also reads what
+// the registry editor exports ("Windows Registry Editor Version 5.00" in
+// UTF-16) and what a hand edit leaves (comments, blank lines, CRLF, a
+// byte-order mark).  Every change rewrites it atomically; a write that fails
+// leaves the old file as it was.  A file that cannot be parsed, and anything
+// by its name that is no regular file, makes every open fail (ERROR_BADDB,
+// ERROR_ACCESS_DENIED) and is never overwritten.
 namespace Reg {
 enum : long {
     ERROR_SUCCESS = 0,
@@ -32,6 +36,7 @@ enum Type : quint32 {
     REG_EXPAND_SZ = 2,
     REG_BINARY = 3,
     REG_DWORD = 4,
+    REG_MULTI_SZ = 7,
 };
 enum Disposition : quint32 {
     REG_CREATED_NEW_KEY = 1,

@@ -83,6 +83,18 @@ qint32 GetRegistryLong(Platform &platform, Registry &registry, const QString &ke
     return value;
 }
 
+qint16 GetRegistryInteger(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
+                          qint16 defaultValue)
+{
+    const qint32 value = GetRegistryLong(platform, registry, keyPath, valueName, defaultValue);
+    if (value >= std::numeric_limits<qint16>::min() && value <= std::numeric_limits<qint16>::max())
+        return qint16(value);
+    // Cut to 16 bits, 65536 would read as 0: a value no option can hold is
+    // taken for damage, like a value that cannot be read.
+    SetRegistryLong(platform, registry, keyPath, valueName, defaultValue);
+    return defaultValue;
+}
+
 void SetRegistryLong(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
                      qint32 value)
 {

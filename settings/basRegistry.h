@@ -17,6 +17,13 @@ namespace basRegistry {
 qint32 GetRegistryLong(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
                        const QVariant &defaultValue);
 
+// Reads an option the program keeps in 16 bits.  A stored value outside
+// them counts as unreadable: `defaultValue` is used and written, as for a
+// value that is missing.  A negative result means, as for GetRegistryLong, a
+// key that cannot be opened.
+qint16 GetRegistryInteger(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
+                          qint16 defaultValue);
+
 // Writes a numeric setting; a key that cannot be opened writes nothing, silently.
 void SetRegistryLong(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
                      qint32 value);

@@ -25,6 +25,7 @@ void CharacterRow::setTarget(QLineEdit *box)
     if (m_target)
         m_target->removeEventFilter(this);
     m_target = box;
+    m_targetObject = box;
     if (m_target)
         m_target->installEventFilter(this);
 }
@@ -128,7 +129,7 @@ bool CharacterRow::eventFilter(QObject *watched, QEvent *event)
     // held keys lags behind when the row's window is not the active one.
     if (event->type() == QEvent::MouseButtonRelease && watched->parent() == this)
         m_clickModifiers = static_cast<QMouseEvent *>(event)->modifiers();
-    if (watched != m_target)
+    if (watched != m_targetObject)
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::ShortcutOverride:

@@ -46,6 +46,9 @@ private:
     void showCase(bool upper);
 
     QPointer<QLineEdit> m_target;
+    // Compared with the watched object as a plain QObject: the box may be
+    // half destroyed when its last events arrive, no longer a QLineEdit.
+    const QObject *m_targetObject = nullptr;
     QStringList m_letters;
     QList<QToolButton *> m_buttons;
     bool m_upper = false;

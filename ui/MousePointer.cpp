@@ -18,3 +18,19 @@ void setDefault()
         QGuiApplication::restoreOverrideCursor();
 }
 } // namespace MousePointer
+
+namespace MousePointer {
+NormalWhileShown::NormalWhileShown()
+{
+    while (const QCursor *cursor = QGuiApplication::overrideCursor()) {
+        m_saved.prepend(*cursor);
+        QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+NormalWhileShown::~NormalWhileShown()
+{
+    for (const QCursor &cursor : std::as_const(m_saved))
+        QGuiApplication::setOverrideCursor(cursor);
+}
+} // namespace MousePointer

@@ -147,15 +147,17 @@ void TypingHelp::cmdWasRight_Click()
 
 void TypingHelp::answerCountedAsCorrect(qint32 word)
 {
-    // The one place where a recorded verdict becomes correct once the test
-    // keeps a record of its answers; until then there is nothing to change.
+    // Only the last verdict can be taken back, and it is the last recorded.
     Q_UNUSED(word);
+    m_window.answerLog().markCorrect(m_window.answerLog().lastRecorded());
 }
 
 bool TypingHelp::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_window.form().txtWordForeign &&
-        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+    // The event type first: the answer box still sends events while the
+    // window that owns it is being destroyed, when the window is no longer one.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        watched == m_window.form().txtWordForeign) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Undo) && canTakeBack()) {
             event->accept();

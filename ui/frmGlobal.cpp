@@ -83,6 +83,8 @@ void frmGlobal::wireControls()
     wireWords();
     wireTest();
     wireCommands();
+    wireInterop();
+    wireProgress();
     wireKeyboard(*this);
 }
 
@@ -140,17 +142,30 @@ void frmGlobal::Form_Load()
     // Until a database opens: nothing is reported here, a failing step only
     // makes the attempt fail.  Later attempts first repair: the template is
     // copied when there is no database yet, else the user picks a file.
+    // Every attempt must change something or wait for the user, so a
+    // template that cannot be copied is not tried again, and a file the user
+    // picked is opened even when the settings cannot keep it.
     const QString templateName = QStringLiteral("vkVocabulary.tem");
     const QString databaseName = QStringLiteral("vkVocabulary.mdb");
+    bool templateUnusable = false;
+    bool settingsNoted = false;
+    QString picked;
     for (bool firstAttempt = true;; firstAttempt = false) {
+        // A file the user has just picked and that will not open is worth a
+        // word: the dialog alone would not say what is wrong with it.
+        bool pickedNow = false;
         if (!firstAttempt) {
             silently([&] {
-                if (FileExists(templateName) && !FileExists(databaseName)) {
-                    QFile source(templateName);
-                    if (!source.copy(databaseName))
-                        throw Failure(source.errorString());
-                } else {
-                    BrowseDatabase(0);
+                if (!templateUnusable && FileExists(templateName) && !FileExists(databaseName)) {
+                    if (CopyTemplate(templateName, databaseName))
+                        return;
+                    templateUnusable = true;
+                }
+                const QString shown = ui->txtDatabasePath->text();
+                BrowseDatabase(0);
+                if (ui->txtDatabasePath->text() != shown) {
+                    picked = ui->txtDatabasePath->text();
+                    pickedNow = true;
                 }
             });
         }
@@ -163,20 +178,40 @@ void frmGlobal::Form_Load()
         step([&] {
             const QVariant path = GetDatabase(m_platform, m_registry);
             if (path.typeId() == QMetaType::QString) {
-                databaseFile = path.toString();
+                databaseFile = picked.isNull() ? path.toString() : picked;
                 return;
             }
-            dialogs.msgBox(ResStrings(dialogs, 29, {path}), MsgBox::OKOnly | MsgBox::Information, programTitle());
-            databaseFile = joinFolder(programFolder(), databaseName);
+            databaseFile = picked.isNull() ? joinFolder(programFolder(), databaseName) : picked;
+            // Once a run is enough to learn that the settings are not kept.
+            if (settingsNoted)
+                return;
+            settingsNoted = true;
+            dialogs.msgBox(ResStrings(dialogs, 29, {path}) + QStringLiteral("\n\n") +
+                               settingsFileNote(dialogs, m_registry, path.toInt()),
+                           MsgBox::OKOnly | MsgBox::Information, programTitle());
         });
         step([&] {
             m_datWords.setDatabaseName(databaseFile);
             ui->txtDatabasePath->setText(m_datWords.DatabaseName());
         });
         step([&] { m_intro.SetStatus(ResStrings(dialogs, 5), 2, -1); });
-        step([&] { m_datWords.Refresh(); });
+        QString why;
+        step([&] {
+            try {
+                m_datWords.Refresh();
+            } catch (const Failure &failure) {
+                why = failure.message();
+                throw;
+            }
+        });
         if (!failed)
             break;
+        if (pickedNow && !why.isEmpty()) {
+            silently([&] {
+                dialogs.msgBox(QStringLiteral("The file you chose cannot be used:\n\n") + why,
+                               MsgBox::OKOnly | MsgBox::Exclamation, programTitle());
+            });
+        }
     }
 
     on([&] { m_dbVocabulary = m_datWords.sharedDatabase(); });
@@ -195,7 +230,7 @@ void frmGlobal::Form_Load()
     // Setting a control that changes runs its click handling, which stores
     // the value again, as a user's click would.
     on([&] {
-        SortOrder = qint16(basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Sort"), 0));
+        SortOrder = basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("Sort"), 0);
         if (SortOrder < 0)
             SortOrder = 0;
     });
@@ -205,7 +240,7 @@ void frmGlobal::Form_Load()
     });
     on([&] {
         CheckIdentical =
-            qint16(basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Identical"), 0));
+            basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("Identical"), 0);
         if (CheckIdentical < 0)
             CheckIdentical = 0;
     });
@@ -213,7 +248,7 @@ void frmGlobal::Form_Load()
     qint16 tabsStyle = 1;
     on([&] {
         tabsStyle =
-            qint16(basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("TabsStyle"), 1));
+            basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("TabsStyle"), 1);
         if (tabsStyle < 0)
             tabsStyle = 1;
     });
@@ -223,6 +258,7 @@ void frmGlobal::Form_Load()
         if (wasChecked == ui->chkTabsStyle->isChecked())
             applyTabsStyle(tabsStyle); // no click: the stored value stands
     });
+    on([&] { restorePracticeOptions(); });
     on([&] { tabsGlobal_Click(0); });
 }
 
@@ -232,6 +268,7 @@ void frmGlobal::Form_Unload()
         return;
     m_unloading = true;
     saveWordEdits();
+    flushAnswers();
     if (m_dbVocabulary)
         m_dbVocabulary->Close();
     basPrograms::EndProgram(m_platform);

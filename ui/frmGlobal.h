@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/DataSource.h"
+#include "progress/AnswerLog.h"
 #include "quiz/basStack.h"
 
 #include <QMainWindow>
@@ -54,6 +55,13 @@ public:
     void mnuCategoryDelete_Click();
     void mnuCategoryExit_Click();
 
+    // ---- import and export (interop/)
+    void mnuCategoryImport_Click();
+    void mnuCategoryExport_Click();
+    // Called with each dialog before it runs modally; tests drive it here.
+    std::function<void(class frmImport &)> importDialogShown;
+    std::function<void(class frmExport &)> exportDialogShown;
+
     // ---- word list (words/)
     void RefreshWords(QTreeWidgetItem *node);
     void optSort_Click(int index);
@@ -63,6 +71,31 @@ public:
     void CheckIdenticalEntries();
     // Saves an edit the grid still holds; false when the user kept it unsaved.
     bool saveWordEdits();
+    // Before a category is deleted: an edit of its words is dropped, any
+    // other edit saved, so no word is ever filed under a missing category.
+    void settleWordEdits(qint64 doomedCategory);
+    // The category whose words the grid holds (0 for none): new words are
+    // filed under it, whatever node the tree has selected meanwhile.
+    qint64 shownCategory() const { return m_shownCategory; }
+    // One user command (a tab change, a category command): an unsaved edit
+    // the user chose to keep is asked about once in it, not at every step.
+    class Command
+    {
+    public:
+        explicit Command(frmGlobal &w) : m_w(w) { ++m_w.m_commandDepth; }
+        ~Command()
+        {
+            if (--m_w.m_commandDepth == 0)
+                m_w.m_editsKept = false;
+        }
+        Command(const Command &) = delete;
+        Command &operator=(const Command &) = delete;
+
+    private:
+        frmGlobal &m_w;
+    };
+    bool editsKeptInCommand() const { return m_editsKept; }
+    void noteEditsKept() { m_editsKept = m_commandDepth > 0; }
 
     // ---- test (quiz/)
     void cmdStartStop_Click();
@@ -76,6 +109,21 @@ public:
     void spnLetters_SpinDown();
     void spnLetters_SpinUp();
     void ChangeSpin();
+
+    // ---- recorded answers, direction and statistics (progress/)
+    void restorePracticeOptions();
+    // After a successful load: each word's direction, and its recorded
+    // progress when the learner asked for it.
+    void startPractice(const QVector<qint64> &categoryIds);
+    // A test stops: the options open again and the verdicts are written.
+    void stopPractice();
+    // Keeps the verdict on the word at `index` (cheap; written shortly
+    // after) and draws the direction of the word's next asking.
+    void recordAnswer(qint32 index, AnswerCheck::Grade grade);
+    // Writes the kept verdicts now; a failure is reported once per test.
+    void flushAnswers();
+    void mnuTestStatistics_Click();
+    AnswerLog &answerLog() { return m_answerLog; }
 
     // ---- main window commands (ui/)
     void tabsGlobal_Click(int previousTab);
@@ -134,6 +182,8 @@ private:
     void wireWords();
     void wireTest();
     void wireCommands();
+    void wireInterop();
+    void wireProgress();
     void updateClock();
     void selectTab(int index);
 
@@ -153,4 +203,11 @@ private:
     bool m_inTabChange = false;
     bool m_unloading = false;
     QString m_programFolder;
+    qint64 m_shownCategory = 0;
+    int m_commandDepth = 0;
+    bool m_editsKept = false;
+    AnswerLog m_answerLog;
+    QTimer *m_answerFlush = nullptr;
+    bool m_answerFailureShown = false;
+    int m_direction = 0;
 };

@@ -1,6 +1,7 @@
 // Tabs, toolbar, menus, help and About: the commands of the main window as a whole.
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
+#include "app/InstalledFiles.h"
 #include "app/Messages.h"
 #include "app/frmIntro.h"
 #include "settings/DatabaseLocation.h"
@@ -48,6 +49,7 @@ void frmGlobal::wireCommands()
 void frmGlobal::tabsGlobal_Click(int previousTab)
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("tabsGlobal_Click"));
+    const Command command(*this);
     Dialogs &dialogs = *m_platform.dialogs;
 
     on([&] { MousePointer::setHourglass(); });
@@ -132,7 +134,8 @@ void frmGlobal::HelpNotYetAvailable()
 
 QString frmGlobal::readmePath() const
 {
-    return basPrograms::joinFolder(programFolder(), QStringLiteral("readme.txt"));
+    // An installed program keeps its read-me in the shared data folder.
+    return InstalledFiles::programFile(programFolder(), QStringLiteral("readme.txt"));
 }
 
 void frmGlobal::mnuHelpReadme_Click()

@@ -10,12 +10,12 @@ namespace {
 const char *const rowProperty = "characterRow";
 }
 
-CharacterDelegate::CharacterDelegate(QObject *parent) : QStyledItemDelegate(parent) {}
+CharacterDelegate::CharacterDelegate(QObject *parent) : WordCellDelegate(parent) {}
 
 QWidget *CharacterDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                                          const QModelIndex &index) const
 {
-    QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+    QWidget *editor = WordCellDelegate::createEditor(parent, option, index);
     auto *box = qobject_cast<QLineEdit *>(editor);
     const QStringList offered = letters && box ? letters(index) : QStringList();
     if (offered.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QStyledItemDelegate>
+#include "words/WordCellDelegate.h"
+
 #include <functional>
 
 class CharacterRow;
@@ -8,8 +9,8 @@ class CharacterRow;
 // The word grid's cell editor with a row of special characters under it (or
 // over it, near the window's bottom edge).  The row lives on the window, not
 // in the cell, so it is never cut to the cell's width; it goes when the
-// editor closes.
-class CharacterDelegate : public QStyledItemDelegate
+// editor closes.  Like every grid cell editor it takes the cell's whole text.
+class CharacterDelegate : public WordCellDelegate
 {
     Q_OBJECT
 public:

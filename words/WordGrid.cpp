@@ -1,5 +1,6 @@
 #include "words/WordGrid.h"
 
+#include "words/WordCellDelegate.h"
 #include "words/WordRowsModel.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QSqlRecord>
 #include <QSqlTableModel>
 #include <QStyle>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -39,6 +41,7 @@ QString editorName(const QString &field)
 WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsModel(this))
 {
     setModel(m_rows);
+    setItemDelegate(new WordCellDelegate(this));
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionBehavior(QAbstractItemView::SelectItems);
@@ -288,8 +291,11 @@ void WordGrid::popUpRowMenu(bool fromKeyboard, const QPoint &globalPos)
     QPoint at = globalPos;
     if (fromKeyboard) {
         // From the keyboard the menu opens at the current cell with its
-        // first item active, so that it is read out and Enter runs it.
-        menu.setActiveAction(menu.actions().constFirst());
+        // first item active, so that it is read out and Enter runs it.  The
+        // item is made active once the menu is on screen: made active before,
+        // its focus is announced for a menu a screen reader cannot see yet.
+        QAction *first = menu.actions().constFirst();
+        QTimer::singleShot(0, &menu, [&menu, first] { menu.setActiveAction(first); });
         const QRect cell = visualRect(currentIndex());
         at = viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint(0, 0));
     }

@@ -10,14 +10,18 @@
 #include "db/WordOrder.h"
 #include "settings/basRegistry.h"
 #include "ui/DataSourceBar.h"
+#include "ui/MousePointer.h"
 #include "ui_frmGlobal.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidgetItem>
 #include <algorithm>
 #include <functional>
@@ -40,22 +44,47 @@ QVariant categoryValue(const QString &text)
     if (text.isEmpty())
         return QVariant();
     bool number = false;
-    const int id = text.toInt(&number);
-    return number ? QVariant(id) : QVariant(text);
+    const qint64 id = text.toLongLong(&number);
+    return number ? QVariant(qlonglong(id)) : QVariant(text);
+}
+
+// A new word goes only under a category that still exists: another window
+// on the same file may have deleted it since the grid was filled.
+void requireCategory(frmGlobal &w, const QVariant &category)
+{
+    Database *db = w.dbVocabulary();
+    if (!db)
+        throw Failure(objectNotSet);
+    bool found = false;
+    if (!category.isNull()) {
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM Categories WHERE ID = ?"), Db::dbOpenSnapshot,
+                                    {category});
+        found = !rs->EOF_();
+    }
+    if (!found)
+        throw Failure(QStringLiteral("The word cannot be saved: its category no longer exists. "
+                                     "It may have been deleted in another window."));
 }
 
 // Writes the row the grid holds unsaved.  The user decides on a failure:
-// Retry tries again, Ignore keeps the edits in the grid (false).
+// Retry tries again, Ignore keeps the edits in the grid (false).  Within one
+// command an edit the user chose to keep is not asked about again.
 bool savePendingRow(frmGlobal &w)
 {
     WordRowsModel *rows = w.form().grdWords->rows();
     if (!rows->hasPendingEdit())
         return true;
+    if (w.editsKeptInCommand())
+        return false;
     Handler on(w.platform(), QStringLiteral("frmGlobal"), QStringLiteral("saveWordEdits"));
     const bool saved = on([&] {
+        if (rows->editMode() == Db::dbEditAdd)
+            requireCategory(w, rows->pendingValue(QStringLiteral("Category")));
         if (!rows->submitPending())
             throw Failure(rows->lastError());
     });
+    if (!saved)
+        w.noteEditsKept();
     if (saved && w.CheckIdentical == -1)
         w.CheckIdenticalEntries();
     return saved && !rows->hasPendingEdit();
@@ -94,6 +123,22 @@ void frmGlobal::wireWords()
 {
     WordGrid *grid = ui->grdWords;
     WordRowsModel *rows = grid->rows();
+
+    // Another program holds the file: the wait is short, and shown.
+    Database::setLockWaitNotifier([window = QPointer<frmGlobal>(this)] {
+        auto *note = window ? window->findChild<QLabel *>(QStringLiteral("sbrPanel1")) : nullptr;
+        if (!note)
+            return;
+        const QString waiting = QStringLiteral("Waiting for the database: another program is using it...");
+        note->setText(waiting);
+        note->repaint();
+        MousePointer::setHourglass();
+        QTimer::singleShot(0, note, [note, waiting] {
+            if (note->text() == waiting)
+                note->clear();
+            MousePointer::setDefault();
+        });
+    });
 
     if (m_datWords.model())
         grid->setSourceTable(m_datWords.model());
@@ -162,6 +207,7 @@ void frmGlobal::RefreshWords(QTreeWidgetItem *node)
         Database *db = m_datWords.database();
         m_datWords.setRecordSource(db && WordOrder::update(*db) ? Statements::wordsOfCategoryByKey(idText, SortOrder)
                                                                 : Statements::wordsOfCategory(idText, SortOrder));
+        m_shownCategory = NodeKeys::id(key);
     });
     on([&] { m_datWords.Refresh(); });
 }
@@ -176,7 +222,7 @@ void frmGlobal::grdWords_BeforeColUpdate()
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("grdWords_BeforeColUpdate"));
     if (on.condition([&] { return m_datWords.editMode() == Db::dbEditAdd; }))
-        on([&] { ui->txtCategory->setText(categoryIdText(nodeKey(selectedNode()))); });
+        on([&] { ui->txtCategory->setText(QString::number(m_shownCategory)); });
 }
 
 void frmGlobal::datWords_ArticleCheck()
@@ -238,6 +284,18 @@ void frmGlobal::CheckIdenticalEntries()
         if (found)
             found->Close();
     });
+}
+
+void frmGlobal::settleWordEdits(qint64 doomedCategory)
+{
+    ui->grdWords->commitOpenEditor();
+    WordRowsModel *rows = ui->grdWords->rows();
+    if (!rows->hasPendingEdit())
+        return;
+    if (m_shownCategory == doomedCategory)
+        rows->revertPending();
+    else
+        savePendingRow(*this);
 }
 
 bool frmGlobal::saveWordEdits()

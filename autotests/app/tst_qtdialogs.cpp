@@ -1,8 +1,15 @@
 #include "app/gui_QtDialogs.h"
+#include "ui/MousePointer.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +23,10 @@ class tst_QtDialogs : public QObject
 private slots:
     void msgBox_data();
     void msgBox();
+    void openDialogFindsDatabasesInAnyLetterCase_data();
+    void openDialogFindsDatabasesInAnyLetterCase();
+    void boxesShowTheNormalPointer_data();
+    void boxesShowTheNormalPointer();
 };
 
 namespace {
@@ -135,6 +146,122 @@ void tst_QtDialogs::msgBox()
     std::sort(expectedButtons.begin(), expectedButtons.end());
     QCOMPARE(shownButtons, expectedButtons);
     QCOMPARE(defaultButton, expectedDefault);
+}
+
+// The file system tells letter case apart, but the dialog must still find the
+// databases whatever their case, while its filter line reads as written.
+void tst_QtDialogs::openDialogFindsDatabasesInAnyLetterCase_data()
+{
+    QTest::addColumn<int>("filterIndex");
+    QTest::addColumn<QStringList>("listed");
+
+    QTest::addRow("Vocabulary") << 1 << QStringList{"VKVOCABULARY.Mdb", "vkVocabulary.MDB", "vkVocabulary.mdb"};
+    QTest::addRow("Access Database") << 2
+                                     << QStringList{"VKVOCABULARY.Mdb", "avkVocabulary.mdb", "vkVocabulary.MDB",
+                                                    "vkVocabulary.mdb", "x.MDB", "x.mdb"};
+}
+
+void tst_QtDialogs::openDialogFindsDatabasesInAnyLetterCase()
+{
+    QFETCH(int, filterIndex);
+    QFETCH(QStringList, listed);
+    QTemporaryDir folder;
+    for (const char *name : {"vkVocabulary.mdb", "vkVocabulary.MDB", "VKVOCABULARY.Mdb", "x.mdb", "x.MDB",
+                             "x.mdb.bak", "vkVocabulary.tem", "avkVocabulary.mdb"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+
+    QStringList filterLine, shown;
+    QString problem;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog) {
+            problem = QStringLiteral("no file dialog is open");
+            return;
+        }
+        if (auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            for (int i = 0; i < types->count(); ++i)
+                filterLine << types->itemText(i);
+        auto *list = dialog->findChild<QListView *>(QStringLiteral("listView"));
+        auto *model = dialog->findChild<QFileSystemModel *>();
+        if (!list || !model) {
+            problem = QStringLiteral("the dialog has no file list");
+            dialog->reject();
+            return;
+        }
+        const auto names = [&] {
+            QStringList found;
+            for (int row = 0; row < model->rowCount(list->rootIndex()); ++row) {
+                const QModelIndex index = model->index(row, 0, list->rootIndex());
+                if (!list->isRowHidden(row) && (model->flags(index) & Qt::ItemIsEnabled))
+                    found << index.data().toString();
+            }
+            found.sort();
+            return found;
+        };
+        // The folder is read in the background.
+        (void)QTest::qWaitFor([&] { return names() == listed; }, 5000);
+        shown = names();
+        dialog->reject();
+    });
+
+    QtDialogs dialogs;
+    OpenFileRequest request;
+    request.dialogTitle = QStringLiteral("Open Vocabulary Database");
+    request.fileName = folder.filePath(QStringLiteral("none.mdb"));
+    request.filter = QStringLiteral("Vocabulary (vkVocabulary.MDB)|vkVocabulary.MDB|Access Database (*.MDB)|*.MDB");
+    request.filterIndex = filterIndex;
+    dialogs.showOpen(request);
+
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QCOMPARE(filterLine,
+             (QStringList{QStringLiteral("Vocabulary (vkVocabulary.mdb)"), QStringLiteral("Access Database (*.mdb)")}));
+    QCOMPARE(shown, listed);
+    QCOMPARE(request.fileName, folder.filePath(QStringLiteral("none.mdb"))); // cancelled
+}
+
+// Work in progress shows the hourglass; a box it opens shows the normal
+// pointer, and the hourglass comes back when the box closes.
+void tst_QtDialogs::boxesShowTheNormalPointer_data()
+{
+    QTest::addColumn<bool>("fileDialog");
+    QTest::addRow("message box") << false;
+    QTest::addRow("file dialog") << true;
+}
+
+void tst_QtDialogs::boxesShowTheNormalPointer()
+{
+    QFETCH(bool, fileDialog);
+    bool seen = false;
+    const QCursor *whileShown = nullptr;
+    QTimer::singleShot(0, this, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        seen = true;
+        whileShown = QGuiApplication::overrideCursor();
+        if (auto *message = qobject_cast<QMessageBox *>(box))
+            message->buttons().constFirst()->click();
+        else
+            static_cast<QDialog *>(box)->reject();
+    });
+
+    MousePointer::setHourglass();
+    const auto restore = qScopeGuard([] { MousePointer::setDefault(); });
+    QtDialogs dialogs;
+    if (fileDialog) {
+        OpenFileRequest request;
+        request.filter = QStringLiteral("Access Database (*.MDB)|*.MDB");
+        dialogs.showOpen(request);
+    } else {
+        dialogs.msgBox(QStringLiteral("Database is locked"), MsgBox::AbortRetryIgnore | MsgBox::Critical);
+    }
+
+    QVERIFY(seen);
+    QVERIFY2(!whileShown, "the hourglass stayed over the box");
+    QVERIFY(QGuiApplication::overrideCursor());
+    QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
 QTEST_MAIN(tst_QtDialogs)

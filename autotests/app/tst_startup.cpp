@@ -76,6 +76,7 @@ private slots:
     void aboutBoxShowsOkOverStatus();
 
     void fullStartUp();
+    void onlyTheAboutBoxGoesByEsc();
     void failureInMain_data();
     void failureInMain();
 
@@ -336,6 +337,40 @@ void tst_Startup::fullStartUp()
             keepScreenshot(global, QStringLiteral("main-tab%1").arg(tab));
         }
     }
+}
+
+// The splash stays up until start-up hides it, whatever keys reach it; the
+// About box goes by OK, and by Esc as a dialog does.
+void tst_Startup::onlyTheAboutBoxGoesByEsc()
+{
+    Run run;
+    QList<bool> splashUp;
+    run.onStatus = [&](const Status &now) {
+        if (now.text != text(6))
+            return;
+        frmIntro &splash = *run.windows.intro;
+        QTest::keyClick(&splash, Qt::Key_Escape);
+        splashUp << splash.isVisible();
+        splash.close();
+        splashUp << splash.isVisible();
+    };
+    startUp(run);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(splashUp, (QList<bool>{true, true}));
+    QCOMPARE(run.statuses.constLast().text, text(3));
+    frmIntro &about = *run.windows.intro;
+    QVERIFY(about.isHidden());
+
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QTest::keyClick(&about, Qt::Key_Escape);
+    QVERIFY(about.isHidden());
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    about.close();
+    QVERIFY(about.isHidden());
+    QVERIFY(env->dialogs.boxes.isEmpty());
 }
 
 void tst_Startup::failureInMain_data()

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -162,12 +163,42 @@ inline std::shared_ptr<DialogSeen> whenDialogShows(frmGlobal &w, std::function<v
     return seen;
 }
 
-// Fills the dialog and presses OK.
+// Where the keyboard's keys go: to an open popup (the list of matching
+// languages), else to the control that has the focus.
+inline QWidget *keyboardTarget()
+{
+    if (QWidget *popup = QApplication::activePopupWidget())
+        return popup;
+    return QApplication::focusWidget();
+}
+
+// Types `text` key by key, as a user does, into whatever has the keyboard.
+inline void typeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        QWidget *target = keyboardTarget();
+        Q_ASSERT(target);
+        // A printable key's code is its upper-case letter, in any script.
+        QTest::sendKeyEvent(QTest::Click, target, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
+    }
+}
+
+inline void pressKey(Qt::Key key)
+{
+    QWidget *target = keyboardTarget();
+    Q_ASSERT(target);
+    QTest::keyClick(target, key);
+}
+
+// Types the language over whatever the dialog presets, Tab, the category,
+// and Enter: what a keyboard user does in the dialog.
 inline std::function<void(frmCategory &)> enterAndOk(const QString &language, const QString &category)
 {
     return [language, category](frmCategory &dialog) {
-        cboLanguage(dialog)->setEditText(language);
-        txtCategory(dialog)->setText(category);
-        cmdOK(dialog)->click();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        typeKeys(language);
+        pressKey(Qt::Key_Tab);
+        typeKeys(category);
+        pressKey(Qt::Key_Return);
     };
 }

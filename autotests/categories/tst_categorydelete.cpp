@@ -1,5 +1,9 @@
 #include "CategoryWindow.h"
 
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
+
+#include <QLineEdit>
 #include <QTest>
 
 class tst_CategoryDelete : public QObject
@@ -121,6 +125,54 @@ private slots:
         QCOMPARE(box.title, programTitle());
         QCOMPARE(f->languages(), languages);
         QCOMPARE(f->selectedKey(), QStringLiteral("S 1"));
+    }
+
+    void pendingWordGoesWithItsCategory_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("newWord");
+        QTest::addColumn<bool>("editorOpen");
+        QTest::addRow("new word, Category > Delete") << "mnuCategoryDelete" << true << false;
+        QTest::addRow("new word, editor still open, toolbar") << "tbrDelete" << true << true;
+        QTest::addRow("changed word, Category > Delete") << "mnuCategoryDelete" << false << false;
+        QTest::addRow("changed word, editor still open, toolbar") << "tbrDelete" << false << true;
+    }
+    void pendingWordGoesWithItsCategory()
+    {
+        QFETCH(QString, command);
+        QFETCH(bool, newWord);
+        QFETCH(bool, editorOpen);
+        someCategories();
+        f->w().show();
+        f->tree()->expandItem(f->node("S 1"));
+        f->select("T 1"); // as the arrow keys do: the words load
+        QVERIFY(!f->pnlWords()->isHidden());
+        auto *grid = f->control<WordGrid>("grdWords");
+        WordRowsModel *rows = grid->rows();
+        QCOMPARE(rows->realRowCount(), 2);
+        const QModelIndex cell =
+            rows->index(newWord ? rows->newRow() : 0, rows->fieldIndex(QStringLiteral("WordEnglish")));
+        grid->setCurrentIndex(cell);
+        grid->edit(cell);
+        auto *editor = qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("owl"));
+        if (!editorOpen) {
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            QVERIFY(rows->hasPendingEdit());
+        }
+
+        f->env.dialogs.answer({MsgBox::Yes});
+        f->action(qPrintable(command))->trigger();
+
+        QCOMPARE(f->env.dialogs.prompts(), QStringList{"Are you sure you want to delete English - Lesson 1?"});
+        QCOMPARE(f->categories(), (QStringList{"2|Lesson 2|1", "3|Verbs|2"}));
+        QCOMPARE(f->words(), QStringList{"3|3|to go"});
+        QVERIFY(!rows->hasPendingEdit());
+        // Whatever comes next saves nothing of the deleted category.
+        QVERIFY(f->w().saveWordEdits());
+        QCOMPARE(f->words(), QStringList{"3|3|to go"});
     }
 
     void rootIsLeftAlone()

@@ -157,9 +157,11 @@ private slots:
         f->pnlWords()->show();
         const QStringList categories = f->categories();
         auto seen = whenDialogShows(f->w(), [](frmCategory &dialog) {
-            cboLanguage(dialog)->setEditText(QStringLiteral("Klingon"));
-            txtCategory(dialog)->setText(QStringLiteral("Changed"));
-            cmdCancel(dialog)->click();
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            typeKeys(QStringLiteral("Klingon"));
+            pressKey(Qt::Key_Tab);
+            typeKeys(QStringLiteral("Changed"));
+            pressKey(Qt::Key_Escape);
         });
         f->w().mnuCategoryProperties_Click();
         QVERIFY(seen->shown);
@@ -181,6 +183,91 @@ private slots:
         QCOMPARE(second->languages, (QStringList{"English", "Französisch"}));
         QCOMPARE(f->languages(), (QStringList{"1|English", "2|Französisch", "3|Spanish"}));
         QCOMPARE(f->categories().mid(3), (QStringList{"4|Uno|3", "5|Dos|3"}));
+    }
+
+    // The dialog is kept between showings, its focus with it: yet every
+    // showing starts in the Language box with the preset selected, so what a
+    // keyboard user types first is always the language.
+    void everyShowingStartsInTheLanguageBox()
+    {
+        someCategories();
+        QStringList starts;
+        const auto noteStart = [&starts](frmCategory &dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            QWidget *focus = QApplication::focusWidget();
+            const bool inLanguage = focus && (focus == cboLanguage(dialog) || focus == cboLanguage(dialog)->lineEdit());
+            starts << (inLanguage ? QStringLiteral("language box, \"") + cboLanguage(dialog)->lineEdit()->selectedText() +
+                                        QLatin1Char('"')
+                                  : QStringLiteral("elsewhere"));
+        };
+        const auto noteAnd = [&noteStart](std::function<void(frmCategory &)> then) {
+            return [noteStart, then](frmCategory &dialog) {
+                noteStart(dialog);
+                then(dialog);
+            };
+        };
+
+        f->select("T 1");
+        auto first = whenDialogShows(f->w(), noteAnd(enterAndOk(QStringLiteral("Spanish"), QStringLiteral("Uno"))));
+        f->w().mnuCategoryNew_Click();
+        f->select("T 3");
+        auto properties = whenDialogShows(f->w(), noteAnd([](frmCategory &) {
+            pressKey(Qt::Key_Tab);
+            pressKey(Qt::Key_Escape);
+        }));
+        f->w().mnuCategoryProperties_Click();
+        f->select("T 1");
+        auto second = whenDialogShows(f->w(), noteAnd(enterAndOk(QStringLiteral("Italian"), QStringLiteral("Due"))));
+        f->w().mnuCategoryNew_Click();
+
+        QVERIFY(first->shown && properties->shown && second->shown);
+        QCOMPARE(starts, (QStringList{"language box, \"English\"", "language box, \"Französisch\"",
+                                      "language box, \"English\""}));
+        QCOMPARE(f->languages(), (QStringList{"1|English", "2|Französisch", "3|Spanish", "4|Italian"}));
+        QCOMPARE(f->categories().mid(3), (QStringList{"4|Uno|3", "5|Due|4"}));
+    }
+
+    // Known languages are offered while typing, but never written into the
+    // box: what was typed is the language.
+    void typedLanguageIsTakenAsTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("languageOfNew");
+        QTest::addColumn<QStringList>("languages");
+        QTest::addRow("the start of a listed name")
+            << "English" << "3" << QStringList{"1|English (US)", "2|Französisch", "3|English"};
+        QTest::addRow("the start of a listed name in other letter case")
+            << "fr" << "3" << QStringList{"1|English (US)", "2|Französisch", "3|fr"};
+        QTest::addRow("a listed name in other letter case")
+            << "english (us)" << "1" << QStringList{"1|English (US)", "2|Französisch"};
+    }
+    void typedLanguageIsTakenAsTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, languageOfNew);
+        QFETCH(QStringList, languages);
+        Database &db = f->db();
+        addCategory(db, QStringLiteral("Lesson"), addLanguage(db, QStringLiteral("English (US)")));
+        addCategory(db, QStringLiteral("Verben"), addLanguage(db, QStringLiteral("Französisch")));
+        f->w().ShowCategories();
+        f->select("Root");
+
+        QString inBox;
+        auto seen = whenDialogShows(f->w(), [&inBox, typed](frmCategory &dialog) {
+            QVERIFY(QTest::qWaitForWindowActive(&dialog));
+            typeKeys(typed);
+            inBox = cboLanguage(dialog)->currentText();
+            pressKey(Qt::Key_Tab);
+            typeKeys(QStringLiteral("New"));
+            pressKey(Qt::Key_Return);
+        });
+        f->w().mnuCategoryNew_Click();
+
+        QVERIFY(seen->shown);
+        QCOMPARE(inBox, typed);
+        QVERIFY(!f->w().categoryDialog()->isVisible());
+        QCOMPARE(f->languages(), languages);
+        QCOMPARE(f->categories().last(), "3|New|" + languageOfNew);
     }
 
     void dialogFitsItsTexts()

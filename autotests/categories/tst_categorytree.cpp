@@ -39,25 +39,28 @@ private slots:
     void nodeKeys_data()
     {
         QTest::addColumn<QChar>("kind");
-        QTest::addColumn<qint32>("id");
+        QTest::addColumn<qint64>("id");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("idText");
-        QTest::addRow("language") << QChar('S') << 3 << "S 3" << " 3";
-        QTest::addRow("category") << QChar('T') << 12 << "T 12" << " 12";
-        QTest::addRow("zero") << QChar('T') << 0 << "T 0" << " 0";
-        QTest::addRow("negative: the sign takes the blank's place") << QChar('T') << -4 << "T-4" << "-4";
+        QTest::addRow("language") << QChar('S') << qint64(3) << "S 3" << " 3";
+        QTest::addRow("category") << QChar('T') << qint64(12) << "T 12" << " 12";
+        QTest::addRow("zero") << QChar('T') << qint64(0) << "T 0" << " 0";
+        QTest::addRow("negative: the sign takes the blank's place") << QChar('T') << qint64(-4) << "T-4" << "-4";
+        // IDs are SQLite's 64-bit integers: 2^32 + 3 must not read as 3.
+        QTest::addRow("above 32 bits") << QChar('T') << qint64(4294967299) << "T 4294967299" << " 4294967299";
+        QTest::addRow("above 31 bits") << QChar('S') << qint64(2147483648) << "S 2147483648" << " 2147483648";
     }
     void nodeKeys()
     {
         QFETCH(QChar, kind);
-        QFETCH(qint32, id);
+        QFETCH(qint64, id);
         QFETCH(QString, key);
         QFETCH(QString, idText);
         QCOMPARE(NodeKeys::make(kind, id), key);
         QCOMPARE(NodeKeys::kind(key), kind);
         QCOMPARE(NodeKeys::id(key), id);
         QCOMPARE(NodeKeys::idText(key), idText);
-        QCOMPARE(NodeKeys::id(NodeKeys::root()), 0);
+        QCOMPARE(NodeKeys::id(NodeKeys::root()), qint64(0));
     }
 
     void emptyDatabaseShowsRootAlone()
@@ -103,12 +106,41 @@ private slots:
         QCOMPARE(f->tree()->topLevelItemCount(), 1);
         QCOMPARE(f->listEntries(), (QStringList{"English - Lesson 1=1", "English - Minus=-4",
                                                 "French - Lesson 1=2", "German - Verbs=7"}));
-        QCOMPARE(f->list()->item(0)->data(Qt::UserRole).typeId(), QMetaType::Int);
+        // The ID at SQLite's full width.
+        QCOMPARE(f->list()->item(0)->data(Qt::UserRole).typeId(), QMetaType::LongLong);
 
         QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
         QVERIFY(f->node("Root")->isExpanded());
         QVERIFY(!f->node("S 1")->isExpanded());
         QVERIFY(f->pnlWords()->isHidden());
+    }
+
+    void listSortsWithoutRegardToCaseThenByCode_data()
+    {
+        QTest::addColumn<QStringList>("inserted");
+        QTest::addColumn<QStringList>("listed");
+        // Equal but for case: the capital comes first (its code is lower),
+        // whichever was stored first.
+        QTest::addRow("lower case stored first") << QStringList{"verbs", "Verbs", "Nouns"}
+                                                 << QStringList{"German - Nouns", "German - Verbs", "German - verbs"};
+        QTest::addRow("capital stored first") << QStringList{"Verbs", "verbs", "nouns"}
+                                              << QStringList{"German - nouns", "German - Verbs", "German - verbs"};
+        QTest::addRow("case never outranks the letters") << QStringList{"b", "A", "a", "B"}
+                                                         << QStringList{"German - A", "German - a", "German - B",
+                                                                        "German - b"};
+    }
+    void listSortsWithoutRegardToCaseThenByCode()
+    {
+        QFETCH(QStringList, inserted);
+        QFETCH(QStringList, listed);
+        const qint64 german = addLanguage(f->db(), QStringLiteral("German"));
+        for (const QString &name : std::as_const(inserted))
+            addCategory(f->db(), name, german);
+        f->w().ShowCategories();
+        QStringList texts;
+        for (int i = 0; i < f->list()->count(); ++i)
+            texts << f->list()->item(i)->text();
+        QCOMPARE(texts, listed);
     }
 
     void rebuildDropsTheSelectionAndHidesTheWords()
@@ -188,11 +220,13 @@ private slots:
         QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
         QCOMPARE(f->w().datWords().RecordSource(), loaded);
 
-        // On the root selected, the popup offers neither Properties nor Delete.
+        // On the root selected, the popup offers neither Properties nor Delete
+        // (Import and Export work on the root too).
         QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf("Root"));
         QTest::mouseClick(viewport, Qt::RightButton, {}, centreOf("T 2"));
         QTRY_COMPARE(popups.popups.size(), 2);
-        QCOMPARE(popups.popups[1].enabled, QStringList({"mnuCategoryNew", "mnuCategoryExit"}));
+        QCOMPARE(popups.popups[1].enabled,
+                 QStringList({"mnuCategoryNew", "mnuCategoryImport", "mnuCategoryExport", "mnuCategoryExit"}));
         QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
     }
 

@@ -4,6 +4,7 @@
 #include "app/Failure.h"
 #include "app/Platform.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -61,7 +62,9 @@ class FakeClock : public Clock
 {
 public:
     double secondsSinceMidnight() override { return seconds; }
+    QDateTime currentUtc() override { return utc; }
     double seconds = 43200.0;
+    QDateTime utc{QDate(2026, 3, 2), QTime(9, 30), Qt::UTC};
 };
 
 // Records the end of the program and stops the flow, as the real end would.

@@ -42,24 +42,24 @@ QString TestEnvironment::makeDatabase(const QString &name) const
     return target;
 }
 
-qint32 addLanguage(Database &db, const QString &name)
+qint64 addLanguage(Database &db, const QString &name)
 {
     db.Execute(QStringLiteral("INSERT INTO Languages (Language) VALUES (?)"), 128, {name});
     auto rs = db.OpenRecordset(QStringLiteral("SELECT max(ID) AS ID FROM Languages"), 4);
-    return rs->Field(QStringLiteral("ID")).toInt();
+    return rs->Field(QStringLiteral("ID")).toLongLong();
 }
 
-qint32 addCategory(Database &db, const QString &name, qint32 languageId)
+qint64 addCategory(Database &db, const QString &name, qint64 languageId)
 {
-    db.Execute(QStringLiteral("INSERT INTO Categories (Category, Language) VALUES (?, ?)"), 128, {name, languageId});
+    db.Execute(QStringLiteral("INSERT INTO Categories (Category, Language) VALUES (?, ?)"), 128, {name, qlonglong(languageId)});
     auto rs = db.OpenRecordset(QStringLiteral("SELECT max(ID) AS ID FROM Categories"), 4);
-    return rs->Field(QStringLiteral("ID")).toInt();
+    return rs->Field(QStringLiteral("ID")).toLongLong();
 }
 
-qint32 addWord(Database &db, qint32 categoryId, const QString &english, const QVariant &article, const QString &foreign)
+qint64 addWord(Database &db, qint64 categoryId, const QString &english, const QVariant &article, const QString &foreign)
 {
     db.Execute(QStringLiteral("INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)"),
-               128, {categoryId, english, article, foreign});
+               128, {qlonglong(categoryId), english, article, foreign});
     auto rs = db.OpenRecordset(QStringLiteral("SELECT max(ID) AS ID FROM Words"), 4);
-    return rs->Field(QStringLiteral("ID")).toInt();
+    return rs->Field(QStringLiteral("ID")).toLongLong();
 }

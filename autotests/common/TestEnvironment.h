@@ -45,7 +45,7 @@ private:
 };
 
 // Puts rows into an open database for a test: returns the new ID.
-qint32 addLanguage(Database &db, const QString &name);
-qint32 addCategory(Database &db, const QString &name, qint32 languageId);
-qint32 addWord(Database &db, qint32 categoryId, const QString &english, const QVariant &article,
+qint64 addLanguage(Database &db, const QString &name);
+qint64 addCategory(Database &db, const QString &name, qint64 languageId);
+qint64 addWord(Database &db, qint64 categoryId, const QString &english, const QVariant &article,
                const QString &foreign);

@@ -1,3 +1,4 @@
+#include "common/PermissionBits.h"
 #include "common/TestEnvironment.h"
 #include "db/Database.h"
 #include "db/Statements.h"
@@ -329,6 +330,37 @@ private slots:
         for (; !sorted->EOF_(); sorted->MoveNext())
             order << sorted->Field("WordEnglish").toString();
         QCOMPARE(order, QStringList({"Apfel", QString::fromUtf8("Äpfel"), "apple", "Banana", "zebra"}));
+    }
+
+    // SQLite would open a file it may not write read-only, without a word,
+    // and the first save would fail.
+    void readOnlyFileIsAFailedOpen()
+    {
+        const QString path = m_env->makeDatabase();
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const PermissionBitsApply asAnyUser;
+        const QString message = failureOf([&] { Database::open(path); });
+        QVERIFY2(message.contains(QStringLiteral("is read-only")), qPrintable(message));
+        QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+    }
+
+    // Another program holding the file: a statement waits a short while,
+    // shown, then fails with SQLite's message; a Retry waits afresh.
+    void lockedFileFailsAfterAShortWait()
+    {
+        const QString path = m_env->makeDatabase();
+        auto holder = Database::open(path);
+        auto db = Database::open(path);
+        int waits = 0;
+        Database::setLockWaitNotifier([&] { ++waits; });
+        holder->Execute("BEGIN EXCLUSIVE");
+        QCOMPARE(failureOf([&] { addLanguage(*db, "German"); }), QStringLiteral("database is locked"));
+        QCOMPARE(waits, 1);
+        QCOMPARE(failureOf([&] { addLanguage(*db, "German"); }), QStringLiteral("database is locked"));
+        QCOMPARE(waits, 2);
+        holder->Execute("COMMIT");
+        QCOMPARE(failureOf([&] { addLanguage(*db, "German"); }), QString());
+        Database::setLockWaitNotifier({});
     }
 
     // Another SQLite tool indexes the text columns with SQLite's own NOCASE;

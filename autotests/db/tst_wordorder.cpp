@@ -5,9 +5,11 @@
 #include "db/Statements.h"
 #include "db/WordOrder.h"
 
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <functional>
@@ -46,6 +48,23 @@ QStringList otherTool(const QString &path, const QStringList &statements)
     }
     QSqlDatabase::removeDatabase("tool");
     return report;
+}
+
+// The sqlite3 command-line shell on the file: what it printed, and its
+// errors after a "!" (it goes on past a failed statement).
+QString sqliteShell(const QString &path, const QString &script)
+{
+    QProcess shell;
+    shell.start(QStandardPaths::findExecutable("sqlite3"), {"-batch", "-bail", path});
+    shell.write(script.toUtf8());
+    shell.closeWriteChannel();
+    if (!shell.waitForFinished(30000))
+        return "!did not finish";
+    const QString errors = QString::fromUtf8(shell.readAllStandardError()).trimmed();
+    QString out = QString::fromUtf8(shell.readAllStandardOutput()).trimmed();
+    if (!errors.isEmpty() || shell.exitCode() != 0)
+        out += "!" + errors + " (exit " + QString::number(shell.exitCode()) + ")";
+    return out;
 }
 
 } // namespace
@@ -87,19 +106,22 @@ private slots:
                 << reopen;
         }
         // A tool that drops what it does not know, then changes words: the
-        // next open makes the keys again.
-        QTest::addRow("triggers dropped") << QStringList{"DROP TRIGGER WordKeysOnInsert",
-                                                         "DROP TRIGGER WordKeysOnUpdate",
-                                                         "DROP TRIGGER WordKeysOnDelete",
-                                                         "UPDATE Words SET WordEnglish = 'aaa' WHERE WordEnglish = 'zebra'",
-                                                         "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')",
-                                                         "DELETE FROM Words WHERE WordEnglish = 'apple'"}
-                                          << true;
-        QTest::addRow("key table dropped")
-            << QStringList{"DROP TRIGGER WordKeysOnInsert", "DROP TRIGGER WordKeysOnUpdate",
-                           "DROP TRIGGER WordKeysOnDelete", "DROP TABLE WordKeys",
-                           "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')"}
-            << true;
+        // keys are made again before the next read by them.
+        for (const bool reopen : {false, true}) {
+            const char *when = reopen ? "then opened" : "while open";
+            QTest::addRow("triggers dropped, %s", when)
+                << QStringList{"DROP TRIGGER WordKeysOnInsert", "DROP TRIGGER WordKeysOnUpdate",
+                               "DROP TRIGGER WordKeysOnDelete",
+                               "UPDATE Words SET WordEnglish = 'aaa' WHERE WordEnglish = 'zebra'",
+                               "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')",
+                               "DELETE FROM Words WHERE WordEnglish = 'apple'"}
+                << reopen;
+            QTest::addRow("key table dropped, %s", when)
+                << QStringList{"DROP TRIGGER WordKeysOnInsert", "DROP TRIGGER WordKeysOnUpdate",
+                               "DROP TRIGGER WordKeysOnDelete", "DROP TABLE WordKeys",
+                               "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')"}
+                << reopen;
+        }
         QTest::addRow("key rows deleted")
             << QStringList{"DELETE FROM WordKeys WHERE ID % 2 = 0"} << true;
         QTest::addRow("key rows added")
@@ -143,6 +165,62 @@ private slots:
                      column(*db, Statements::wordsOfCategory("1", sortOrder), field));
         }
         QCOMPARE(otherTool(path, {"PRAGMA integrity_check"}), QStringList{"ok"});
+    }
+
+    // The plain shell knows none of the program's collations or functions:
+    // the triggers must run there, and what it writes must leave a file that
+    // both the shell and the program find whole and in order.
+    void plainShellWritesThroughTheTriggers_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addRow("insert") << "INSERT INTO Words (Category, WordEnglish, WordForeign) VALUES "
+                                   "(1, 'Ärmel', 'sleeve'), (1, 'aardvark', NULL), (2, 'Zulu', 'zulu');";
+        QTest::addRow("update") << "UPDATE Words SET WordEnglish = 'zzz' || WordEnglish WHERE WordEnglish < 'b';"
+                                   "UPDATE Words SET Category = 1 WHERE Category = 2;";
+        QTest::addRow("delete") << "DELETE FROM Words WHERE WordEnglish LIKE 'a%';";
+        QTest::addRow("replace") << "REPLACE INTO Words (ID, Category, WordEnglish, WordForeign) "
+                                    "SELECT ID, Category, upper(WordEnglish), lower(WordForeign) FROM Words;";
+        QTest::addRow("its own index, then words")
+            << "CREATE INDEX ByEnglish ON Words (WordEnglish);"
+               "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'été'), (1, 'Ete');";
+        QTest::addRow("in one transaction with a rollback")
+            << "BEGIN; INSERT INTO Words (Category, WordEnglish) VALUES (1, 'kept');"
+               "SAVEPOINT s; DELETE FROM Words; ROLLBACK TO s; RELEASE s; COMMIT;";
+        QTest::addRow("vacuumed") << "DELETE FROM Words WHERE ID % 2 = 1; VACUUM;";
+    }
+
+    void plainShellWritesThroughTheTriggers()
+    {
+        QFETCH(QString, script);
+        if (QStandardPaths::findExecutable("sqlite3").isEmpty())
+            QSKIP("the sqlite3 shell is not installed");
+        const QString path = m_env->makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint64 language = addLanguage(*db, "German");
+            const qint64 shown = addCategory(*db, "Shown", language);
+            const qint64 other = addCategory(*db, "Other", language);
+            QCOMPARE(shown, 1);
+            for (const QString word : {"zebra", "Banana", "Äpfel", "apple", "Apfel", "éclair", "Eagle"})
+                addWord(*db, shown, word, QVariant(), word.toUpper());
+            addWord(*db, other, "Straße", QVariant(), "street");
+            QVERIFY(WordOrder::update(*db));
+        }
+
+        QCOMPARE(sqliteShell(path, script + "\nPRAGMA integrity_check;"), QString("ok"));
+
+        auto db = Database::open(path);
+        QVERIFY(WordOrder::update(*db));
+        for (const int sortOrder : {0, 1}) {
+            const QString field = sortOrder == 0 ? "WordEnglish" : "WordForeign";
+            QCOMPARE(column(*db, Statements::wordsOfCategoryByKey("1", sortOrder), field),
+                     column(*db, Statements::wordsOfCategory("1", sortOrder), field));
+        }
+        // The program's own writes after the shell's: still whole for it.
+        addWord(*db, 1, "öl", QVariant(), "oil");
+        db->Execute("UPDATE Words SET WordEnglish = 'Zebra' WHERE WordEnglish = 'zebra'");
+        db.reset();
+        QCOMPARE(sqliteShell(path, "PRAGMA integrity_check;"), QString("ok"));
     }
 
 private:

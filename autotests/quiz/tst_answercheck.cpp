@@ -97,6 +97,19 @@ void tst_answercheck::grade_data()
     QTest::addRow("case beyond ASCII") << ""
                                        << "Ärger"
                                        << "ärger" << Grade::WrongCase;
+    // Stored with a combining accent (e + U+0301), typed with the keyboard's
+    // composed letter (U+00E9), or the other way round: the same text.
+    const QString decomposedCafe = QStringLiteral("Cafe\u0301");
+    const QString composedCafe = QStringLiteral("Caf\u00E9");
+    QTest::addRow("decomposed word, composed answer") << "" << decomposedCafe << composedCafe << Grade::Correct;
+    QTest::addRow("composed word, decomposed answer") << "" << composedCafe << decomposedCafe << Grade::Correct;
+    QTest::addRow("decomposed word, other case") << "" << decomposedCafe << QStringLiteral("CAF\u00C9")
+                                                 << Grade::WrongCase;
+    QTest::addRow("decomposed word, article missing") << "le" << decomposedCafe << composedCafe
+                                                      << Grade::WrongArticle;
+    QTest::addRow("decomposed word and article") << QStringLiteral("l'") << QStringLiteral("e\u0301te\u0301")
+                                                 << QStringLiteral("l'\u00E9t\u00E9") << Grade::Correct;
+    QTest::addRow("the accent left out is still wrong") << "" << decomposedCafe << "Cafe" << Grade::Wrong;
 }
 
 void tst_answercheck::grade()

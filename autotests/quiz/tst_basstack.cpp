@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QTest>
+#include <limits>
 #include <cmath>
 
 using basStack::Module;
@@ -117,7 +118,14 @@ void tst_basstack::rateWord_data()
     QTest::addRow("1.5 on 0.5 gives 0.75") << 0.5f << 1.5f << 0.75f << 8;
     QTest::addRow("0.5 on 1 halves") << 1.0f << 0.5f << 0.5f << 5;
     QTest::addRow("0.75 on 0.5") << 0.5f << 0.75f << 0.375f << 4;
-    QTest::addRow("halving has no floor") << 0.03125f << 0.5f << 0.015625f << 1;
+    QTest::addRow("halving far below one slot's worth") << 0.03125f << 0.5f << 0.015625f << 1;
+    // Halved often enough a weight would reach 0, where no answer raises it.
+    const float floor = Module::minimumWeight;
+    QTest::addRow("halving stops at the floor") << floor << 0.5f << floor << 1;
+    QTest::addRow("the smallest float is lifted to the floor")
+        << std::numeric_limits<float>::denorm_min() << 1.5f << floor << 1;
+    QTest::addRow("a weight of 0 is lifted to the floor") << 0.0f << 1.5f << floor << 1;
+    QTest::addRow("a correct answer raises the floor") << floor << 1.5f << floor * 1.5f << 1;
 }
 
 void tst_basstack::rateWord()

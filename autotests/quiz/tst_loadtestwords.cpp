@@ -62,6 +62,8 @@ private slots:
     void emptyCategoriesShowText33();
     void restartReplacesEverything();
     void standingClockStillShuffles();
+    void startTimeDecidesTheFirstOrder_data();
+    void startTimeDecidesTheFirstOrder();
     void shuffleIsRoughlyUniform();
     void databaseFailurePropagates();
     void moreCategoriesThanOneStatementHolds();
@@ -229,6 +231,41 @@ void tst_loadtestwords::standingClockStillShuffles()
     QVERIFY(englishInStackOrder(module) != firstOrder);
 }
 
+void tst_loadtestwords::startTimeDecidesTheFirstOrder_data()
+{
+    QTest::addColumn<double>("otherStart"); // seconds since midnight of the second program start
+    QTest::addRow("a second later") << 43201.0;
+    QTest::addRow("an hour later") << 46800.0;
+    QTest::addRow("the next morning, at another time") << 30000.5;
+}
+
+void tst_loadtestwords::startTimeDecidesTheFirstOrder()
+{
+    // Every start of the program begins with the same generator: only the
+    // clock it re-seeds from makes the first test of a start differ from the
+    // first test of the start before.
+    QFETCH(double, otherStart);
+    const qint32 category = addCategory(*db, QStringLiteral("Numbers"), german);
+    for (int i = 0; i < 20; ++i)
+        addWord(*db, category, QStringLiteral("w%1").arg(i), QVariant(), QStringLiteral("f%1").arg(i));
+    module.setView(nullptr);
+
+    auto firstTestOfAStartAt = [&](double seconds) {
+        FakeClock clock;
+        clock.seconds = seconds;
+        MixingRandom fresh{12345};
+        Platform started = env->platform;
+        started.clock = &clock;
+        started.random = &fresh;
+        Module stack;
+        [&] { QCOMPARE(LoadTestWords(started, *db, stack, {category}), QVariant(true)); }();
+        return englishInStackOrder(stack);
+    };
+    const QStringList first = firstTestOfAStartAt(43200.0);
+    QCOMPARE(firstTestOfAStartAt(43200.0), first); // nothing else varies
+    QVERIFY(firstTestOfAStartAt(otherStart) != first);
+}
+
 void tst_loadtestwords::shuffleIsRoughlyUniform()
 {
     const qint32 category = addCategory(*db, QStringLiteral("Three"), german);
@@ -265,10 +302,10 @@ void tst_loadtestwords::databaseFailurePropagates()
 void tst_loadtestwords::moreCategoriesThanOneStatementHolds()
 {
     // More categories than one statement takes: read in batches.
-    QVector<qint32> ids;
+    QVector<qint64> ids;
     db->Execute(QStringLiteral("BEGIN"));
     for (int i = 0; i < 1200; ++i) {
-        const qint32 category = addCategory(*db, QStringLiteral("Lesson %1").arg(i), german);
+        const qint64 category = addCategory(*db, QStringLiteral("Lesson %1").arg(i), german);
         ids << category;
         if (i % 3 != 2)
             addWord(*db, category, QStringLiteral("w%1").arg(i), QVariant(), QStringLiteral("f%1").arg(i));
@@ -292,10 +329,10 @@ void tst_loadtestwords::batchesSeeOneMomentOfTheFile()
     // one of the first, just as the second batch is about to be read.  Read
     // apart, the word would be in neither batch; read in one transaction,
     // the move waits (or stays unseen) and the word is asked once.
-    QVector<qint32> ids;
+    QVector<qint64> ids;
     db->Execute(QStringLiteral("BEGIN"));
     for (int i = 0; i < 1200; ++i) {
-        const qint32 category = addCategory(*db, QStringLiteral("Lesson %1").arg(i), german);
+        const qint64 category = addCategory(*db, QStringLiteral("Lesson %1").arg(i), german);
         ids << category;
         addWord(*db, category, QStringLiteral("w%1").arg(i), QVariant(), QStringLiteral("f%1").arg(i));
     }
@@ -305,8 +342,8 @@ void tst_loadtestwords::batchesSeeOneMomentOfTheFile()
     struct Intruder
     {
         sqlite3 *other = nullptr;
-        qint32 from = 0;
-        qint32 to = 0;
+        qint64 from = 0;
+        qint64 to = 0;
         int statements = 0;
         int moved = -1; // SQLite's result of the move
     } intruder{nullptr, ids.last(), ids.first()};

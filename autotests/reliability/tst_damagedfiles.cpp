@@ -241,7 +241,7 @@ void tst_DamagedFiles::settingsFileAtStartUp_data()
                                       << true << 0 << false << true;
     QTest::addRow("numbers out of range")
         << key + database + "\"Sort\"=dword:7fffffff\n\"Identical\"=dword:00000005\n\"TabsStyle\"=dword:00010000\n"
-        << true << 0 << true << false;
+        << true << 0 << true << true;
 }
 
 void tst_DamagedFiles::settingsFileAtStartUp()
@@ -292,7 +292,9 @@ void tst_DamagedFiles::settingsFileAtStartUp()
                 QVERIFY2(after.contains(line), line.constData());
         }
     } else {
-        QCOMPARE(env.dialogs.prompts(), QStringList{basPrograms::messageText(29)});
+        QCOMPARE(env.dialogs.prompts(),
+                 QStringList{basPrograms::messageText(29) + QStringLiteral("\n\n") +
+                             basPrograms::messageText(35).arg(QDir::toNativeSeparators(env.settingsFile()))});
         QCOMPARE(window.dbVocabulary()->fileName(), programDatabase);
         QVERIFY(readFile(env.settingsFile()) == content);
     }

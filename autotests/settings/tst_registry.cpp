@@ -1,6 +1,8 @@
 // The settings store and the numeric settings kept in it.
 
 #include "SettingsFile.h"
+#include "common/FullDisk.h"
+#include "common/PipeWatchdog.h"
 #include "common/TestEnvironment.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
@@ -71,13 +73,18 @@ private slots:
     void valuesRoundTripThroughTheFile();
     void queryFillsTheCallersBuffer_data();
     void queryFillsTheCallersBuffer();
+    void handEditedFileIsRead_data();
     void handEditedFileIsRead();
     void handlesAreChecked();
 
     void unreadableStoreIsNeverOverwritten_data();
     void unreadableStoreIsNeverOverwritten();
+    void noRegularFileIsReadWithoutWaiting_data();
+    void noRegularFileIsReadWithoutWaiting();
     void storeThatCannotBeWritten_data();
     void storeThatCannotBeWritten();
+    void failedWriteKeepsTheOldFile_data();
+    void failedWriteKeepsTheOldFile();
     void hugeValueIsReplacedByTheDefault();
 
     void firstRunWritesTheNumericDefaults();
@@ -85,6 +92,8 @@ private slots:
     void numberIsReadFromWhateverFitsInFourBytes();
     void nullDefaultNeverWrites_data();
     void nullDefaultNeverWrites();
+    void optionBeyondSixteenBitsIsReplaced_data();
+    void optionBeyondSixteenBitsIsReplaced();
     void setRegistryLongReplacesAnyType();
     void defaultThatIsNoNumberIsReported_data();
     void defaultThatIsNoNumberIsReported();
@@ -236,24 +245,86 @@ void TestRegistry::queryFillsTheCallersBuffer()
              ERROR_FILE_NOT_FOUND);
 }
 
+// Files written by hand or exported by the registry editor, read as the
+// editor reads them.
+void TestRegistry::handEditedFileIsRead_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("sort");
+    QTest::addColumn<QByteArray>("database"); // as read, with its NUL
+    QTest::addColumn<QByteArray>("blob");     // null: none stored
+
+    const QByteArray database("C:\\x.mdb", 9);
+    QTest::addRow("byte-order mark, CRLF, comments, keys in any case")
+        << QByteArray("\xEF\xBB\xBF"
+                      "REGEDIT4\r\n\r\n"
+                      "; kept by hand\r\n"
+                      "[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY]\r\n"
+                      "\"Sort\"=dword:2\r\n"
+                      "\"Blob\"=hex:01,02,\\\r\n"
+                      "  03,0A\r\n"
+                      "\r\n"
+                      "[hkey_current_user\\software\\VELKO-SOFTWARE\\velko-vocabulary]\r\n"
+                      "\"sort\"=dword:00000003\r\n"
+                      "\"Database\"=\"C:\\\\x.mdb\"\r\n")
+        << dword(3) << database << QByteArray("\x01\x02\x03\x0a");
+    QTest::addRow("comments after values")
+        << QByteArray("REGEDIT4\n" + settingsSection + " ; ours\n"
+                      "\"Sort\"=dword:00000003 ; by hand\n"
+                      "\"Database\"=\"C:\\\\x.mdb\"\t; a ; inside \"quotes\" stays\n"
+                      "\"Blob\"=hex:01,02,\\ ; goes on\n"
+                      "  03,0a ; four bytes\n")
+        << dword(3) << database << QByteArray("\x01\x02\x03\x0a");
+    QTest::addRow("semicolon inside a text")
+        << QByteArray("REGEDIT4\n" + settingsSection + "\n\"Sort\"=dword:3\n\"Database\"=\"C:\\\\x;y.mdb\" ; z\n")
+        << dword(3) << QByteArray("C:\\x;y.mdb", 11) << QByteArray();
+    QTest::addRow("blanks around the equals sign, comment lines of either kind")
+        << QByteArray("  REGEDIT4  \n# mine\n\t; mine too\n\n" + settingsSection +
+                      "\n\"Sort\" = dword:00000003\n\t\"Database\"\t=\t\"C:\\\\x.mdb\"\n@ = hex:01\n")
+        << dword(3) << database << QByteArray();
+
+    // What the registry editor exports: UTF-16 with its byte-order mark, and
+    // hex data of text types in UTF-16 as well.
+    const QString exported = QStringLiteral("Windows Registry Editor Version 5.00\r\n\r\n"
+                                            "[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY]\r\n"
+                                            "\"Database\"=\"C:\\\\Wörter\\\\語.mdb\"\r\n"
+                                            "\"Sort\"=dword:00000003\r\n"
+                                            "\"Blob\"=hex(2):43,00,3a,00,5c,00,e4,00,00,00\r\n\r\n");
+    QByteArray utf16("\xFF\xFE");
+    utf16.append(reinterpret_cast<const char *>(exported.utf16()), exported.size() * 2);
+    QTest::addRow("exported by the registry editor")
+        << utf16 << dword(3) << QByteArray("C:\\Wörter\\語.mdb\0", int(qstrlen("C:\\Wörter\\語.mdb")) + 1)
+        << QByteArray("C:\\\xc3\xa4\0", 6);
+    QTest::addRow("newer header in UTF-8")
+        << exported.toUtf8() << dword(3) << QByteArray("C:\\Wörter\\語.mdb\0", int(qstrlen("C:\\Wörter\\語.mdb")) + 1)
+        << QByteArray("C:\\\xc3\xa4\0", 6);
+}
+
 void TestRegistry::handEditedFileIsRead()
 {
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, sort);
+    QFETCH(QByteArray, database);
+    QFETCH(QByteArray, blob);
     TestEnvironment env;
-    writeSettingsFile(env, "\xEF\xBB\xBF"
-                           "REGEDIT4\r\n\r\n"
-                           "; kept by hand\r\n"
-                           "[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY]\r\n"
-                           "\"Sort\"=dword:2\r\n"
-                           "\"Blob\"=hex:01,02,\\\r\n"
-                           "  03,0A\r\n"
-                           "\r\n"
-                           "[hkey_current_user\\software\\VELKO-SOFTWARE\\velko-vocabulary]\r\n"
-                           "\"sort\"=dword:00000003\r\n"
-                           "\"Database\"=\"C:\\\\x.mdb\"\r\n");
+    writeSettingsFile(env, content);
 
-    QCOMPARE(readBack(QStringLiteral("Sort")).data, dword(3));
-    QCOMPARE(readBack(QStringLiteral("Blob")).data, QByteArray("\x01\x02\x03\x0a"));
-    QCOMPARE(readBack(QStringLiteral("Database")).data, QByteArray("C:\\x.mdb", 9));
+    QCOMPARE(readBack(QStringLiteral("Sort")).data, sort);
+    QCOMPARE(readBack(QStringLiteral("Database")).data, database);
+    if (!blob.isNull())
+        QCOMPARE(readBack(QStringLiteral("Blob")).data, blob);
+    // Reading is all: the file stays as the user wrote it.
+    QVERIFY(readSettings(env) == content);
+
+    // The start-up reads find the same, and the first change keeps every value.
+    Registry registry;
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 0), 3);
+    basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Identical"), 1);
+    QCOMPARE(readBack(QStringLiteral("Sort")).data, sort);
+    QCOMPARE(readBack(QStringLiteral("Database")).data, database);
+    if (!blob.isNull())
+        QCOMPARE(readBack(QStringLiteral("Blob")).data, blob);
+    QVERIFY(env.dialogs.boxes.isEmpty());
 }
 
 void TestRegistry::handlesAreChecked()
@@ -279,7 +350,10 @@ void TestRegistry::unreadableStoreIsNeverOverwritten_data()
 
     const QByteArray key = "REGEDIT4\n\n" + settingsSection + "\n";
     QTest::addRow("no header") << QByteArray("\"Sort\"=dword:00000001\n");
-    QTest::addRow("another header") << QByteArray("Windows Registry Editor Version 5.00\n\n" + settingsSection);
+    QTest::addRow("unknown header") << QByteArray("Windows Registry Editor Version 6.00\n\n" + settingsSection);
+    QTest::addRow("UTF-16 cut inside a letter") << QByteArray("\xFF\xFER\0E\0G\0E\0D\0I\0T\0004\0\n", 19);
+    QTest::addRow("text after a key") << key.left(key.size() - 1) + " x\n";
+    QTest::addRow("text after a number") << key + "\"Sort\"=dword:00000001 x\n";
     QTest::addRow("value outside a key") << QByteArray("REGEDIT4\n\"Sort\"=dword:00000001\n");
     QTest::addRow("unterminated key") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\Software\n");
     QTest::addRow("unterminated string") << key + "\"Database\"=\"/x.mdb\n";
@@ -318,6 +392,57 @@ void TestRegistry::unreadableStoreIsNeverOverwritten()
     QVERIFY(readSettings(env) == content);
     QCOMPARE(QDir(QFileInfo(env.settingsFile()).path()).entryList(QDir::Files),
              QStringList{QStringLiteral("velko-VOCABULARY.reg")});
+}
+
+// Something by the file's name that is no regular file counts as unreadable
+// at once: start-up must not wait on a pipe nor read a device without end.
+void TestRegistry::noRegularFileIsReadWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<long>("error");
+
+    QTest::addRow("a named pipe") << "pipe" << long(ERROR_ACCESS_DENIED);
+    QTest::addRow("a link to /dev/zero") << "zero" << long(ERROR_ACCESS_DENIED);
+    QTest::addRow("a file larger than the store reads") << "large" << long(ERROR_BADDB);
+}
+
+void TestRegistry::noRegularFileIsReadWithoutWaiting()
+{
+    QFETCH(QString, kind);
+    QFETCH(long, error);
+    TestEnvironment env;
+    const QString path = env.settingsFile();
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    std::unique_ptr<PipeWatchdog> pipe;
+    if (kind == QLatin1String("pipe")) {
+        pipe = std::make_unique<PipeWatchdog>(path);
+        QVERIFY(pipe->made());
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("REGEDIT4\n") == 9);
+        QVERIFY(file.resize(Registry::MaximumFileSize + 1)); // sparse: no time, no room
+    }
+    const QFileInfo before(path);
+    Registry registry;
+
+    Registry::Key key = 0;
+    QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, nullptr), error);
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 0),
+             -qint32(error));
+    basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 2);
+    QCOMPARE(basPrograms::GetDatabase(env.platform, registry), QVariant(int(error)));
+
+    if (pipe)
+        QVERIFY2(!pipe->released(), "the store waited on the pipe");
+    const QFileInfo after(path);
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(env.dialogs.boxes.isEmpty());
 }
 
 void TestRegistry::storeThatCannotBeWritten_data()
@@ -361,6 +486,52 @@ void TestRegistry::storeThatCannotBeWritten()
     QCOMPARE(QFileInfo(path).isFile(), asFile);
     QCOMPARE(QFileInfo(path).isDir(), !asFile);
     QVERIFY(QDir(env.configFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot).size() == (asFile ? 1 : 0));
+}
+
+// A write that fails part-way (a full disk) leaves the old file as it was,
+// and says so; the next start still finds every setting.
+void TestRegistry::failedWriteKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("fullDisk"); // else: a limit on the size of files
+
+    QTest::addRow("full disk") << true;
+    QTest::addRow("file size limit") << false;
+}
+
+void TestRegistry::failedWriteKeepsTheOldFile()
+{
+    QFETCH(bool, fullDisk);
+    TestEnvironment env;
+    const QString folder = QFileInfo(env.settingsFile()).path();
+    std::unique_ptr<SmallDisk> disk;
+    if (fullDisk) {
+        disk = std::make_unique<SmallDisk>(folder);
+        if (!disk->mounted())
+            QSKIP("no right to mount a small file system here");
+    }
+    QCOMPARE(store(QStringLiteral("Database"), REG_SZ, "/home/anna/vkVocabulary.mdb"), ERROR_SUCCESS);
+    QCOMPARE(store(QStringLiteral("Sort"), REG_DWORD, dword(2)), ERROR_SUCCESS);
+    const QByteArray before = readSettings(env);
+    QVERIFY(!before.isEmpty());
+
+    long result = ERROR_SUCCESS;
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (disk)
+            QVERIFY(disk->fill());
+        else
+            limit = std::make_unique<FileSizeLimit>(16);
+        result = store(QStringLiteral("Identical"), REG_DWORD, dword(1));
+    }
+    if (disk)
+        disk->empty();
+
+    QCOMPARE(result, ERROR_WRITE_FAULT);
+    QVERIFY(readSettings(env) == before);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("velko-VOCABULARY.reg")});
+    Registry registry;
+    QCOMPARE(basPrograms::GetDatabase(env.platform, registry).toString(), QStringLiteral("/home/anna/vkVocabulary.mdb"));
+    QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Sort"), 0), 2);
 }
 
 void TestRegistry::hugeValueIsReplacedByTheDefault()
@@ -465,6 +636,39 @@ void TestRegistry::nullDefaultNeverWrites()
         QCOMPARE(readSettings(env), "REGEDIT4\n\n" + settingsSection + "\n");
     else
         QCOMPARE(readSettings(env), file);
+    QVERIFY(env.dialogs.boxes.isEmpty());
+}
+
+// The options are 16-bit: a stored value they cannot hold is not cut to
+// 16 bits (65536 would read as 0) but replaced by the default.
+void TestRegistry::optionBeyondSixteenBitsIsReplaced_data()
+{
+    QTest::addColumn<quint32>("stored");
+    QTest::addColumn<qint16>("result");
+
+    QTest::addRow("largest") << quint32(32767) << qint16(32767);
+    QTest::addRow("smallest") << quint32(-32768) << qint16(-32768);
+    QTest::addRow("one beyond the largest") << quint32(32768) << qint16(1);
+    QTest::addRow("65536") << quint32(65536) << qint16(1);
+    QTest::addRow("one beneath the smallest") << quint32(-32769) << qint16(1);
+    QTest::addRow("largest 32-bit number") << quint32(0x7fffffff) << qint16(1);
+}
+
+void TestRegistry::optionBeyondSixteenBitsIsReplaced()
+{
+    QFETCH(quint32, stored);
+    QFETCH(qint16, result);
+    TestEnvironment env;
+    writeSettingsKey(env, "\"TabsStyle\"=dword:" + QByteArray::number(stored, 16).rightJustified(8, '0') + "\n");
+    const QByteArray before = readSettings(env);
+    Registry registry;
+
+    QCOMPARE(basRegistry::GetRegistryInteger(env.platform, registry, settingsKey(), QStringLiteral("TabsStyle"), 1),
+             result);
+    if (qint32(stored) == result)
+        QVERIFY(readSettings(env) == before);
+    else
+        QCOMPARE(settingsValueLines(env), QList<QByteArray>{"\"TabsStyle\"=dword:00000001"});
     QVERIFY(env.dialogs.boxes.isEmpty());
 }
 

@@ -3,12 +3,12 @@
 
 #include "SettingsFile.h"
 #include "app/Messages.h"
+#include "common/PipeWatchdog.h"
 #include "common/TestEnvironment.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 using namespace basPrograms;
@@ -68,8 +68,7 @@ private slots:
     void browse();
     void tooLongChoiceIsRefused_data();
     void tooLongChoiceIsRefused();
-    void filtersFindDatabasesInAnyLetterCase_data();
-    void filtersFindDatabasesInAnyLetterCase();
+    void filterLineReadsAsWritten();
 };
 
 void TestSettings::firstRunStoresTheDefaults()
@@ -220,6 +219,8 @@ void TestSettings::fileExists_data()
     QTest::addRow("missing file") << "missing.mdb" << false;
     QTest::addRow("link to a missing file") << "dangling.mdb" << false;
     QTest::addRow("folder") << "folder" << false;
+    QTest::addRow("named pipe") << "pipe.mdb" << false; // opening it would wait for a writer
+    QTest::addRow("device") << "/dev/zero" << false;
     QTest::addRow("no name") << "" << false;
 }
 
@@ -234,10 +235,13 @@ void TestSettings::fileExists()
     QFile::link(env.path(QStringLiteral("vkVocabulary.mdb")), env.path(QStringLiteral("link.mdb")));
     QFile::link(env.path(QStringLiteral("missing.mdb")), env.path(QStringLiteral("dangling.mdb")));
     QDir().mkdir(env.path(QStringLiteral("folder")));
+    const PipeWatchdog pipe(env.path(QStringLiteral("pipe.mdb")));
+    QVERIFY(pipe.made());
     const QStringList before = QDir(env.folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
 
-    QCOMPARE(FileExists(name.isEmpty() ? name : env.path(name)), exists);
+    QCOMPARE(FileExists(name.isEmpty() || QDir::isAbsolutePath(name) ? name : env.path(name)), exists);
     QCOMPARE(FileExists(name), exists); // relative to the current folder, as start-up asks
+    QVERIFY2(!pipe.released(), "FileExists waited on a named pipe");
     QCOMPARE(QDir(env.folder()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
 }
 
@@ -353,49 +357,14 @@ void TestSettings::tooLongChoiceIsRefused()
     QCOMPARE(refusal.title, programTitle());
 }
 
-// The file system tells letter case apart, but the dialog's patterns must
-// still find the databases whatever their case.  The patterns are read the
-// way the file dialog reads them: from the last parenthesis pair of a name.
-void TestSettings::filtersFindDatabasesInAnyLetterCase_data()
+// The filter line as the user reads it; that the dialog finds the files in
+// any letter case is shown with the real dialog.
+void TestSettings::filterLineReadsAsWritten()
 {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("first");  // "Vocabulary (vkVocabulary.MDB)"
-    QTest::addColumn<bool>("second"); // "Access Database (*.MDB)"
-
-    QTest::addRow("vkVocabulary.mdb") << "vkVocabulary.mdb" << true << true;
-    QTest::addRow("vkVocabulary.MDB") << "vkVocabulary.MDB" << true << true;
-    QTest::addRow("VKVOCABULARY.Mdb") << "VKVOCABULARY.Mdb" << true << true;
-    QTest::addRow("x.mdb") << "x.mdb" << false << true;
-    QTest::addRow("x.MDB") << "x.MDB" << false << true;
-    QTest::addRow("x.mdb.bak") << "x.mdb.bak" << false << false;
-    QTest::addRow("vkVocabulary.tem") << "vkVocabulary.tem" << false << false;
-    QTest::addRow("avkVocabulary.mdb") << "avkVocabulary.mdb" << false << true;
-}
-
-void TestSettings::filtersFindDatabasesInAnyLetterCase()
-{
-    QFETCH(QString, file);
-    QFETCH(bool, first);
-    QFETCH(bool, second);
-
-    const QStringList filters = qtNameFilters(browseFilter());
-    QCOMPARE(filters.size(), 2);
-    // The file dialog's own reading of a name filter.
-    static const QRegularExpression nameFilter(
-        QStringLiteral("^(.*)\\(([a-zA-Z0-9_.,*? +;#\\-\\[\\]@\\{\\}/!<>\\$%&=^~:\\|]*)\\)$"));
-    const QStringList names{QStringLiteral("Vocabulary (vkVocabulary.MDB)"), QStringLiteral("Access Database (*.MDB)")};
-    const QList<bool> expected{first, second};
-    for (int i = 0; i < 2; ++i) {
-        const QRegularExpressionMatch match = nameFilter.match(filters[i]);
-        QVERIFY2(match.hasMatch(), qPrintable(filters[i]));
-        QCOMPARE(match.captured(1).trimmed(), names[i]);
-        bool matches = false;
-        for (const QString &pattern : match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-            const QRegularExpression wildcard(QRegularExpression::wildcardToRegularExpression(pattern));
-            matches = matches || wildcard.match(file).hasMatch();
-        }
-        QVERIFY2(matches == expected[i], qPrintable(filters[i]));
-    }
+    QCOMPARE(qtNameFilters(browseFilter()),
+             (QStringList{QStringLiteral("Vocabulary (vkVocabulary.mdb)"), QStringLiteral("Access Database (*.mdb)")}));
+    QCOMPARE(qtNameFilters(QStringLiteral("Word lists|*.TXT;*.Csv|All files|*")),
+             (QStringList{QStringLiteral("Word lists (*.txt *.csv)"), QStringLiteral("All files (*)")}));
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

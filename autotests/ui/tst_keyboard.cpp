@@ -282,15 +282,18 @@ void tst_Keyboard::deleteActsOnTheCurrentRow()
         QTest::keyClick(f.grid(), Qt::Key_Delete);
     } else {
         QString active = QStringLiteral("(no menu)");
+        // Looked at once the menu is on screen and has settled its item.
         QTimer::singleShot(0, f.w.get(), [&] {
-            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
-            active = menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("(none)");
-            if (menu->activeAction())
-                QTest::keyClick(menu, Qt::Key_Return);
-            else
-                menu->close();
+            QTimer::singleShot(0, f.w.get(), [&] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                active = menu->activeAction() ? menu->activeAction()->text() : QStringLiteral("(none)");
+                if (menu->activeAction())
+                    QTest::keyClick(menu, Qt::Key_Return);
+                else
+                    menu->close();
+            });
         });
         const QRect cell = f.grid()->visualRect(f.grid()->currentIndex());
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, cell.center(),

@@ -1,5 +1,8 @@
 // Start-up of the main window with its database: the open loop, the
 // template copy, the file dialog, the settings restored.
+#include "common/PermissionBits.h"
+#include "common/FullDisk.h"
+#include "common/PipeWatchdog.h"
 #include "common/TestEnvironment.h"
 
 #include "app/Messages.h"
@@ -72,8 +75,14 @@ private slots:
     void firstStartCopiesTheTemplate();
     void noTemplateAsksForAFile();
     void missingStoredPathKeepsAsking();
+    void pickedFileThatWillNotOpenSaysWhy_data();
+    void pickedFileThatWillNotOpenSaysWhy();
     void settingsStoreUnusable_data();
     void settingsStoreUnusable();
+    void templateThatCannotBeCopiedAsksForAFile_data();
+    void templateThatCannotBeCopiedAsksForAFile();
+    void unreadableSettingsStillStart_data();
+    void unreadableSettingsStillStart();
     void storedOptionsRestored_data();
     void storedOptionsRestored();
     void unloadEndsTheProgram();
@@ -168,6 +177,47 @@ void tst_StartupLoad::missingStoredPathKeepsAsking()
     QCOMPARE(window.dbVocabulary()->fileName(), good);
 }
 
+void tst_StartupLoad::pickedFileThatWillNotOpenSaysWhy_data()
+{
+    QTest::addColumn<bool>("readOnly"); // else a file that is no database
+    QTest::addColumn<QString>("why");
+    QTest::addRow("read-only file") << true << "is read-only";
+    QTest::addRow("not a database") << false << "file is not a database";
+}
+
+void tst_StartupLoad::pickedFileThatWillNotOpenSaysWhy()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QString, why);
+    TestEnvironment env;
+    QString bad = env.path(QStringLiteral("notes.mdb"));
+    if (readOnly) {
+        bad = env.makeDatabase(QStringLiteral("shared.mdb"));
+        QVERIFY(QFile::setPermissions(bad, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    } else {
+        QFile notes(bad);
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Apple = Apfel\n");
+    }
+    const QString good = env.makeDatabase(QStringLiteral("good.mdb"));
+    env.dialogs.chooseFiles({bad, good});
+    Registry registry;
+    frmIntro intro(env.platform);
+    frmGlobal window(env.platform, registry, intro);
+    {
+        const PermissionBitsApply asAnyUser;
+        window.Form_Load();
+    }
+
+    QCOMPARE(env.dialogs.fileDialogs.size(), 2);
+    QCOMPARE(window.dbVocabulary()->fileName(), good);
+    QCOMPARE(env.dialogs.boxes.size(), 1);
+    const ShownBox box = env.dialogs.last();
+    QVERIFY2(box.prompt.contains(why), qPrintable(box.prompt));
+    QVERIFY2(box.prompt.contains(QDir::toNativeSeparators(bad)) || !readOnly, qPrintable(box.prompt));
+    QCOMPARE(box.buttons, MsgBox::OKOnly);
+}
+
 void tst_StartupLoad::settingsStoreUnusable_data()
 {
     QTest::addColumn<QString>("programFolder");
@@ -194,7 +244,9 @@ void tst_StartupLoad::settingsStoreUnusable()
     window.Form_Load();
 
     QCOMPARE(env.dialogs.boxes.size(), 1);
-    QCOMPARE(env.dialogs.boxes[0].prompt, text(29));
+    QCOMPARE(env.dialogs.boxes[0].prompt,
+             text(29) + QStringLiteral("\n\n") +
+                 text(36).arg(QDir::toNativeSeparators(env.settingsFile())));
     QCOMPARE(env.dialogs.boxes[0].icon, MsgBox::Information);
     QCOMPARE(env.dialogs.boxes[0].title, QStringLiteral("velko-VOCABULARY"));
     const QString expected = QDir::toNativeSeparators(env.path(QStringLiteral("prog"))) + QDir::separator() +
@@ -207,6 +259,185 @@ void tst_StartupLoad::settingsStoreUnusable()
     QVERIFY(window.form().chkTabsStyle->isChecked());
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
     QCOMPARE(blocker.size(), 0);
+}
+
+namespace {
+// Counts the attempts of the database-open loop (each shows text 5) and,
+// should they go round and round, calls `letOut` once, so that a start-up
+// that cannot finish fails the test instead of hanging it.
+struct AttemptCounter
+{
+    int attempts = 0;
+    bool letOut = false;
+    std::function<void()> release;
+
+    void watch(QObject *context, frmIntro &intro)
+    {
+        QObject::connect(&intro, &frmIntro::statusShown, context, [this](const QString &shown, int, int) {
+            if (shown != text(5) || ++attempts <= 20 || letOut)
+                return;
+            letOut = true;
+            if (release)
+                release();
+        });
+    }
+};
+} // namespace
+
+// A template that cannot be copied (something else has the database's name,
+// the disk is full) is not tried again: the next step is the file dialog, and
+// what stood in the way is left as it was.
+void tst_StartupLoad::templateThatCannotBeCopiedAsksForAFile_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addRow("a folder by the database's name") << "folder";
+    QTest::addRow("a named pipe by the database's name") << "pipe";
+    QTest::addRow("a link to a missing file by the database's name") << "link";
+    QTest::addRow("a full disk") << "disk";
+}
+
+void tst_StartupLoad::templateThatCannotBeCopiedAsksForAFile()
+{
+    QFETCH(QString, obstacle);
+    TestEnvironment env;
+    const QString chosen = env.makeDatabase(QStringLiteral("mine.mdb"));
+    std::unique_ptr<SmallDisk> disk;
+    std::unique_ptr<PipeWatchdog> pipe;
+    AttemptCounter counter;
+    if (obstacle == QLatin1String("disk")) {
+        disk = std::make_unique<SmallDisk>(env.path(QStringLiteral("disk")));
+        if (!disk->mounted())
+            QSKIP("no right to mount a small file system here");
+        QDir::setCurrent(env.path(QStringLiteral("disk")));
+        counter.release = [&disk] { disk->empty(); };
+    }
+    const QString database = QDir::current().filePath(QStringLiteral("vkVocabulary.mdb"));
+    QVERIFY(QFile::copy(TestEnvironment::templatePath(), QStringLiteral("vkVocabulary.tem")));
+    if (obstacle == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(database));
+        counter.release = [database] { QDir().rmdir(database); };
+    } else if (obstacle == QLatin1String("pipe")) {
+        pipe = std::make_unique<PipeWatchdog>(database);
+        QVERIFY(pipe->made());
+        counter.release = [database] { QFile::remove(database); };
+    } else if (obstacle == QLatin1String("link")) {
+        QVERIFY(QFile::link(env.path(QStringLiteral("gone.mdb")), database));
+        counter.release = [database] { QFile::remove(database); };
+    } else {
+        QVERIFY(disk->fill());
+    }
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
+                                                         QDir::NoDotAndDotDot);
+    env.dialogs.chooseFiles({chosen});
+    Registry registry;
+    frmIntro intro(env.platform);
+    counter.watch(this, intro);
+    frmGlobal window(env.platform, registry, intro);
+    window.Form_Load();
+
+    QVERIFY2(!counter.letOut, "the start-up copied the template again and again");
+    QCOMPARE(counter.attempts, 2);
+    QCOMPARE(env.dialogs.fileDialogs.size(), 1);
+    QCOMPARE(window.dbVocabulary()->fileName(), chosen);
+    if (pipe)
+        QVERIFY2(!pipe->released(), "the start-up waited on the named pipe");
+    // Nothing was replaced, and no piece of a copy is left.
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    const QFileInfo left(database);
+    QCOMPARE(left.isDir(), obstacle == QLatin1String("folder"));
+    QCOMPARE(left.isSymLink(), obstacle == QLatin1String("link"));
+    QVERIFY(env.dialogs.boxes.isEmpty());
+}
+
+// A settings file that cannot be read does not stop the program: the user
+// learns which file it is and that it was left alone, and the database picked
+// in the file dialog is used even though the settings cannot keep it.
+void tst_StartupLoad::unreadableSettingsStillStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("note"); // the text that follows text 29
+
+    QTest::addRow("one stray line") << "stray" << 35;
+    QTest::addRow("a named pipe") << "pipe" << 35;
+    QTest::addRow("a link to /dev/zero") << "zero" << 35;
+    QTest::addRow("a folder") << "folder" << 35;
+    QTest::addRow("larger than the store reads") << "large" << 35;
+    QTest::addRow("a file where its folder goes") << "blocked" << 36;
+}
+
+void tst_StartupLoad::unreadableSettingsStillStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, note);
+    TestEnvironment env;
+    QVERIFY(QFile::copy(TestEnvironment::templatePath(), env.path(QStringLiteral("vkVocabulary.tem"))));
+    QVERIFY(QDir(env.folder()).mkpath(QStringLiteral("program")));
+    QVERIFY(QDir(env.folder()).mkpath(QStringLiteral("elsewhere")));
+    const QString chosen = env.makeDatabase(QStringLiteral("elsewhere/mine.mdb"));
+    const QString settings = env.settingsFile();
+    const QString settingsFolder = QFileInfo(settings).path();
+    std::unique_ptr<PipeWatchdog> pipe;
+    if (kind == QLatin1String("blocked")) {
+        QFile blocker(settingsFolder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(settingsFolder));
+    }
+    QByteArray content;
+    if (kind == QLatin1String("stray")) {
+        content = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY]\n"
+                  "\"Sort\"=dword:00000001\nSort=2\n";
+    } else if (kind == QLatin1String("large")) {
+        content = "REGEDIT4\n" + QByteArray(int(Registry::MaximumFileSize), ';') + "\n";
+    } else if (kind == QLatin1String("pipe")) {
+        pipe = std::make_unique<PipeWatchdog>(settings);
+        QVERIFY(pipe->made());
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), settings));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(settings));
+    }
+    if (!content.isEmpty()) {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    const QFileInfo before(kind == QLatin1String("blocked") ? settingsFolder : settings);
+    env.dialogs.chooseFiles({chosen});
+
+    Registry registry;
+    frmIntro intro(env.platform);
+    frmGlobal window(env.platform, registry, intro);
+    window.setProgramFolder(QDir::toNativeSeparators(env.path(QStringLiteral("program"))));
+    try {
+        window.Form_Load();
+    } catch (const UnscriptedDialog &) {
+        QFAIL(qPrintable(QStringLiteral("the start-up never ended; it showed: ") +
+                         env.dialogs.prompts().join(QLatin1String(" | "))));
+    }
+
+    QVERIFY(window.dbVocabulary());
+    QCOMPARE(window.dbVocabulary()->fileName(), chosen);
+    QCOMPARE(window.form().txtDatabasePath->text(), QDir::toNativeSeparators(chosen));
+    QCOMPARE(env.dialogs.fileDialogs.size(), 1);
+    QCOMPARE(env.dialogs.prompts(),
+             QStringList{text(29) + QStringLiteral("\n\n") + text(note).arg(QDir::toNativeSeparators(settings))});
+    QCOMPARE(env.dialogs.last().icon, MsgBox::Information);
+    if (pipe)
+        QVERIFY2(!pipe->released(), "the start-up waited on the named pipe");
+    // Left untouched.
+    const QFileInfo after(before.filePath());
+    QCOMPARE(after.isFile(), before.isFile());
+    QCOMPARE(after.isDir(), before.isDir());
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QCOMPARE(after.size(), before.size());
+    if (!content.isEmpty()) {
+        QFile file(settings);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == content);
+    }
+    QCOMPARE(window.SortOrder, qint16(0));
+    QVERIFY(window.form().chkTabsStyle->isChecked());
 }
 
 void tst_StartupLoad::storedOptionsRestored_data()

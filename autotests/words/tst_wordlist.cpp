@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
@@ -100,14 +101,35 @@ struct WordWindow
         }
         return nullptr;
     }
-    // Selects a node and loads what it shows, as a click on it does.
+    QTreeWidget *tree() { return control<QTreeWidget>("tvwCategories"); }
+    QString selectedKey() { return frmGlobal::nodeKey(window->selectedNode()); }
+    // Clicks a node with the mouse, as a user does: its language opened
+    // first, so that the node is on show.
     void click(const QString &key)
     {
         QTreeWidgetItem *item = node(key);
         QVERIFY2(item, qPrintable(key));
-        control<QTreeWidget>("tvwCategories")->setCurrentItem(item);
-        QVERIFY(window->saveWordEdits());
-        window->RefreshWords(item);
+        for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
+            tree()->expandItem(up);
+        tree()->scrollToItem(item);
+        const QRect place = tree()->visualItemRect(item);
+        QVERIFY2(place.isValid(), qPrintable(key));
+        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, place.center());
+    }
+    // Moves to a node with the arrow keys, as a keyboard user does.
+    void arrowTo(const QString &key)
+    {
+        QTreeWidgetItem *item = node(key);
+        QVERIFY2(item, qPrintable(key));
+        for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
+            tree()->expandItem(up);
+        tree()->setFocus();
+        const int target = tree()->indexFromItem(item).row();
+        QVERIFY2(tree()->currentItem() && tree()->currentItem()->parent() == item->parent(),
+                 "the keys here move between siblings only");
+        const int from = tree()->indexFromItem(tree()->currentItem()).row();
+        for (int i = from; i != target; i += target > from ? 1 : -1)
+            QTest::keyClick(tree(), target > from ? Qt::Key_Down : Qt::Key_Up);
     }
     void open(qint32 category) { click(QStringLiteral("T %1").arg(category)); }
 
@@ -178,6 +200,14 @@ private slots:
     void identicalOptionIsRestored();
     void identicalEntriesAreListed_data();
     void identicalEntriesAreListed();
+    void declinedSaveKeepsTreeAndGridTogether_data();
+    void declinedSaveKeepsTreeAndGridTogether();
+    void oneFailedSaveOneBoxPerTabChange_data();
+    void oneFailedSaveOneBoxPerTabChange();
+    void wordOrCategoryGoneElsewhereIsReported_data();
+    void wordOrCategoryGoneElsewhereIsReported();
+    void lockedFileIsReportedAfterAShortWait();
+    void longWordSurvivesTheCellEditor();
 };
 
 void tst_WordList::nodesShowOrHideTheGrid_data()
@@ -583,6 +613,174 @@ void tst_WordList::identicalEntriesAreListed()
     QCOMPARE(box.icon, MsgBox::Information);
     QCOMPARE(box.buttons, MsgBox::OKOnly);
     QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
+}
+
+void tst_WordList::declinedSaveKeepsTreeAndGridTogether_data()
+{
+    QTest::addColumn<bool>("keyboard");
+    QTest::addRow("mouse click on another category") << false;
+    QTest::addRow("arrow key to another category") << true;
+}
+
+void tst_WordList::declinedSaveKeepsTreeAndGridTogether()
+{
+    QFETCH(bool, keyboard);
+    WordWindow f(threeAnimals);
+    const QString animalsKey = QStringLiteral("T %1").arg(f.animals);
+    const QString foodKey = QStringLiteral("T %1").arg(f.food);
+    f.click(animalsKey);
+    QCOMPARE(f.column(f.english), QStringList({"ape", "mouse", "pear-tree"}));
+    f.db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Words BEGIN "
+                                  "SELECT RAISE(ABORT, 'the list is locked'); END"));
+    WordRowsModel *rows = f.rows();
+    QVERIFY(rows->setData(rows->index(rows->newRow(), f.english), QStringLiteral("owl")));
+
+    // Leaving the category tries the save; Ignore keeps the word unsaved, and
+    // the tree stays with the words on show.
+    f.env.dialogs.answer({MsgBox::Ignore});
+    if (keyboard)
+        f.arrowTo(foodKey);
+    else
+        f.click(foodKey);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.env.dialogs.boxes.size(), 1);
+    QCOMPARE(f.env.dialogs.last().title, QStringLiteral("frmGlobal: saveWordEdits"));
+    QCOMPARE(f.selectedKey(), animalsKey);
+    QVERIFY(!f.control<QWidget>("pnlWords")->isHidden());
+    QCOMPARE(f.column(f.english), QStringList({"ape", "mouse", "pear-tree"}));
+    QVERIFY(rows->hasPendingEdit());
+
+    // Typing on in the row files it under the category on show.
+    QVERIFY(rows->setData(rows->index(rows->pendingRow(), f.foreign), QStringLiteral("Eule")));
+    QCOMPARE(f.control<QLineEdit>("txtCategory")->text(), QString::number(f.animals));
+    f.db().Execute(QStringLiteral("DROP TRIGGER refuse"));
+    if (keyboard)
+        f.arrowTo(foodKey);
+    else
+        f.click(foodKey);
+    QCOMPARE(f.env.dialogs.boxes.size(), 1);
+    QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("owl|<null>|Eule"));
+    QCOMPARE(storedWords(f.db(), f.food), QStringList({"bread|das|Brot"}));
+    QCOMPARE(f.selectedKey(), foodKey);
+    QCOMPARE(f.column(f.english), QStringList({"bread"}));
+}
+
+void tst_WordList::oneFailedSaveOneBoxPerTabChange_data()
+{
+    QTest::addColumn<QList<int>>("tabs");  // the tabs chosen in turn
+    QTest::addColumn<QList<int>>("boxes"); // boxes shown in all after each
+    QTest::addRow("to the test tab") << QList<int>{1} << QList<int>{1};
+    QTest::addRow("to the options, back to the categories") << QList<int>{2, 0} << QList<int>{1, 2};
+}
+
+void tst_WordList::oneFailedSaveOneBoxPerTabChange()
+{
+    QFETCH(QList<int>, tabs);
+    QFETCH(QList<int>, boxes);
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    f.db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Words BEGIN "
+                                  "SELECT RAISE(ABORT, 'the list is locked'); END"));
+    WordRowsModel *rows = f.rows();
+    QVERIFY(rows->setData(rows->index(rows->newRow(), f.english), QStringLiteral("owl")));
+    f.env.dialogs.onBox = [](const ShownBox &) { return MsgBox::Ignore; };
+
+    for (int i = 0; i < tabs.size(); ++i) {
+        f.control<QTabWidget>("tabsGlobal")->setCurrentIndex(tabs.at(i));
+        QCOMPARE(f.env.dialogs.boxes.size(), boxes.at(i));
+        QCOMPARE(f.env.dialogs.last().title, QStringLiteral("frmGlobal: saveWordEdits"));
+    }
+    QVERIFY(rows->hasPendingEdit());
+    QCOMPARE(storedWords(f.db(), f.animals).size(), 3);
+}
+
+void tst_WordList::wordOrCategoryGoneElsewhereIsReported_data()
+{
+    QTest::addColumn<bool>("newWord");
+    QTest::addRow("changed word deleted in another window") << false;
+    QTest::addRow("new word in a category deleted in another window") << true;
+}
+
+void tst_WordList::wordOrCategoryGoneElsewhereIsReported()
+{
+    QFETCH(bool, newWord);
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    WordRowsModel *rows = f.rows();
+    const int row = newWord ? rows->newRow() : 0; // 0: "ape"
+    QVERIFY(rows->setData(rows->index(row, f.english), QStringLiteral("gorilla")));
+
+    {
+        // The other window, on the same file.
+        auto other = Database::open(f.path);
+        if (newWord) {
+            other->Execute(QStringLiteral("DELETE FROM Words WHERE Category = ?"), 128, {qlonglong(f.animals)});
+            other->Execute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), 128, {qlonglong(f.animals)});
+        } else {
+            other->Execute(QStringLiteral("DELETE FROM Words WHERE WordEnglish = 'ape'"));
+        }
+    }
+
+    f.env.dialogs.answer({MsgBox::Ignore});
+    QVERIFY(!f.w().saveWordEdits());
+    QCOMPARE(f.env.dialogs.boxes.size(), 1);
+    const ShownBox box = f.env.dialogs.last();
+    QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
+    QCOMPARE(box.buttons, MsgBox::AbortRetryIgnore);
+    QVERIFY2(box.prompt.contains(newWord ? QStringLiteral("its category no longer exists")
+                                         : QStringLiteral("it is no longer in the database")),
+             qPrintable(box.prompt));
+    // What was typed stays on screen, and nothing went into the file.
+    QVERIFY(rows->hasPendingEdit());
+    QCOMPARE(rows->index(rows->pendingRow(), f.english).data().toString(), QStringLiteral("gorilla"));
+    auto words = f.db().OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM Words WHERE WordEnglish = 'gorilla' "
+                                                     "OR Category NOT IN (SELECT ID FROM Categories)"),
+                                      Db::dbOpenSnapshot);
+    QCOMPARE(words->Field(QStringLiteral("n")).toInt(), 0);
+}
+
+void tst_WordList::lockedFileIsReportedAfterAShortWait()
+{
+    WordWindow f(threeAnimals);
+    f.open(f.animals);
+    WordRowsModel *rows = f.rows();
+    QVERIFY(rows->setData(rows->index(rows->newRow(), f.english), QStringLiteral("owl")));
+
+    // Another program holds the file locked for writing.
+    auto other = Database::open(f.path);
+    other->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    QString noteWhileWaiting;
+    f.env.dialogs.onBox = [&](const ShownBox &) {
+        noteWhileWaiting = f.control<QLabel>("sbrPanel1")->text();
+        other->Execute(QStringLiteral("COMMIT"));
+        return MsgBox::Retry;
+    };
+    QVERIFY(f.w().saveWordEdits());
+
+    QCOMPARE(f.env.dialogs.boxes.size(), 1);
+    const ShownBox box = f.env.dialogs.last();
+    QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
+    QVERIFY2(box.prompt.contains(QStringLiteral("database is locked")), qPrintable(box.prompt));
+    QVERIFY2(noteWhileWaiting.contains(QStringLiteral("Waiting for the database")), qPrintable(noteWhileWaiting));
+    QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("owl|<null>|<null>"));
+    QTRY_VERIFY(f.control<QLabel>("sbrPanel1")->text().isEmpty());
+}
+
+void tst_WordList::longWordSurvivesTheCellEditor()
+{
+    const QString longWord = QString(40000, QLatin1Char('x')) + QStringLiteral("end");
+    WordWindow f([&](Database &db, qint32 animals) { addWord(db, animals, longWord, QVariant(), QStringLiteral("lang")); });
+    f.open(f.animals);
+    // Opened and left with Enter, unchanged.
+    const QModelIndex cell = f.rows()->index(0, f.english);
+    f.grid()->setCurrentIndex(cell);
+    f.grid()->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(f.grid()->indexWidget(cell));
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QVERIFY(f.w().saveWordEdits());
+    QCOMPARE(storedWords(f.db(), f.animals), QStringList({longWord + QStringLiteral("|<null>|lang")}));
 }
 
 QTEST_MAIN(tst_WordList)

@@ -1,0 +1,174 @@
+// Import and export from the command line: exit codes 0, 1 and 2, what goes
+// to standard output and standard error, the database the settings name,
+// and that the real program does it without a window.
+#include "common/TestEnvironment.h"
+#include "db/Database.h"
+#include "interop/CommandLine.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(VELKO_SOURCE_DIR "/autotests/interop/fixtures/") + name;
+}
+
+struct Run
+{
+    int code;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList &arguments)
+{
+    QString out, err;
+    QTextStream outStream(&out), errStream(&err);
+    const int code = CommandLine::run(QStringList{QStringLiteral("velko-vocabulary")} + arguments, outStream, errStream);
+    outStream.flush();
+    errStream.flush();
+    return {code, out, err};
+}
+
+int words(const QString &path)
+{
+    auto db = Database::open(path);
+    auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM Words"), Db::dbOpenSnapshot);
+    return rs->Field(QStringLiteral("N")).toInt();
+}
+
+} // namespace
+
+class tst_CommandLine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void requested_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("requested");
+        QTest::addRow("nothing: the window") << QStringList{} << false;
+        QTest::addRow("a toolkit option: the window") << QStringList{"-style", "fusion"} << false;
+        QTest::addRow("--help") << QStringList{"--help"} << true;
+        QTest::addRow("--import") << QStringList{"--import", "a.tsv"} << true;
+        QTest::addRow("--database=PATH alone") << QStringList{"--database=x.mdb"} << true;
+    }
+    void requested()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, requested);
+        QCOMPARE(CommandLine::requested(QStringList{"velko-vocabulary"} + arguments), requested);
+    }
+
+    // Each row runs on a fresh database holding nothing; "DB" stands for its path.
+    void commands_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("out");    // contained in standard output
+        QTest::addColumn<QString>("err");    // contained in standard error
+        QTest::addColumn<int>("words");      // in the database afterwards
+
+        const QString csv = fixture(QStringLiteral("spreadsheet.csv"));
+        const QString kvtml = fixture(QStringLiteral("lessons.kvtml"));
+        QTest::addRow("help") << QStringList{"--help"} << 0 << "--import FILE..." << "" << 0;
+        QTest::addRow("import with a language")
+            << QStringList{"--database", "DB", "--import", csv, "--language", "German"} << 0
+            << "5 words imported into 1 category, 1 row skipped." << "" << 5;
+        QTest::addRow("two files, one command")
+            << QStringList{"--database=DB", "--import", csv, kvtml, "--language=German", "--category", "Mixed"} << 0
+            << "spreadsheet.csv, line 8: no foreign word" << "" << 10;
+        QTest::addRow("a file naming no language needs --language")
+            << QStringList{"--database", "DB", "--import", csv} << 2 << "" << "give --language NAME" << 0;
+        QTest::addRow("a broken file among good ones stores nothing")
+            << QStringList{"--database", "DB", "--import", kvtml, fixture("broken.kvtml")} << 1 << ""
+            << "Line 5, column" << 0;
+        QTest::addRow("missing file") << QStringList{"--database", "DB", "--import", "nowhere.tsv", "--language", "x"}
+                                      << 1 << "" << "nowhere.tsv" << 0;
+        QTest::addRow("missing database") << QStringList{"--database", "none.mdb", "--export", "x.tsv"} << 1 << ""
+                                          << "Could not find file" << 0;
+        QTest::addRow("unknown option") << QStringList{"--import", csv, "--frobnicate"} << 2 << ""
+                                        << "Unknown argument \"--frobnicate\"" << 0;
+        QTest::addRow("neither import nor export") << QStringList{"--database", "DB"} << 2 << ""
+                                                   << "Give --import or --export." << 0;
+        QTest::addRow("both") << QStringList{"--import", csv, "--export", "x.tsv"} << 2 << "" << "cannot be used together" << 0;
+        QTest::addRow("export options on import only") << QStringList{"--export", "x.tsv", "--skip-duplicates"} << 2 << ""
+                                                       << "go with --import" << 0;
+        QTest::addRow("value missing") << QStringList{"--import", csv, "--language"} << 2 << "" << "--language needs a value" << 0;
+        QTest::addRow("export a language that is not there")
+            << QStringList{"--database", "DB", "--export", "x.tsv", "--language", "Welsh"} << 1 << ""
+            << "no language named \"Welsh\"" << 0;
+        QTest::addRow("export everything of an empty database") << QStringList{"--database", "DB", "--export", "x.tsv"} << 0
+                                                               << "0 words exported to x.tsv" << "" << 0;
+    }
+    void commands()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, code);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        QFETCH(int, words);
+        TestEnvironment env;
+        const QString db = env.makeDatabase(QStringLiteral("words.mdb"));
+        for (QString &argument : arguments) {
+            if (argument == QLatin1String("DB"))
+                argument = db;
+            else if (argument == QLatin1String("--database=DB"))
+                argument = QStringLiteral("--database=") + db;
+        }
+        const Run result = run(arguments);
+        QVERIFY2(result.out.contains(out), qPrintable(result.out));
+        QVERIFY2(result.err.contains(err), qPrintable(result.err));
+        QCOMPARE(result.err.isEmpty(), err.isEmpty());
+        QCOMPARE(result.code, code);
+        QCOMPARE(::words(db), words);
+    }
+
+    // Without --database the database is the one the settings name, or the
+    // default one in the current folder.
+    void settingsDatabase()
+    {
+        TestEnvironment env;
+        const QString db = env.makeDatabase();
+        const Run result = run({QStringLiteral("--import"), fixture(QStringLiteral("lessons.kvtml"))});
+        QCOMPARE(result.code, 0);
+        QCOMPARE(words(db), 5);
+        const Run exported = run({QStringLiteral("--export"), env.path(QStringLiteral("de.kvtml")),
+                                  QStringLiteral("--language"), QStringLiteral("deutsch"), QStringLiteral("--category"),
+                                  QStringLiteral("verbs")});
+        QCOMPARE(exported.code, 0);
+        QVERIFY2(exported.out.startsWith(QLatin1String("1 word exported")), qPrintable(exported.out));
+    }
+
+    // The program itself: no display needed, output and exit code as told.
+    void realProgram()
+    {
+        const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/../velko-vocabulary");
+        if (!QFileInfo::exists(program))
+            QSKIP("the program is not built");
+        TestEnvironment env;
+        const QString db = env.makeDatabase(QStringLiteral("words.mdb"));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(environment);
+        process.start(program, {QStringLiteral("--database"), db, QStringLiteral("--import"),
+                                fixture(QStringLiteral("utf16.txt"))});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(process.readAllStandardOutput().startsWith("3 words imported"));
+        QCOMPARE(words(db), 3);
+
+        process.start(program, {QStringLiteral("--export")});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY(process.readAllStandardError().contains("--export needs a value"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CommandLine)
+#include "tst_commandline.moc"

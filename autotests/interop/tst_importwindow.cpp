@@ -1,0 +1,213 @@
+// Category > Import... and Export... in the main window: the menu items and
+// their access keys, the import dialog's preview and presets, the tree and
+// grid after an import, the result box, and an export to the chosen file.
+#include "common/TestEnvironment.h"
+#include "app/frmIntro.h"
+#include "db/Database.h"
+#include "interop/frmExport.h"
+#include "interop/frmImport.h"
+#include "interop/frmImportResult.h"
+#include "settings/Registry.h"
+#include "ui/frmGlobal.h"
+#include "ui_frmExport.h"
+#include "ui_frmGlobal.h"
+#include "ui_frmImport.h"
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
+
+#include <QMenu>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+
+namespace {
+
+QString fixture(const QString &name)
+{
+    return QStringLiteral(VELKO_SOURCE_DIR "/autotests/interop/fixtures/") + name;
+}
+
+struct Window
+{
+    Window()
+    {
+        path = env.makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint32 german = addLanguage(*db, QStringLiteral("German"));
+            animals = addCategory(*db, QStringLiteral("Animals"), german);
+            addWord(*db, animals, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+        }
+        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
+        window->Form_Load();
+        window->show();
+    }
+    QTreeWidget *tree() { return window->findChild<QTreeWidget *>(QStringLiteral("tvwCategories")); }
+    QTreeWidgetItem *node(const QString &text)
+    {
+        for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
+            if ((*it)->text(0) == text)
+                return *it;
+        }
+        return nullptr;
+    }
+    void select(const QString &text)
+    {
+        QTreeWidgetItem *item = node(text);
+        QVERIFY(item);
+        tree()->setCurrentItem(item);
+        window->RefreshWords(item);
+    }
+    // The grid's words as "english|article|foreign"; the empty row for a new word left out.
+    QStringList gridWords()
+    {
+        WordRowsModel *rows = window->findChild<WordGrid *>(QStringLiteral("grdWords"))->rows();
+        QStringList out;
+        for (int r = 0; r < rows->rowCount(); ++r) {
+            QStringList cells;
+            for (const char *field : {"WordEnglish", "Article", "WordForeign"})
+                cells << rows->data(rows->index(r, rows->fieldIndex(QLatin1String(field)))).toString();
+            if (!cells.join(QString()).isEmpty())
+                out << cells.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+
+    TestEnvironment env;
+    QString path;
+    qint32 animals = 0;
+    Registry registry;
+    frmIntro intro{env.platform};
+    std::unique_ptr<frmGlobal> window;
+};
+
+} // namespace
+
+class tst_ImportWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void menuItems()
+    {
+        Window w;
+        Ui::frmGlobal &ui = w.window->form();
+        QCOMPARE(ui.mnuCategoryImport->text(), QStringLiteral("&Import..."));
+        QCOMPARE(ui.mnuCategoryExport->text(), QStringLiteral("&Export..."));
+        // Access keys stay unique in the Category menu, which is also the tree's popup.
+        QStringList keys;
+        for (QAction *action : ui.mnuCategory->actions()) {
+            const qsizetype amp = action->text().indexOf(QLatin1Char('&'));
+            if (amp >= 0)
+                keys << action->text().mid(amp + 1, 1).toLower();
+        }
+        QCOMPARE(keys.size(), QSet<QString>(keys.cbegin(), keys.cend()).size());
+        QVERIFY(ui.mnuCategory->actions().contains(ui.mnuCategoryImport));
+    }
+
+    void importKvtmlIntoLessons()
+    {
+        Window w;
+        w.select(QStringLiteral("German"));
+        w.env.dialogs.chooseFiles({fixture(QStringLiteral("lessons.kvtml"))});
+        QStringList preview;
+        QString language;
+        w.window->importDialogShown = [&](frmImport &dialog) {
+            Ui::frmImport &ui = dialog.form();
+            language = ui.cboLanguage->currentText();
+            QVERIFY(ui.optCategoryLessons->isChecked());
+            QVERIFY(ui.chkSplitArticles->isChecked());
+            for (int r = 0; r < ui.tblPreview->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < 4; ++c)
+                    cells << ui.tblPreview->item(r, c)->text();
+                preview << cells.join(QLatin1Char('|'));
+            }
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+        };
+        w.window->mnuCategoryImport_Click();
+        QCOMPARE(language, QStringLiteral("German")); // the selected language wins over the file's "Deutsch"
+        QCOMPARE(preview.first(), QStringLiteral("Unit 1 / Animals|dog|der|Hund"));
+        QCOMPARE(preview.size(), 5);
+        // The new categories are in the tree, and the grid shows the first one's words.
+        QVERIFY(w.node(QStringLiteral("Unit 1 / Animals")));
+        QVERIFY(w.node(QStringLiteral("Verbs")));
+        QCOMPARE(w.node(QStringLiteral("Verbs"))->parent()->text(0), QStringLiteral("German"));
+        QCOMPARE(w.gridWords(), (QStringList{"cat|die|Katze", "dog|der|Hund"})); // sorted by English
+        auto *result = w.window->findChild<frmImportResult *>(QStringLiteral("frmImportResult"));
+        QVERIFY(result);
+        QVERIFY(result->isVisible());
+        QVERIFY2(result->details().contains(QLatin1String("German / Verbs: 1 word (new category)")),
+                 qPrintable(result->details()));
+        QVERIFY(result->details().contains(QLatin1String("line 49: no foreign word")));
+        result->close();
+    }
+
+    void importIntoSelectedCategory()
+    {
+        Window w;
+        w.select(QStringLiteral("Animals"));
+        w.env.dialogs.chooseFiles({fixture(QStringLiteral("spreadsheet.csv"))});
+        w.window->importDialogShown = [&](frmImport &dialog) {
+            Ui::frmImport &ui = dialog.form();
+            QCOMPARE(ui.txtCategory->text(), QStringLiteral("Animals"));
+            QVERIFY(ui.optCategoryOne->isChecked());
+            QVERIFY(ui.chkHeader->isChecked());
+            QCOMPARE(ui.cboSeparator->currentIndex(), 0);
+            ui.chkSkipDuplicates->setChecked(true);
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+        };
+        w.window->mnuCategoryImport_Click();
+        QCOMPARE(w.gridWords().size(), 5); // the dog was there already
+        QVERIFY(w.window->findChild<frmImportResult *>()->details().contains(QLatin1String("line 2: already in")));
+    }
+
+    void cancelStoresNothing()
+    {
+        Window w;
+        w.tree()->setCurrentItem(w.tree()->topLevelItem(0)); // the root: no language to preset
+        w.env.dialogs.chooseFiles({fixture(QStringLiteral("windows1252.txt"))});
+        w.window->importDialogShown = [&](frmImport &dialog) {
+            // No language in the file and none selected: Import waits for one.
+            QVERIFY(!dialog.form().cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
+            QVERIFY(dialog.form().lblInfo->text().contains(QLatin1String("Windows-1252")));
+            QTimer::singleShot(0, &dialog, &QDialog::reject);
+        };
+        w.window->mnuCategoryImport_Click();
+        auto rs = w.window->dbVocabulary()->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM Words"), Db::dbOpenSnapshot);
+        QCOMPARE(rs->Field(QStringLiteral("N")).toInt(), 1);
+        QVERIFY(!w.window->findChild<frmImportResult *>());
+    }
+
+    void unreadableFileIsReported()
+    {
+        Window w;
+        w.env.dialogs.chooseFiles({fixture(QStringLiteral("broken.kvtml"))});
+        w.window->mnuCategoryImport_Click();
+        QVERIFY2(w.env.dialogs.last().prompt.contains(QLatin1String("Line 5, column")), qPrintable(w.env.dialogs.last().prompt));
+    }
+
+    void exportSelectedCategory()
+    {
+        Window w;
+        w.select(QStringLiteral("Animals"));
+        const QString target = w.env.path(QStringLiteral("out.kvtml"));
+        w.window->exportDialogShown = [&](frmExport &dialog) {
+            Ui::frmExport &ui = dialog.form();
+            QVERIFY(ui.lblWhat->text().contains(QLatin1String("\"Animals\" of German")));
+            ui.optKvtml->setChecked(true);
+            QVERIFY(ui.txtFile->text().endsWith(QLatin1String("German Animals.kvtml")));
+            QVERIFY(!ui.cboLanguage->isVisibleTo(&dialog)); // a category has its language
+            ui.txtFile->setText(target);
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+        };
+        w.window->mnuCategoryExport_Click();
+        QCOMPARE(w.env.dialogs.last().prompt, QStringLiteral("1 word exported to %1.").arg(QDir::toNativeSeparators(target)));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().contains("<text>der Hund</text>"));
+    }
+};
+
+QTEST_MAIN(tst_ImportWindow)
+#include "tst_importwindow.moc"

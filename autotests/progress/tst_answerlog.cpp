@@ -1,0 +1,405 @@
+// Recorded answers: the Answers table, adding it to an older file, keeping
+// answers in step with their words, replaying them into weights and reading
+// the statistics.
+#include "common/TestEnvironment.h"
+
+#include "app/Failure.h"
+#include "db/Database.h"
+#include "db/Statements.h"
+#include "progress/AnswerLog.h"
+#include "progress/Progress.h"
+#include "progress/Statistics.h"
+#include "quiz/basStack.h"
+
+#include <QTest>
+#include <ctime>
+#include <memory>
+
+using Grade = AnswerCheck::Grade;
+Q_DECLARE_METATYPE(QVector<Progress::Verdict>)
+
+namespace {
+QDateTime utc(int day, int hour, int minute = 0)
+{
+    return QDateTime(QDate(2026, 3, day), QTime(hour, minute), Qt::UTC);
+}
+
+QVariant scalar(Database &db, const QString &sql)
+{
+    auto rs = db.OpenRecordset(sql, Db::dbOpenSnapshot);
+    return rs->Field(QStringLiteral("v"));
+}
+
+// The Answers table's objects as SQLite stores them, by name.
+QMap<QString, QString> answerObjects(Database &db)
+{
+    QMap<QString, QString> out;
+    auto rs = db.OpenRecordset(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE tbl_name = 'Answers' "
+                                              "OR name = 'AnswersGoWithTheirWord'"),
+                               Db::dbOpenSnapshot);
+    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+        out.insert(rs->Field(QStringLiteral("name")).toString(),
+                   rs->Field(QStringLiteral("sql")).toString().remove(QStringLiteral("IF NOT EXISTS ")).simplified());
+    return out;
+}
+
+// A file as the program made them before answers were recorded.
+std::shared_ptr<Database> olderDatabase(const TestEnvironment &env)
+{
+    std::shared_ptr<Database> db = Database::open(env.makeDatabase(QStringLiteral("old.mdb")));
+    db->Execute(QStringLiteral("DROP TRIGGER AnswersGoWithTheirWord"));
+    db->Execute(QStringLiteral("DROP TABLE Answers"));
+    return db;
+}
+
+struct Fixture
+{
+    TestEnvironment env;
+    std::shared_ptr<Database> db{Database::open(env.makeDatabase())};
+    qint32 german = addLanguage(*db, QStringLiteral("German"));
+    qint32 animals = addCategory(*db, QStringLiteral("Animals"), german);
+    qint32 house = addCategory(*db, QStringLiteral("House"), german);
+    qint32 dog = addWord(*db, animals, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+    qint32 cat = addWord(*db, animals, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
+    qint32 door = addWord(*db, house, QStringLiteral("door"), QStringLiteral("die"), QStringLiteral("Tür"));
+    qint32 roof = addWord(*db, house, QStringLiteral("roof"), QStringLiteral("das"), QStringLiteral("Dach"));
+
+    // Writes answers straight away: (word, time, grade[, hint]).
+    void answer(qint64 word, const QDateTime &at, Grade grade, bool hint = false, int direction = 0)
+    {
+        AnswerLog log;
+        log.attach(db);
+        log.record({word, at, direction, grade, hint});
+        log.flush();
+    }
+    int answersOf(qint64 word)
+    {
+        return scalar(*db, QStringLiteral("SELECT COUNT(*) AS v FROM Answers WHERE Word = %1").arg(word)).toInt();
+    }
+};
+} // namespace
+
+class tst_answerlog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void verdictsAreWrittenOnFlush();
+    void markCorrect_data();
+    void markCorrect();
+    void failedFlushWritesNothing();
+    void olderFileGainsTheTable();
+    void answersGoWithTheirWord_data();
+    void answersGoWithTheirWord();
+    void replay_data();
+    void replay();
+    void weightsFollowTimeNotInsertOrder();
+    void resumeQueuesLightestFirst();
+    void statisticsCounts();
+    void statisticsDaysAndHardest();
+    void statisticsWithoutTable();
+};
+
+void tst_answerlog::initTestCase()
+{
+    // Days are local days: pin the zone so the day boundaries are known.
+    qputenv("TZ", "UTC");
+    tzset();
+}
+
+void tst_answerlog::verdictsAreWrittenOnFlush()
+{
+    Fixture f;
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.dog, utc(2, 9, 30).addMSecs(125), 1, Grade::WrongArticle, true});
+    QCOMPARE(log.pending(), 1);
+    QCOMPARE(f.answersOf(f.dog), 0); // kept, not yet written
+
+    log.flush();
+    QCOMPARE(log.pending(), 0);
+    auto rs = f.db->OpenRecordset(QStringLiteral("SELECT * FROM Answers"), Db::dbOpenSnapshot);
+    QCOMPARE(rs->RecordCount(), 1);
+    QCOMPARE(rs->Field(QStringLiteral("Word")).toLongLong(), f.dog);
+    QCOMPARE(rs->Field(QStringLiteral("AskedAt")).toString(), QStringLiteral("2026-03-02T09:30:00.125Z"));
+    QCOMPARE(rs->Field(QStringLiteral("Direction")).toInt(), 1);
+    QCOMPARE(rs->Field(QStringLiteral("Grade")).toInt(), 2);
+    QCOMPARE(rs->Field(QStringLiteral("Hint")).toInt(), 1);
+}
+
+void tst_answerlog::markCorrect_data()
+{
+    QTest::addColumn<bool>("flushFirst");
+    QTest::addRow("still kept") << false;
+    QTest::addRow("already written") << true;
+}
+
+void tst_answerlog::markCorrect()
+{
+    QFETCH(bool, flushFirst);
+    Fixture f;
+    AnswerLog log;
+    log.attach(f.db);
+    const qint64 first = log.record({f.dog, utc(2, 9), 0, Grade::Wrong, false});
+    const qint64 second = log.record({f.cat, utc(2, 9, 1), 0, Grade::WrongCase, false});
+    QCOMPARE(log.lastRecorded(), second);
+    if (flushFirst)
+        log.flush();
+
+    QVERIFY(log.markCorrect(second));
+    log.flush();
+    QCOMPARE(scalar(*f.db, QStringLiteral("SELECT Grade AS v FROM Answers WHERE Word = %1").arg(f.cat)).toInt(), 0);
+    QCOMPARE(scalar(*f.db, QStringLiteral("SELECT Grade AS v FROM Answers WHERE Word = %1").arg(f.dog)).toInt(), 3);
+    QVERIFY(first != second);
+    QVERIFY(!log.markCorrect(second + 1));
+}
+
+void tst_answerlog::failedFlushWritesNothing()
+{
+    Fixture f;
+    f.db->Execute(QStringLiteral("CREATE TRIGGER refuseCats BEFORE INSERT ON Answers WHEN new.Word = %1 "
+                                 "BEGIN SELECT RAISE(ABORT, 'no cats'); END")
+                      .arg(f.cat));
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.dog, utc(2, 9), 0, Grade::Correct, false});
+    log.record({f.cat, utc(2, 9, 1), 0, Grade::Correct, false});
+    try {
+        log.flush();
+        QFAIL("the flush went through");
+    } catch (const Failure &failure) {
+        QCOMPARE(failure.message(), QStringLiteral("no cats"));
+    }
+    QCOMPARE(f.answersOf(f.dog), 0); // one transaction: all or nothing
+    QCOMPARE(log.pending(), 0);      // and not tried again with every later answer
+
+    log.record({f.dog, utc(2, 9, 2), 0, Grade::Correct, false});
+    log.flush();
+    QCOMPARE(f.answersOf(f.dog), 1);
+}
+
+void tst_answerlog::olderFileGainsTheTable()
+{
+    TestEnvironment env;
+    std::shared_ptr<Database> old = olderDatabase(env);
+    const qint32 language = addLanguage(*old, QStringLiteral("French"));
+    const qint32 category = addCategory(*old, QStringLiteral("Food"), language);
+    QList<qint32> words;
+    for (int i = 0; i < 5; ++i)
+        words << addWord(*old, category, QStringLiteral("w%1").arg(i), QStringLiteral("le"), QStringLiteral("m%1").arg(i));
+    QVERIFY(!AnswerSchema::exists(*old));
+
+    AnswerLog log;
+    log.attach(old);
+    log.record({words.at(2), utc(2, 9), 0, Grade::Wrong, false});
+    log.flush();
+
+    QVERIFY(AnswerSchema::exists(*old));
+    QCOMPARE(scalar(*old, QStringLiteral("SELECT COUNT(*) AS v FROM Words")).toInt(), 5);
+    QCOMPARE(scalar(*old, QStringLiteral("SELECT group_concat(WordEnglish, ',') AS v FROM Words")).toString(),
+             QStringLiteral("w0,w1,w2,w3,w4"));
+    QCOMPARE(scalar(*old, QStringLiteral("SELECT COUNT(*) AS v FROM Answers")).toInt(), 1);
+
+    // The same table, indexes and trigger as a file made from the template,
+    // so other tools and later versions see one shape.
+    std::shared_ptr<Database> fresh = Database::open(env.makeDatabase(QStringLiteral("fresh.mdb")));
+    const QMap<QString, QString> added = answerObjects(*old);
+    QCOMPARE(added.keys(), QStringList({"Answers", "AnswersByTime", "AnswersByWord", "AnswersGoWithTheirWord"}));
+    QCOMPARE(added, answerObjects(*fresh));
+
+    // A second time changes nothing.
+    AnswerSchema::ensure(*old);
+    QCOMPARE(answerObjects(*old), added);
+}
+
+void tst_answerlog::answersGoWithTheirWord_data()
+{
+    QTest::addColumn<bool>("olderFile");
+    QTest::addColumn<QString>("how");
+    for (const bool older : {false, true}) {
+        const char *file = older ? "older file" : "template";
+        QTest::addRow("%s, word deleted", file) << older << "word";
+        QTest::addRow("%s, category deleted", file) << older << "category";
+    }
+}
+
+void tst_answerlog::answersGoWithTheirWord()
+{
+    QFETCH(bool, olderFile);
+    QFETCH(QString, how);
+    TestEnvironment env;
+    std::shared_ptr<Database> db =
+        olderFile ? olderDatabase(env) : std::shared_ptr<Database>(Database::open(env.makeDatabase()));
+    const qint32 language = addLanguage(*db, QStringLiteral("German"));
+    const qint32 gone = addCategory(*db, QStringLiteral("Gone"), language);
+    const qint32 kept = addCategory(*db, QStringLiteral("Kept"), language);
+    const qint32 a = addWord(*db, gone, QStringLiteral("a"), QString(), QStringLiteral("A"));
+    const qint32 b = addWord(*db, gone, QStringLiteral("b"), QString(), QStringLiteral("B"));
+    const qint32 c = addWord(*db, kept, QStringLiteral("c"), QString(), QStringLiteral("C"));
+    AnswerLog log;
+    log.attach(db);
+    for (const qint32 word : {a, b, c, a, c})
+        log.record({word, utc(2, 9), 0, Grade::Wrong, false});
+    log.flush();
+
+    if (how == QLatin1String("word")) {
+        db->Execute(QStringLiteral("DELETE FROM Words WHERE ID = ?"), Db::dbFailOnError, {a});
+        QCOMPARE(scalar(*db, QStringLiteral("SELECT group_concat(Word, ',') AS v FROM Answers ORDER BY ID")).toString(),
+                 QStringLiteral("%1,%2,%3").arg(b).arg(c).arg(c));
+    } else {
+        db->Execute(Statements::deleteWordsOfCategory(QString::number(gone)), Db::dbFailOnError);
+        db->Execute(Statements::deleteCategory(QString::number(gone)), Db::dbFailOnError);
+        QCOMPARE(scalar(*db, QStringLiteral("SELECT group_concat(Word, ',') AS v FROM Answers ORDER BY ID")).toString(),
+                 QStringLiteral("%1,%2").arg(c).arg(c));
+    }
+}
+
+void tst_answerlog::replay_data()
+{
+    QTest::addColumn<QVector<Progress::Verdict>>("verdicts");
+    QTest::addColumn<float>("weight");
+    const Progress::Verdict right{Grade::Correct, false}, hinted{Grade::Correct, true}, wrong{Grade::Wrong, false},
+        wrongCase{Grade::WrongCase, false}, article{Grade::WrongArticle, false};
+    // Worked by hand: start at 1, multiply, never above 1.
+    QTest::addRow("never asked") << QVector<Progress::Verdict>{} << 1.0f;
+    QTest::addRow("right stays at 1") << QVector{right, right} << 1.0f;
+    QTest::addRow("wrong halves") << QVector{wrong} << 0.5f;
+    QTest::addRow("wrong twice") << QVector{wrong, wrong} << 0.25f;
+    QTest::addRow("wrong then right") << QVector{wrong, right} << 0.75f;
+    QTest::addRow("right then wrong") << QVector{right, wrong} << 0.5f;
+    QTest::addRow("wrong, right, right caps at 1") << QVector{wrong, right, right} << 1.0f;
+    QTest::addRow("right after a hint halves") << QVector{hinted} << 0.5f;
+    QTest::addRow("case and article") << QVector{wrongCase, article} << 0.5625f;
+    QTest::addRow("five wrong, no floor") << QVector{wrong, wrong, wrong, wrong, wrong} << 0.03125f;
+    QTest::addRow("wrong twice then right") << QVector{wrong, wrong, right} << 0.375f;
+}
+
+void tst_answerlog::replay()
+{
+    QFETCH(QVector<Progress::Verdict>, verdicts);
+    QFETCH(float, weight);
+    QCOMPARE(Progress::replay(verdicts), weight);
+}
+
+void tst_answerlog::weightsFollowTimeNotInsertOrder()
+{
+    Fixture f;
+    // Written in this order, asked in the other: right (9:00) then wrong (9:05)
+    // leaves 0.5; wrong then right would leave 0.75.
+    f.answer(f.dog, utc(2, 9, 5), Grade::Wrong);
+    f.answer(f.dog, utc(2, 9, 0), Grade::Correct);
+    f.answer(f.cat, utc(2, 9, 0), Grade::Wrong);
+    f.answer(f.cat, utc(2, 9, 1), Grade::Correct, true);
+    f.answer(f.door, utc(2, 9, 0), Grade::WrongCase);
+
+    const QHash<qint64, float> animals = Progress::weightsOfCategories(*f.db, {f.animals});
+    QCOMPARE(animals.size(), 2);
+    QCOMPARE(animals.value(f.dog), 0.5f);
+    QCOMPARE(animals.value(f.cat), 0.25f);
+    QCOMPARE(Progress::weightsOfCategories(*f.db, {f.animals, f.house}).value(f.door), 0.75f);
+}
+
+void tst_answerlog::resumeQueuesLightestFirst()
+{
+    basStack::Module stack;
+    const QList<std::pair<qint64, QString>> words{{10, "a"}, {11, "b"}, {12, "c"}, {13, "d"}};
+    for (const auto &[id, english] : words) {
+        basStack::TestWord word;
+        word.ID = id;
+        word.WordEnglish = english;
+        stack.TestWords.append(word);
+    }
+    for (const qint32 index : {2, 0, 3, 1}) // the load's random order
+        stack.PushWord(index, 1.0f);
+
+    Progress::resume(stack, {{11, 0.25f}, {13, 0.5f}});
+
+    QStringList order;
+    for (const qint32 index : stack.Stack)
+        order << stack.TestWords.at(index).WordEnglish + ' ' + basStack::weightText(stack.TestWords.at(index).Weight);
+    // Unanswered words keep the load's order among themselves.
+    QCOMPARE(order, QStringList({"b  .25", "d  .5", "c  1", "a  1"}));
+    QCOMPARE(stack.StackCount, 4);
+}
+
+void tst_answerlog::statisticsCounts()
+{
+    Fixture f;
+    // dog: last three right (known); cat: last wrong (shaky); door: right
+    // but only twice (neither); roof: never asked.
+    for (int i = 0; i < 3; ++i)
+        f.answer(f.dog, utc(2, 9, i), Grade::Correct);
+    f.answer(f.dog, utc(1, 9), Grade::Wrong); // older: not among the last three
+    f.answer(f.cat, utc(2, 9, 0), Grade::Correct);
+    f.answer(f.cat, utc(2, 9, 1), Grade::WrongArticle);
+    f.answer(f.door, utc(2, 9, 0), Grade::Correct);
+    f.answer(f.door, utc(2, 9, 1), Grade::Correct);
+
+    struct Row
+    {
+        QVector<qint64> categories;
+        int words, never, shaky, known;
+    };
+    const QList<Row> rows{{{}, 4, 1, 1, 1}, {{f.animals}, 2, 0, 1, 1}, {{f.house}, 2, 1, 0, 0}};
+    for (const Row &row : rows) {
+        const Statistics s = Statistics::read(*f.db, row.categories, utc(2, 12));
+        QCOMPARE(s.words, row.words);
+        QCOMPARE(s.neverAsked, row.never);
+        QCOMPARE(s.shaky, row.shaky);
+        QCOMPARE(s.known, row.known);
+    }
+}
+
+void tst_answerlog::statisticsDaysAndHardest()
+{
+    Fixture f;
+    const QDateTime now = utc(30, 12);
+    f.answer(f.dog, utc(30, 8), Grade::Correct);
+    f.answer(f.dog, utc(30, 9), Grade::Wrong);
+    f.answer(f.dog, utc(30, 10), Grade::Wrong);
+    f.answer(f.cat, utc(29, 9), Grade::WrongCase);
+    f.answer(f.cat, utc(29, 9, 5), Grade::Correct);
+    f.answer(f.door, utc(1, 9), Grade::Wrong);    // the first of the 30 days
+    f.answer(f.roof, QDateTime(QDate(2026, 2, 28), QTime(23, 59), Qt::UTC), Grade::Wrong); // the day before
+
+    const Statistics s = Statistics::read(*f.db, {}, now);
+    QCOMPARE(s.firstDay, QDate(2026, 3, 1));
+    QCOMPARE(s.perDay.size(), Statistics::dayCount);
+    QCOMPARE(s.perDay.at(29), (std::array<int, 4>{1, 0, 0, 2}));
+    QCOMPARE(s.perDay.at(28), (std::array<int, 4>{1, 1, 0, 0}));
+    QCOMPARE(s.perDay.at(0), (std::array<int, 4>{0, 0, 0, 1}));
+    QCOMPARE(s.answersInDays(), 6);
+
+    // Most wrong answers first; ties by the older word; words never wrong left out.
+    QCOMPARE(s.hardest.size(), 4);
+    QCOMPARE(s.hardest.at(0).english, QStringLiteral("dog"));
+    QCOMPARE(s.hardest.at(0).foreign, QStringLiteral("der Hund"));
+    QCOMPARE(s.hardest.at(0).wrong, 2);
+    QCOMPARE(s.hardest.at(0).lastGrade, 3);
+    QCOMPARE(s.hardest.at(0).lastAsked, utc(30, 10));
+    QCOMPARE(s.hardest.at(1).english, QStringLiteral("cat"));
+    QCOMPARE(s.hardest.at(1).lastGrade, 0);
+    QCOMPARE(s.hardest.at(2).english, QStringLiteral("door"));
+    QCOMPARE(s.hardest.at(3).english, QStringLiteral("roof"));
+
+    const Statistics house = Statistics::read(*f.db, {f.house}, now);
+    QCOMPARE(house.hardest.size(), 2);
+    QCOMPARE(house.answersInDays(), 1);
+}
+
+void tst_answerlog::statisticsWithoutTable()
+{
+    TestEnvironment env;
+    std::shared_ptr<Database> old = olderDatabase(env);
+    const qint32 category = addCategory(*old, QStringLiteral("Food"), addLanguage(*old, QStringLiteral("French")));
+    addWord(*old, category, QStringLiteral("bread"), QStringLiteral("le"), QStringLiteral("pain"));
+    const Statistics s = Statistics::read(*old, {category}, utc(2, 9));
+    QCOMPARE(s.words, 1);
+    QCOMPARE(s.neverAsked, 1);
+    QVERIFY(s.empty());
+    QVERIFY(!AnswerSchema::exists(*old)); // reading adds nothing
+    QVERIFY(Progress::weightsOfCategories(*old, {category}).isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_answerlog)
+#include "tst_answerlog.moc"

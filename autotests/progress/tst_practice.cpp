@@ -1,0 +1,470 @@
+// Practice on the test tab: each verdict recorded, both directions, starting
+// from recorded progress, the options kept, and Test > Statistics.
+#include "common/TestEnvironment.h"
+#include "settings/SettingsFile.h"
+
+#include "app/Messages.h"
+#include "app/frmIntro.h"
+#include "db/Database.h"
+#include "progress/frmStatistics.h"
+#include "settings/Registry.h"
+#include "ui/frmGlobal.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <memory>
+
+namespace {
+QString text(int number, const QString &parameter = QString())
+{
+    QString message = basPrograms::messageText(number);
+    return parameter.isNull() ? message : message.replace(QLatin1String("%1"), parameter);
+}
+
+template <typename T> T *control(QWidget &w, const char *name)
+{
+    T *found = w.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("no control %s", name);
+    return found;
+}
+
+struct Tab
+{
+    TestEnvironment env;
+    Registry registry;
+    frmIntro intro{env.platform};
+    std::unique_ptr<frmGlobal> window;
+    qint32 language = 0;
+
+    explicit Tab(bool makeDatabase = true)
+    {
+        if (makeDatabase)
+            env.makeDatabase();
+        open();
+        language = addLanguage(db(), QStringLiteral("German"));
+    }
+    void open()
+    {
+        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
+        window->Form_Load();
+    }
+    frmGlobal &w() { return *window; }
+    Database &db() { return *window->dbVocabulary(); }
+    template <typename T> T *find(const char *name) { return control<T>(*window, name); }
+
+    QLineEdit *asked() { return find<QLineEdit>("txtWordEnglish"); }
+    QLineEdit *answerBox() { return find<QLineEdit>("txtWordForeign"); }
+    QComboBox *direction() { return find<QComboBox>("cboDirection"); }
+    QCheckBox *resume() { return find<QCheckBox>("chkResumeProgress"); }
+
+    qint32 category(const QString &name, const QList<QStringList> &words)
+    {
+        const qint32 id = addCategory(db(), name, language);
+        for (const QStringList &word : words)
+            addWord(db(), id, word.at(0), word.at(1), word.at(2));
+        return id;
+    }
+    void choose(const QList<qint32> &ids)
+    {
+        auto *tabs = find<QTabWidget>("tabsGlobal");
+        if (tabs->currentIndex() == 1)
+            w().ShowCategories();
+        else
+            tabs->setCurrentIndex(1);
+        auto *list = find<QListWidget>("lstCategories");
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setSelected(ids.contains(list->item(i)->data(Qt::UserRole).toInt()));
+    }
+    void chooseDirection(int index)
+    {
+        direction()->setCurrentIndex(index);
+        emit direction()->activated(index);
+    }
+    void startStop() { find<QPushButton>("cmdStartStop")->click(); }
+    void answer(const QString &typed)
+    {
+        answerBox()->clear();
+        QTest::keyClicks(answerBox(), typed);
+        QTest::keyClick(answerBox(), Qt::Key_Return);
+    }
+    QStringList stackLines()
+    {
+        QAbstractItemModel *model = find<QAbstractItemView>("lstStack")->model();
+        QStringList out;
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->index(row, 0).data().toString();
+        return out;
+    }
+    // The Answers rows: "word direction grade hint", in the order given.
+    QStringList recorded()
+    {
+        auto rs = db().OpenRecordset(QStringLiteral("SELECT Word, Direction, Grade, Hint, AskedAt FROM Answers ORDER BY ID"),
+                                     Db::dbOpenSnapshot);
+        QStringList out;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(rs->Field(QStringLiteral("Word")).toString(), rs->Field(QStringLiteral("Direction")).toString(),
+                            rs->Field(QStringLiteral("Grade")).toString(), rs->Field(QStringLiteral("Hint")).toString());
+        return out;
+    }
+    int answerCount()
+    {
+        auto rs = db().OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM Answers"), Db::dbOpenSnapshot);
+        return rs->Field(QStringLiteral("n")).toInt();
+    }
+};
+} // namespace
+
+class tst_practice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void defaultsChangeNothing();
+    void scriptedTestRecordsEveryVerdict();
+    void foreignToEnglish_data();
+    void foreignToEnglish();
+    void hintsRevealTheWordAskedFor();
+    void bothDirectionsMix();
+    void optionsAreKept();
+    void startFromProgress_data();
+    void startFromProgress();
+    void recordingFailureIsShownOnce();
+    void iWasRightCorrectsTheRecord_data();
+    void iWasRightCorrectsTheRecord();
+    void statisticsEmptyState();
+    void statisticsWindow();
+};
+
+void tst_practice::defaultsChangeNothing()
+{
+    Tab tab;
+    QCOMPARE(tab.direction()->currentIndex(), 0);
+    QVERIFY(!tab.resume()->isChecked());
+    QCOMPARE(tab.direction()->count(), 3);
+    QCOMPARE(tab.direction()->itemText(1), QStringLiteral("foreign → English"));
+    // Nothing chosen, nothing stored.
+    const QByteArray settings = readSettings(tab.env);
+    QVERIFY(!settings.contains("Direction"));
+    QVERIFY(!settings.contains("ResumeProgress"));
+    QCOMPARE(tab.find<QAction>("mnuTestStatistics")->text(), QStringLiteral("St&atistics..."));
+}
+
+void tst_practice::scriptedTestRecordsEveryVerdict()
+{
+    Tab tab;
+    const qint32 animals = tab.category(QStringLiteral("Animals"), {{"dog", "der", "Hund"}});
+    const qint64 dog = 1;
+    tab.choose({animals});
+
+    struct Step
+    {
+        int direction;
+        bool hint;
+        QString typed;
+        QString recorded; // direction grade hint
+    };
+    const QList<Step> script{
+        {0, false, "der Hund", "0 0 0"}, {0, false, "Der Hund", "0 1 0"}, {0, false, "die Hund", "0 2 0"},
+        {0, false, "Katze", "0 3 0"},    {0, true, "der Hund", "0 0 1"},  {1, false, "dog", "1 0 0"},
+        {1, false, "DOG", "1 1 0"},      {1, false, "a dog", "1 3 0"},    {1, true, "cat", "1 3 1"},
+    };
+    QStringList expected;
+    int running = -1;
+    for (const Step &step : script) {
+        if (step.direction != running) {
+            if (running >= 0)
+                tab.startStop();
+            tab.chooseDirection(step.direction);
+            tab.startStop();
+            running = step.direction;
+        }
+        tab.env.clock.utc = tab.env.clock.utc.addSecs(7);
+        if (step.hint)
+            tab.find<QPushButton>("cmdHint")->click();
+        tab.answer(step.typed);
+        expected << QStringLiteral("%1 ").arg(dog) + step.recorded;
+        // Kept in memory until the test stops (or a moment passes).
+        if (expected.size() == 1)
+            QCOMPARE(tab.answerCount(), 0);
+    }
+    tab.startStop();
+    QCOMPARE(tab.recorded(), expected);
+
+    auto rs = tab.db().OpenRecordset(QStringLiteral("SELECT MIN(AskedAt) AS a, MAX(AskedAt) AS b FROM Answers"),
+                                     Db::dbOpenSnapshot);
+    QCOMPARE(rs->Field(QStringLiteral("a")).toString(), QStringLiteral("2026-03-02T09:30:07.000Z"));
+    QCOMPARE(rs->Field(QStringLiteral("b")).toString(), QStringLiteral("2026-03-02T09:31:03.000Z"));
+}
+
+void tst_practice::foreignToEnglish_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QString>("boxAfter");
+    QTest::addRow("correct") << "dog" << 21 << "";
+    QTest::addRow("wrong case") << "Dog" << 22 << "dog";
+    QTest::addRow("article-like text is simply wrong") << "the dog" << 24 << "dog";
+    QTest::addRow("the foreign word is wrong") << "der Hund" << 24 << "dog";
+}
+
+void tst_practice::foreignToEnglish()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, message);
+    QFETCH(QString, boxAfter);
+    Tab tab;
+    const qint32 animals = tab.category(QStringLiteral("Animals"), {{"dog", "der", "Hund"}, {"man", "l'", "homme"}});
+    tab.choose({animals});
+    tab.chooseDirection(1);
+    tab.startStop();
+    // Shown with its article, as the solution shows it; the list shows the word asked.
+    if (tab.asked()->text() != QLatin1String("der Hund"))
+        tab.answer(QStringLiteral("man")); // right: to the back
+    QCOMPARE(tab.asked()->text(), QStringLiteral("der Hund"));
+    QCOMPARE(tab.stackLines(), QStringList{"l'homme  1"});
+    tab.env.dialogs.clear();
+
+    tab.answer(typed);
+    QCOMPARE(tab.env.dialogs.prompts(), QStringList{text(message, "dog")});
+    QCOMPARE(tab.answerBox()->text(), boxAfter);
+}
+
+void tst_practice::hintsRevealTheWordAskedFor()
+{
+    Tab tab;
+    const qint32 animals = tab.category(QStringLiteral("Animals"), {{"horse", "das", "Pferd"}});
+    tab.choose({animals});
+    tab.chooseDirection(1);
+    tab.startStop();
+    QCOMPARE(tab.asked()->text(), QStringLiteral("das Pferd"));
+
+    auto *hint = tab.find<QPushButton>("cmdHint");
+    tab.w().HintLetters = 3;
+    hint->click();
+    tab.w().HintLetters = 11;
+    hint->click();
+    QCOMPARE(tab.env.dialogs.prompts(), (QStringList{text(11) + "hor", text(12) + "horse"}));
+}
+
+void tst_practice::bothDirectionsMix()
+{
+    Tab tab;
+    QList<QStringList> words;
+    for (int i = 0; i < 8; ++i)
+        words << QStringList{QStringLiteral("e%1").arg(i), QStringLiteral("der"), QStringLiteral("f%1").arg(i)};
+    tab.choose({tab.category(QStringLiteral("Mixed"), words)});
+    tab.chooseDirection(2);
+    tab.startStop();
+
+    QSet<QString> shownForms;
+    for (int i = 0; i < 40; ++i) {
+        const QString asked = tab.asked()->text();
+        // Each word is asked one way or the other, and graded that way.
+        const bool foreign = asked.startsWith(QLatin1String("der "));
+        shownForms << (foreign ? "foreign" : "English");
+        const QString number = asked.right(1);
+        tab.answer(foreign ? QStringLiteral("e") + number : QStringLiteral("der f") + number);
+        QCOMPARE(tab.env.dialogs.last().prompt, text(21));
+    }
+    QCOMPARE(shownForms.size(), 2);
+    tab.startStop();
+    QStringList directions;
+    for (const QString &row : tab.recorded())
+        directions << row.section(' ', 1, 1);
+    QVERIFY(directions.contains("0"));
+    QVERIFY(directions.contains("1"));
+}
+
+void tst_practice::optionsAreKept()
+{
+    Tab tab;
+    tab.chooseDirection(2);
+    tab.resume()->click();
+    QVERIFY(settingsValueLines(tab.env).contains("\"Direction\"=dword:00000002"));
+    QVERIFY(settingsValueLines(tab.env).contains("\"ResumeProgress\"=dword:00000001"));
+
+    // The options hold for the whole test.
+    tab.choose({tab.category(QStringLiteral("A"), {{"a", "", "b"}})});
+    tab.startStop();
+    QVERIFY(!tab.direction()->isEnabled());
+    QVERIFY(!tab.resume()->isEnabled());
+    tab.startStop();
+    QVERIFY(tab.direction()->isEnabled());
+
+    tab.window.reset();
+    tab.open();
+    QCOMPARE(tab.direction()->currentIndex(), 2);
+    QVERIFY(tab.resume()->isChecked());
+}
+
+void tst_practice::startFromProgress_data()
+{
+    QTest::addColumn<bool>("resume");
+    QTest::addRow("from my progress") << true;
+    QTest::addRow("as always") << false;
+}
+
+void tst_practice::startFromProgress()
+{
+    QFETCH(bool, resume);
+    Tab tab;
+    const qint32 id = tab.category(QStringLiteral("Four"), {{"a", "", "A"}, {"b", "", "B"}, {"c", "", "C"}, {"d", "", "D"}});
+    // c wrong twice (.25), a wrong then right (.75), b right (1), d never asked.
+    const QList<QVariantList> answers{{3, "2026-03-01T08:00:00.000Z", 3}, {1, "2026-03-01T08:00:01.000Z", 3},
+                                      {3, "2026-03-01T08:00:02.000Z", 3}, {1, "2026-03-01T08:00:03.000Z", 0},
+                                      {2, "2026-03-01T08:00:04.000Z", 0}};
+    for (const QVariantList &row : answers)
+        tab.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, 0)"),
+                         Db::dbFailOnError, row);
+    if (resume)
+        tab.resume()->click();
+    tab.choose({id});
+    tab.startStop();
+
+    QStringList rest = tab.stackLines();
+    if (resume) {
+        // The lightest is on show; the next lightest leads the list.
+        QCOMPARE(tab.asked()->text(), QStringLiteral("c"));
+        QCOMPARE(rest.takeFirst(), QStringLiteral("a  .75"));
+        rest.sort();
+        QCOMPARE(rest, (QStringList{"b  1", "d  1"}));
+    } else {
+        QCOMPARE(rest.size(), 3);
+        for (const QString &line : rest)
+            QVERIFY2(line.endsWith(QLatin1String("  1")), qPrintable(line));
+    }
+}
+
+void tst_practice::recordingFailureIsShownOnce()
+{
+    Tab tab;
+    const qint32 id = tab.category(QStringLiteral("One"), {{"a", "", "A"}});
+    tab.db().Execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Answers BEGIN SELECT RAISE(ABORT, 'disk says no'); END"));
+    tab.choose({id});
+    tab.startStop();
+    tab.answer(QStringLiteral("A"));
+    tab.w().flushAnswers();
+    tab.answer(QStringLiteral("A"));
+    tab.w().flushAnswers();
+
+    QStringList failures;
+    for (const QString &prompt : tab.env.dialogs.prompts())
+        if (prompt.contains(QLatin1String("disk says no")))
+            failures << prompt;
+    QCOMPARE(failures.size(), 1);
+    QVERIFY(failures.first().startsWith(QLatin1String("Your answers could not be recorded")));
+    // The test goes on.
+    QCOMPARE(tab.env.dialogs.last().prompt, text(21));
+    QVERIFY(tab.w().testRunning());
+}
+
+void tst_practice::iWasRightCorrectsTheRecord_data()
+{
+    QTest::addColumn<bool>("writtenFirst");
+    QTest::addRow("verdict still kept") << false;
+    QTest::addRow("verdict already written") << true;
+}
+
+void tst_practice::iWasRightCorrectsTheRecord()
+{
+    QFETCH(bool, writtenFirst);
+    Tab tab;
+    tab.choose({tab.category(QStringLiteral("Two"), {{"a", "", "A"}, {"b", "", "B"}})});
+    tab.startStop();
+    tab.answer(tab.asked()->text().toUpper()); // right
+    tab.answer(QStringLiteral("nonsense"));
+    if (writtenFirst)
+        tab.w().flushAnswers();
+    tab.find<QPushButton>("cmdWasRight")->click();
+    tab.startStop();
+    QStringList grades;
+    for (const QString &row : tab.recorded())
+        grades << row.section(' ', 2, 2);
+    QCOMPARE(grades, (QStringList{"0", "0"}));
+}
+
+void tst_practice::statisticsEmptyState()
+{
+    Tab tab;
+    tab.category(QStringLiteral("Animals"), {{"dog", "der", "Hund"}});
+    tab.find<QAction>("mnuTestStatistics")->trigger();
+    auto *window = tab.w().findChild<frmStatistics *>();
+    QVERIFY(window);
+    QVERIFY(!window->findChild<QWidget *>(QStringLiteral("chtDays")));
+    QVERIFY(!window->findChild<QTableWidget *>(QStringLiteral("tblHardest")));
+    bool friendly = false;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        friendly = friendly || label->text().startsWith(QLatin1String("No answers recorded yet."));
+    QVERIFY(friendly);
+    QCOMPARE(control<QLabel>(*window, "lblScope")->text(), QStringLiteral("All categories"));
+    window->close();
+}
+
+void tst_practice::statisticsWindow()
+{
+    Tab tab;
+    const qint32 animals = tab.category(QStringLiteral("Animals"), {{"dog", "der", "Hund"}, {"cat", "die", "Katze"}});
+    tab.category(QStringLiteral("House"), {{"door", "die", "Tür"}});
+    tab.choose({animals});
+    tab.startStop();
+    // A wrong answer brings the word straight back: one word takes all six.
+    for (int i = 0; i < 6; ++i)
+        tab.answer(QStringLiteral("wrong"));
+    tab.startStop();
+    tab.choose({animals});
+
+    tab.find<QAction>("mnuTestStatistics")->trigger();
+    auto *window = tab.w().findChild<frmStatistics *>();
+    QVERIFY(window);
+    QCOMPARE(control<QLabel>(*window, "lblScope")->text(), QStringLiteral("Categories: German - Animals"));
+    QCOMPARE(window->statistics().words, 2);
+    QCOMPARE(window->statistics().shaky, 1);
+    QCOMPARE(window->statistics().neverAsked, 1);
+    auto *hardest = control<QTableWidget>(*window, "tblHardest");
+    QCOMPARE(hardest->rowCount(), 1);
+    QCOMPARE(hardest->item(0, 2)->text(), QStringLiteral("6"));
+    QWidget *chart = control<QWidget>(*window, "chtDays");
+    QVERIFY(!chart->accessibleName().isEmpty());
+    QVERIFY(chart->accessibleDescription().contains(QLatin1String("6 answers, 0 correct")));
+
+    // Everything can be reached with the Tab key.
+    window->show();
+    QSet<QString> reached;
+    QWidget *start = window->focusWidget() ? window->focusWidget() : window;
+    QWidget *at = start;
+    for (int i = 0; i < 500 && (i == 0 || at != start); ++i) {
+        at = at->nextInFocusChain();
+        if (at->focusPolicy() & Qt::TabFocus)
+            reached << at->objectName();
+    }
+    for (const char *name : {"chtDays", "tblHardest", "cmdSavePng", "cmdClose"})
+        QVERIFY2(reached.contains(QLatin1String(name)), name);
+
+    const QString png = tab.env.path(QStringLiteral("stats.png"));
+    window->chooseFile = [&](QWidget *) { return png; };
+    control<QPushButton>(*window, "cmdSavePng")->click();
+    QImage picture(png);
+    QVERIFY(!picture.isNull());
+    QCOMPARE(picture.size(), window->size() * window->devicePixelRatio());
+
+    // A place that cannot be written: a folder stands where the file should go.
+    QDir(tab.env.folder()).mkdir(QStringLiteral("taken.png"));
+    window->chooseFile = [&](QWidget *) { return tab.env.path(QStringLiteral("taken.png")); };
+    control<QPushButton>(*window, "cmdSavePng")->click();
+    QVERIFY(tab.env.dialogs.last().prompt.startsWith(QLatin1String("The picture could not be written")));
+    window->close();
+}
+
+QTEST_MAIN(tst_practice)
+#include "tst_practice.moc"

@@ -1,0 +1,200 @@
+// Recorded answers at scale: keeping and writing one verdict, answering in
+// the window, and opening the statistics, on a vocabulary to which this
+// program adds `--answers` made-up answers over the last year.
+//   bench_progress --db FILE [--answers N] [--repeat N]
+#include "bench/BenchSupport.h"
+
+#include "app/Failure.h"
+#include "db/Database.h"
+#include "progress/AnswerLog.h"
+#include "progress/Progress.h"
+#include "progress/Statistics.h"
+#include "progress/frmStatistics.h"
+#include "ui/WidgetResources.h"
+#include "ui/frmGlobal.h"
+#include "ui_frmGlobal.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+struct Options
+{
+    QString db;
+    int answers = 1000000;
+    int repeat = 11;
+};
+
+Options parse(const QStringList &args)
+{
+    Options options;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == QLatin1String("--db"))
+            options.db = args.at(i + 1);
+        else if (args.at(i) == QLatin1String("--answers"))
+            options.answers = args.at(i + 1).toInt();
+        else if (args.at(i) == QLatin1String("--repeat"))
+            options.repeat = args.at(i + 1).toInt();
+    }
+    if (options.db.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_progress --db FILE [--answers N] [--repeat N]\n");
+        std::exit(2);
+    }
+    return options;
+}
+
+QString count(qint64 n)
+{
+    return QLocale(QLocale::English).toString(n);
+}
+
+qint64 scalar(Database &db, const QString &sql)
+{
+    auto rs = db.OpenRecordset(sql, Db::dbOpenSnapshot);
+    return rs->Field(QStringLiteral("v")).toLongLong();
+}
+
+// Answers spread over every word and the last 365 days, made by SQLite in one
+// statement: 60 % right, the rest spread over the other grades.
+void addAnswers(Database &db, int answers)
+{
+    const qint64 words = scalar(db, QStringLiteral("SELECT MAX(ID) AS v FROM Words"));
+    db.Execute(QStringLiteral("BEGIN"));
+    db.Execute(QStringLiteral(
+                   "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                   "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) "
+                   "SELECT (i * 2654435761) % %2 + 1, "
+                   "strftime('%Y-%m-%dT%H:%M:%fZ', 'now', '-' || ((%1 - i) * 31536 / %1 * 1000 + i % 997) || ' seconds'), "
+                   "i % 2, CASE WHEN (i * 40503) % 10 < 6 THEN 0 ELSE (i * 40503) % 10 - 6 END, (i % 7 = 0) FROM n")
+                   .arg(answers)
+                   .arg(words),
+               Db::dbFailOnError);
+    db.Execute(QStringLiteral("COMMIT"));
+}
+
+void keepAndWrite(const QString &path, const Options &options)
+{
+    std::shared_ptr<Database> db = Database::open(path);
+    const qint64 words = scalar(*db, QStringLiteral("SELECT COUNT(*) AS v FROM Words"));
+    const qint64 answers = scalar(*db, QStringLiteral("SELECT COUNT(*) AS v FROM Answers"));
+    const QString scale = QStringLiteral("%1 words, %2 answers").arg(count(words), count(answers));
+    AnswerLog log;
+    log.attach(db);
+
+    Timings keep;
+    for (int i = 0; i < 1000; ++i)
+        keep.add(measure([&] { log.record({1 + i % words, QDateTime::currentDateTimeUtc(), 0, AnswerCheck::Grade::Wrong, false}); }));
+    log.flush();
+    printRow({QStringLiteral("keep one verdict, %1").arg(scale), ms(keep.median()), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("< 1 ms"), yesNo(keep.median().cpu < 1.0)});
+
+    for (const bool sync : {true, false}) {
+        if (!sync)
+            db->Execute(QStringLiteral("PRAGMA synchronous = OFF"));
+        Timings write;
+        for (int r = 0; r < options.repeat; ++r) {
+            log.record({1 + r * 37 % words, QDateTime::currentDateTimeUtc(), 1, AnswerCheck::Grade::Correct, false});
+            write.add(measure([&] { log.flush(); }));
+        }
+        printRow({sync ? QStringLiteral("write one verdict (its own commit), %1").arg(scale)
+                       : QStringLiteral("write one verdict, no disk sync (index cost), %1").arg(scale),
+                  ms(write.median()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"),
+                  QStringLiteral("-")});
+    }
+
+    Timings all, ten;
+    for (int r = 0; r < qMax(3, options.repeat / 3); ++r) {
+        all.add(measure([&] { Statistics::read(*db, {}, QDateTime::currentDateTimeUtc()); }));
+        ten.add(measure([&] { Statistics::read(*db, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, QDateTime::currentDateTimeUtc()); }));
+    }
+    printRow({QStringLiteral("statistics figures, every word, %1").arg(scale), ms(all.median()), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+    printRow({QStringLiteral("statistics figures, 10 categories, %1").arg(scale), ms(ten.median()), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+}
+
+void inTheWindow(const QString &path, const Options &options)
+{
+    BenchWindow bench(path);
+    frmGlobal &w = bench.w();
+    Ui::frmGlobal &form = w.form();
+
+    // Opening Test > Statistics over every word: the figures, the charts and the first paint.
+    bench.chooseCategories(0);
+    Timings open;
+    for (int r = 0; r < qMax(3, options.repeat / 3); ++r) {
+        open.add(measure([&] {
+            w.mnuTestStatistics_Click();
+            bench.settle();
+        }));
+        for (frmStatistics *window : w.findChildren<frmStatistics *>())
+            delete window;
+        bench.settle();
+    }
+    printRow({QStringLiteral("open Statistics, every word"), ms(open.median()), QStringLiteral("-"), QStringLiteral("-"),
+              QStringLiteral("< 200 ms"), yesNo(open.median().cpu < 200)});
+
+    // Answers in a test, each verdict kept for the next write.
+    bench.chooseCategories(10);
+    w.cmdStartStop_Click();
+    bench.settle();
+    Timings answers;
+    for (int i = 0; i < options.repeat * 10; ++i) {
+        qint32 index = form.txtWordEnglish->property("Tag").toString().toInt();
+        form.txtWordForeign->setText(i % 3 ? w.ArticleWordForeign(index) : QStringLiteral("xyz"));
+        bench.settle();
+        answers.add(measure([&] {
+            int keyAscii = 13;
+            w.txtWordForeign_KeyPress(keyAscii);
+            bench.settle();
+        }));
+    }
+    printRow({QStringLiteral("one answer in the window, recorded (median of %1)").arg(answers.wall.size()),
+              ms(answers.median()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 ms"),
+              yesNo(answers.median().cpu < 1.0)});
+    Timing flush = measure([&] { w.flushAnswers(); });
+    printRow({QStringLiteral("write those %1 verdicts in one commit").arg(answers.wall.size()), ms(flush),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+    w.cmdStartStop_Click();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    initWidgetResources();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
+    QApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));
+    QApplication::setQuitOnLastWindowClosed(false);
+    const Options options = parse(QCoreApplication::arguments().mid(1));
+
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("answers.mdb"));
+    try {
+        if (!QFile::copy(options.db, path))
+            qFatal("cannot copy %s", qPrintable(options.db));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        {
+            std::unique_ptr<Database> db = Database::open(path);
+            AnswerSchema::ensure(*db);
+            const Timing made = measure([&] { addAnswers(*db, options.answers); });
+            std::fprintf(stderr, "made %d answers in %.0f ms\n", options.answers, made.wall);
+        }
+        keepAndWrite(path, options);
+        inTheWindow(path, options);
+    } catch (const Failure &failure) {
+        std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
+        return 1;
+    } catch (const ProgramEnded &) {
+        std::fprintf(stderr, "the program ended itself\n");
+        return 1;
+    }
+    return 0;
+}

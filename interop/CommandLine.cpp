@@ -1,0 +1,305 @@
+#include "interop/CommandLine.h"
+
+#include "app/Failure.h"
+#include "db/Database.h"
+#include "interop/Exporter.h"
+#include "interop/ImportTable.h"
+#include "interop/Importer.h"
+#include "settings/DatabaseLocation.h"
+#include "settings/Registry.h"
+#include "settings/basRegistry.h"
+
+#include <QFileInfo>
+#include <QSet>
+#include <QStringDecoder>
+#include <QTextStream>
+#include <optional>
+
+namespace {
+
+const QStringList ownOptions{QStringLiteral("--import"),         QStringLiteral("--export"),
+                             QStringLiteral("--database"),       QStringLiteral("--language"),
+                             QStringLiteral("--category"),       QStringLiteral("--split-articles"),
+                             QStringLiteral("--skip-duplicates"), QStringLiteral("--help"),
+                             QStringLiteral("-h")};
+
+struct Usage
+{
+    QString message;
+};
+
+struct Options
+{
+    QStringList importFiles;
+    QString exportFile;
+    bool importing = false;
+    bool exporting = false;
+    std::optional<QString> language;
+    std::optional<QString> category;
+    std::optional<QString> database;
+    bool splitArticles = false;
+    bool skipDuplicates = false;
+    bool help = false;
+};
+
+QString optionName(const QString &argument)
+{
+    return argument.section(QLatin1Char('='), 0, 0);
+}
+
+Options parse(const QStringList &arguments)
+{
+    Options options;
+    const auto valueOf = [&arguments](qsizetype &i, const QString &name) {
+        const QString argument = arguments.at(i);
+        if (argument.contains(QLatin1Char('=')))
+            return argument.section(QLatin1Char('='), 1);
+        if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--")))
+            throw Usage{QStringLiteral("%1 needs a value.").arg(name)};
+        return arguments.at(++i);
+    };
+    const auto once = [](std::optional<QString> &slot, const QString &name, const QString &value) {
+        if (slot)
+            throw Usage{QStringLiteral("%1 is given twice.").arg(name)};
+        slot = value;
+    };
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString argument = arguments.at(i);
+        const QString name = optionName(argument);
+        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+            options.help = true;
+        } else if (name == QLatin1String("--import")) {
+            if (options.importing)
+                throw Usage{QStringLiteral("--import is given twice: name all files after one --import.")};
+            options.importing = true;
+            if (argument.contains(QLatin1Char('=')))
+                options.importFiles << argument.section(QLatin1Char('='), 1);
+            while (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--")))
+                options.importFiles << arguments.at(++i);
+            if (options.importFiles.isEmpty())
+                throw Usage{QStringLiteral("--import needs at least one file.")};
+        } else if (name == QLatin1String("--export")) {
+            if (options.exporting)
+                throw Usage{QStringLiteral("--export is given twice.")};
+            options.exporting = true;
+            options.exportFile = valueOf(i, name);
+        } else if (name == QLatin1String("--language")) {
+            once(options.language, name, valueOf(i, name));
+        } else if (name == QLatin1String("--category")) {
+            once(options.category, name, valueOf(i, name));
+        } else if (name == QLatin1String("--database")) {
+            once(options.database, name, valueOf(i, name));
+        } else if (name == QLatin1String("--split-articles")) {
+            options.splitArticles = true;
+        } else if (name == QLatin1String("--skip-duplicates")) {
+            options.skipDuplicates = true;
+        } else {
+            throw Usage{QStringLiteral("Unknown argument \"%1\".").arg(argument)};
+        }
+    }
+    if (options.help)
+        return options;
+    if (options.importing == options.exporting)
+        throw Usage{options.importing ? QStringLiteral("--import and --export cannot be used together.")
+                                      : QStringLiteral("Give --import or --export.")};
+    if (options.exporting && (options.splitArticles || options.skipDuplicates))
+        throw Usage{QStringLiteral("--split-articles and --skip-duplicates go with --import.")};
+    if (options.exporting && options.category && !options.language)
+        throw Usage{QStringLiteral("--category needs --language to name the category to export.")};
+    if (options.language && options.language->trimmed().isEmpty())
+        throw Usage{QStringLiteral("--language needs a name.")};
+    if (options.category && options.category->trimmed().isEmpty())
+        throw Usage{QStringLiteral("--category needs a name.")};
+    return options;
+}
+
+// The database the settings name, read without writing anything.
+QString settingsDatabase()
+{
+    Registry registry;
+    Registry::Key key = 0;
+    quint32 disposition = 0;
+    if (registry.CreateKeyEx(settingsKey(), &key, &disposition) == Reg::ERROR_SUCCESS) {
+        QByteArray buffer(4 * basPrograms::DatabasePathCapacity + 1, '\0');
+        quint32 size = quint32(buffer.size());
+        const long result = registry.QueryValueEx(key, QStringLiteral("Database"), nullptr, buffer.data(), &size);
+        registry.CloseKey(key);
+        if (result == Reg::ERROR_SUCCESS) {
+            QByteArray bytes = buffer.left(size);
+            if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
+                bytes.truncate(nul);
+            QStringDecoder decoder(QStringDecoder::Utf8);
+            const QString path = decoder.decode(bytes);
+            if (!decoder.hasError() && !path.isEmpty())
+                return path;
+        }
+    }
+    return basPrograms::defaultDatabasePath();
+}
+
+int runImport(const Options &options, Database &db, QTextStream &out)
+{
+    PreparedImport all;
+    QSet<QString> languages;
+    struct Read
+    {
+        QString file;
+        ImportTable table;
+        ImportChoices choices;
+    };
+    QVector<Read> files;
+    // Every file is read and checked before anything is stored.
+    for (const QString &file : options.importFiles) {
+        Read read{file, readImportFile(file), {}};
+        ImportChoices &choices = read.choices;
+        choices = defaultChoices(read.table);
+        if (options.language) {
+            choices.language = options.language->trimmed();
+            choices.languageColumn = -1;
+        }
+        if (options.category) {
+            choices.categoriesFromFile = false;
+            choices.category = options.category->trimmed();
+        }
+        choices.splitArticles = options.splitArticles;
+        choices.skipDuplicates = options.skipDuplicates;
+        if (choices.languageColumn < 0 && choices.language.isEmpty())
+            throw Usage{QStringLiteral("%1 names no language for its words: give --language NAME.").arg(file)};
+        if (choices.foreignColumn < 0)
+            throw Failure(QStringLiteral("%1: the file has no column for the foreign words.").arg(file));
+        if (choices.languageColumn >= 0) {
+            for (const ImportRecord &record : std::as_const(read.table.records)) {
+                if (choices.languageColumn < record.cells.size())
+                    languages.insert(record.cells.at(choices.languageColumn));
+            }
+        }
+        languages.insert(choices.language);
+        files << read;
+    }
+    ArticleSplitter known;
+    if (options.splitArticles) {
+        for (const QString &language : std::as_const(languages)) {
+            if (!language.isEmpty())
+                known.addArticles(articlesOfLanguage(db, language));
+        }
+    }
+    for (const Read &read : std::as_const(files)) {
+        ArticleSplitter splitter = known;
+        splitter.addArticles(fileArticles(read.table, read.choices));
+        PreparedImport prepared = prepareWords(read.table, read.choices, splitter);
+        const QString name = options.importFiles.size() > 1 ? QFileInfo(read.file).fileName() : QString();
+        for (ImportWord &word : prepared.words)
+            word.file = name;
+        for (SkippedRow &row : prepared.skipped)
+            row.file = name;
+        all.words += prepared.words;
+        all.skipped += prepared.skipped;
+    }
+    const ImportResult result = storeWords(db, all, options.skipDuplicates);
+    out << result.details() << Qt::endl;
+    return CommandLine::Success;
+}
+
+int runExport(const Options &options, Database &db, QTextStream &out)
+{
+    ExportSelection selection;
+    const bool kvtml = options.exportFile.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive);
+    const QList<LanguageName> languages = languageNames(db);
+    if (options.language) {
+        const QString wanted = options.language->trimmed();
+        const auto found = std::find_if(languages.cbegin(), languages.cend(), [&wanted](const LanguageName &l) {
+            return l.name.compare(wanted, Qt::CaseInsensitive) == 0;
+        });
+        if (found == languages.cend())
+            throw Failure(QStringLiteral("There is no language named \"%1\".").arg(wanted));
+        selection.scope = ExportSelection::Language;
+        selection.id = found->id;
+        if (options.category) {
+            auto rs = db.OpenRecordset(QStringLiteral("SELECT ID, Category FROM Categories WHERE Language = ? ORDER BY ID"),
+                                       Db::dbOpenSnapshot, {QVariant(found->id)});
+            const QString category = options.category->trimmed();
+            bool matched = false;
+            for (; !rs->EOF_() && !matched; rs->MoveNext()) {
+                if (rs->Field(QStringLiteral("Category")).toString().compare(category, Qt::CaseInsensitive) == 0) {
+                    selection.scope = ExportSelection::Category;
+                    selection.id = rs->Field(QStringLiteral("ID")).toLongLong();
+                    matched = true;
+                }
+            }
+            if (!matched)
+                throw Failure(QStringLiteral("\"%1\" has no category named \"%2\".").arg(found->name, category));
+        }
+    } else if (kvtml) {
+        if (languages.size() != 1)
+            throw Usage{QStringLiteral("A KVTML file holds one language: give --language NAME.")};
+        selection.scope = ExportSelection::Language;
+        selection.id = languages.first().id;
+    }
+    const int words = kvtml ? exportKvtml(db, options.exportFile, selection)
+                            : exportTsv(db, options.exportFile, selection);
+    out << QStringLiteral("%1 %2 exported to %3")
+               .arg(words)
+               .arg(words == 1 ? QStringLiteral("word") : QStringLiteral("words"), options.exportFile)
+        << Qt::endl;
+    return CommandLine::Success;
+}
+
+} // namespace
+
+namespace CommandLine {
+
+bool requested(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (ownOptions.contains(optionName(arguments.at(i))))
+            return true;
+    }
+    return false;
+}
+
+QString helpText()
+{
+    return QStringLiteral(
+        "Usage: velko-vocabulary [options]\n"
+        "Without options the program starts its window.\n"
+        "\n"
+        "  --import FILE...      Import word lists (.tsv, .txt, .csv or .kvtml).\n"
+        "  --export FILE         Export words to FILE (.tsv, or .kvtml for one language).\n"
+        "  --language NAME       Import: the words' language (needed when the file names none).\n"
+        "                        Export: only this language.\n"
+        "  --category NAME       Import: put every word into this category\n"
+        "                        (default: the file's lessons, else one named after the file).\n"
+        "                        Export: only this category of --language.\n"
+        "  --split-articles      Import: take a leading article off each foreign word.\n"
+        "  --skip-duplicates     Import: skip words already in their category.\n"
+        "  --database PATH       Work on this database instead of the one in the settings.\n"
+        "  --help                Show this text.\n"
+        "\n"
+        "Exit codes: 0 done, 1 failed, 2 wrong arguments.\n");
+}
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    Options options;
+    try {
+        options = parse(arguments);
+        if (options.help) {
+            out << helpText();
+            out.flush();
+            return Success;
+        }
+        const QString path = options.database ? *options.database : settingsDatabase();
+        std::unique_ptr<Database> db = Database::open(path);
+        const int code = options.importing ? runImport(options, *db, out) : runExport(options, *db, out);
+        db->Close();
+        return code;
+    } catch (const Usage &usage) {
+        err << "velko-vocabulary: " << usage.message << Qt::endl << "Try --help." << Qt::endl;
+        return UsageError;
+    } catch (const Failure &failure) {
+        err << "velko-vocabulary: " << failure.message() << Qt::endl;
+        return Failed;
+    }
+}
+
+} // namespace CommandLine

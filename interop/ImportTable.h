@@ -1,0 +1,118 @@
+#pragma once
+
+#include "interop/ArticleSplitter.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct DelimitedDocument;
+struct KvtmlDocument;
+
+// A file to import, read into one shape whatever its format: named columns
+// (a delimited file's columns, a KVTML file's identifiers) and records.
+enum class ColumnRole { Text, English, Foreign, Article, Language, Category, Ignored };
+
+struct ImportColumn
+{
+    QString name;   // from the header row, the "#columns:" line or the identifier; may be empty
+    QString locale; // KVTML only
+    ColumnRole role = ColumnRole::Text; // what its name says it is
+    QStringList articles; // the file's article table for this language (KVTML)
+};
+
+struct ImportRecord
+{
+    QStringList cells;          // one per column, missing cells empty
+    QStringList genderArticles; // KVTML: the article a noun's gender gives, per column
+    QString lesson;             // KVTML lesson path, or the deck a flash-card line names
+    int line = 0;
+};
+
+enum class ImportFormat { Delimited, Kvtml };
+
+struct ImportTable
+{
+    ImportFormat format = ImportFormat::Delimited;
+    QString fileName;  // without folder
+    QString title;     // KVTML title, or the file's base name
+    QString encoding;  // delimited text only
+    QChar separator;   // delimited text only
+    bool headerRow = false;   // the first row named the columns and is not a word
+    bool hasLessons = false;  // records carry lessons
+    QVector<ImportColumn> columns;
+    QVector<ImportRecord> records;
+};
+
+// Delimited text: a header row is recognised (Auto), forced or refused.
+enum class HeaderRow { Auto, Yes, No };
+
+// Reads a .kvtml file as KVTML, anything else as delimited text.  Throws
+// Failure with the file system's or the reader's message.
+ImportTable readImportFile(const QString &path, QChar separator = QChar(), HeaderRow header = HeaderRow::Auto);
+ImportTable tableFromDelimited(const DelimitedDocument &doc, const QString &fileName, HeaderRow header);
+ImportTable tableFromKvtml(const KvtmlDocument &doc, const QString &fileName);
+
+// Whether a row names columns: every filled cell is a column word (English,
+// Article, Foreign, Language, Category) or a language's name, and one is.
+bool looksLikeHeader(const QStringList &cells);
+
+// What the user (or the command line) chose.
+struct ImportChoices
+{
+    int englishColumn = -1;
+    int foreignColumn = -1;
+    int articleColumn = -1;  // -1: none
+    int languageColumn = -1; // -1: every word goes to `language`
+    QString language;        // used when there is no language column, or its cell is empty
+    bool categoriesFromFile = false; // lessons / Category column / deck
+    int categoryColumn = -1;
+    QString category;        // the one category, or for words in no lesson
+    bool splitArticles = false;
+    bool skipDuplicates = false;
+};
+
+// The command line's defaults: English is the column or identifier named
+// English (or with an English locale), else the first; the foreign one is
+// the next text column; the language is its name unless that is a generic
+// word ("Foreign", "Back"); categories come from the file where it has any,
+// else one named after the file's title.
+ImportChoices defaultChoices(const ImportTable &table);
+
+// The language a column's name or locale gives, or "" when it names none.
+QString languageOfColumn(const ImportColumn &column);
+
+struct ImportWord
+{
+    QString language;
+    QString category;
+    QString english;
+    QString article;
+    QString foreign;
+    int line = 0;
+    QString file; // set when one import reads several files
+};
+
+struct SkippedRow
+{
+    int line = 0;
+    QString reason;
+    QString file;
+};
+
+struct PreparedImport
+{
+    QVector<ImportWord> words;
+    QVector<SkippedRow> skipped;
+};
+
+// The words as they will be stored.  `splitter` holds the articles to take
+// off the foreign word when the choices ask for it.  Throws Failure when the
+// choices cannot work (no foreign column, no language).  `limit` >= 0 stops
+// after that many records (for a preview).
+PreparedImport prepareWords(const ImportTable &table, const ImportChoices &choices, const ArticleSplitter &splitter,
+                            int limit = -1);
+
+// The file's own article table for the foreign column (KVTML), for the splitter.
+QStringList fileArticles(const ImportTable &table, const ImportChoices &choices);

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "interop/ImportTable.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <exception>
+#include <functional>
+
+class Database;
+
+struct ImportedCategory
+{
+    QString language;
+    QString category;
+    int words = 0;
+    bool created = false; // the import made it
+};
+
+struct ImportResult
+{
+    int stored = 0;
+    QVector<ImportedCategory> categories; // in the order first used
+    QVector<SkippedRow> skipped;          // the file's and the duplicates, by line
+    QVector<qint64> categoryIds;          // beside `categories`
+
+    // "12 words imported into 2 categories, 3 rows skipped."
+    QString summary() const;
+    // The summary, one line per category and one per skipped row (all of
+    // them, or the first `maxSkipped`).
+    QString details(int maxSkipped = -1) const;
+};
+
+// Thrown through the import when the progress callback asks to stop.
+struct ImportCancelled : std::exception
+{
+    const char *what() const noexcept override { return "The import was cancelled."; }
+};
+
+// Called now and then with the rows done and the total; false cancels.
+using ImportProgress = std::function<bool(qsizetype done, qsizetype total)>;
+
+// Stores the words in one transaction: languages are found by name letter
+// case aside (as the category dialog finds them) and made when missing,
+// categories likewise within their language.  With `skipDuplicates` a word
+// whose English word, article and foreign word equal (exactly) one already
+// in its category, or one stored before it, is skipped.  A failure or a
+// cancel rolls everything back and throws.  Recorded answers are never touched.
+ImportResult storeWords(Database &db, const PreparedImport &prepared, bool skipDuplicates,
+                        const ImportProgress &progress = {});
+
+// The articles the words of a language (by name, letter case aside) use,
+// and for a language this program knows, its singular articles.
+QStringList articlesOfLanguage(Database &db, const QString &language);

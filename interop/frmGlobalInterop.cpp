@@ -1,0 +1,174 @@
+// Category > Import... and Export...: the dialogs gather the choices, the
+// core does the work in one transaction, and the tree and grid show the result.
+#include "app/Dialogs.h"
+#include "app/ErrorHandling.h"
+#include "app/Failure.h"
+#include "categories/NodeKeys.h"
+#include "db/Database.h"
+#include "interop/Exporter.h"
+#include "interop/Importer.h"
+#include "interop/frmExport.h"
+#include "interop/frmImport.h"
+#include "interop/frmImportResult.h"
+#include "ui/frmGlobal.h"
+#include "ui_frmGlobal.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QProgressDialog>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+namespace {
+
+const QString title = QStringLiteral("velko-VOCABULARY");
+
+// The selected node's language and category names ("" where none).
+void namesOf(const QTreeWidgetItem *node, QString *language, QString *category)
+{
+    const QString key = frmGlobal::nodeKey(node);
+    const QChar kind = NodeKeys::kind(key);
+    if (kind == QLatin1Char('S')) {
+        *language = node->text(0);
+    } else if (kind == QLatin1Char('T')) {
+        *category = node->text(0);
+        if (node->parent())
+            *language = node->parent()->text(0);
+    }
+}
+
+QTreeWidgetItem *findNode(QTreeWidget *tree, const QString &key)
+{
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        if (frmGlobal::nodeKey(*it) == key)
+            return *it;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void frmGlobal::wireInterop()
+{
+    connect(ui->mnuCategoryImport, &QAction::triggered, this,
+            [this] { guardEvent(m_platform, [&] { mnuCategoryImport_Click(); }); });
+    connect(ui->mnuCategoryExport, &QAction::triggered, this,
+            [this] { guardEvent(m_platform, [&] { mnuCategoryExport_Click(); }); });
+}
+
+void frmGlobal::mnuCategoryImport_Click()
+{
+    Dialogs &dialogs = *m_platform.dialogs;
+    if (!dbVocabulary() || !saveWordEdits())
+        return;
+    OpenFileRequest request;
+    request.dialogTitle = QStringLiteral("Import Words");
+    request.filter = QStringLiteral("Word lists (*.tsv, *.txt, *.csv, *.kvtml)|*.tsv;*.txt;*.csv;*.kvtml|All files|*");
+    dialogs.showOpen(request);
+    if (request.fileName.isEmpty())
+        return;
+    Database &db = *dbVocabulary();
+
+    frmImport::Setup setup;
+    setup.path = request.fileName;
+    for (const LanguageName &language : languageNames(db))
+        setup.languages << language.name;
+    namesOf(selectedNode(), &setup.selectedLanguage, &setup.selectedCategory);
+    setup.articlesOf = [&db](const QString &language) { return articlesOfLanguage(db, language); };
+
+    std::unique_ptr<frmImport> dialog;
+    try {
+        dialog = std::make_unique<frmImport>(setup, this);
+    } catch (const Failure &failure) {
+        dialogs.msgBox(QStringLiteral("The file cannot be imported.\n\n%1").arg(failure.message()),
+                       MsgBox::OKOnly | MsgBox::Critical, title);
+        return;
+    }
+    if (importDialogShown)
+        importDialogShown(*dialog);
+    if (dialog->exec() != QDialog::Accepted)
+        return;
+
+    ImportResult result;
+    try {
+        const ImportChoices choices = dialog->choices();
+        const PreparedImport prepared = prepareWords(dialog->table(), choices, dialog->splitter());
+        // The bar shows only when the import takes longer than half a second.
+        QProgressDialog progress(QStringLiteral("Importing words..."), QStringLiteral("Cancel"), 0,
+                                 int(prepared.words.size()), this);
+        progress.setObjectName(QStringLiteral("pbrImport"));
+        progress.setWindowTitle(QStringLiteral("Import Words"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(500);
+        progress.setAutoClose(false);
+        progress.setAutoReset(false);
+        result = storeWords(db, prepared, choices.skipDuplicates, [&](qsizetype done, qsizetype) {
+            progress.setValue(int(done));
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        });
+    } catch (const ImportCancelled &) {
+        dialogs.msgBox(QStringLiteral("The import was cancelled; nothing was stored."), MsgBox::OKOnly | MsgBox::Information,
+                       title);
+        return;
+    } catch (const Failure &failure) {
+        dialogs.msgBox(QStringLiteral("The import failed; nothing was stored.\n\n%1").arg(failure.message()),
+                       MsgBox::OKOnly | MsgBox::Critical, title);
+        return;
+    }
+
+    ShowCategories();
+    if (!result.categoryIds.isEmpty()) {
+        if (QTreeWidgetItem *node = findNode(ui->tvwCategories, NodeKeys::make(QLatin1Char('T'), qint32(result.categoryIds.first())))) {
+            ui->tvwCategories->setCurrentItem(node);
+            RefreshWords(node);
+        }
+    }
+    auto *box = new frmImportResult(result.summary(), result.details(), this);
+    box->show();
+}
+
+void frmGlobal::mnuCategoryExport_Click()
+{
+    Dialogs &dialogs = *m_platform.dialogs;
+    if (!dbVocabulary() || !saveWordEdits())
+        return;
+    Database &db = *dbVocabulary();
+    frmExport::Setup setup;
+    QTreeWidgetItem *node = selectedNode();
+    const QString key = nodeKey(node);
+    const QChar kind = NodeKeys::kind(key);
+    if (kind == QLatin1Char('T')) {
+        setup.selection = {ExportSelection::Category, NodeKeys::id(key)};
+        const QString language = node->parent() ? node->parent()->text(0) : QString();
+        setup.description = QStringLiteral("the category \"%1\" of %2").arg(node->text(0), language);
+        setup.suggestedName = language + QLatin1Char(' ') + node->text(0);
+    } else if (kind == QLatin1Char('S')) {
+        setup.selection = {ExportSelection::Language, NodeKeys::id(key)};
+        setup.description = QStringLiteral("every category of %1").arg(node->text(0));
+        setup.suggestedName = node->text(0);
+    } else {
+        setup.selection = {ExportSelection::Everything, 0};
+        setup.description = QStringLiteral("every language and category");
+        setup.suggestedName = QStringLiteral("vocabulary");
+    }
+    setup.suggestedName.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    setup.languages = languageNames(db);
+
+    frmExport dialog(setup, this);
+    if (exportDialogShown)
+        exportDialogShown(dialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    try {
+        const QString path = dialog.fileName();
+        const int words = dialog.kvtml() ? exportKvtml(db, path, dialog.selection()) : exportTsv(db, path, dialog.selection());
+        dialogs.msgBox(QStringLiteral("%1 %2 exported to %3.")
+                           .arg(words)
+                           .arg(words == 1 ? QStringLiteral("word") : QStringLiteral("words"), QDir::toNativeSeparators(path)),
+                       MsgBox::OKOnly | MsgBox::Information, title);
+    } catch (const Failure &failure) {
+        dialogs.msgBox(QStringLiteral("The export failed.\n\n%1").arg(failure.message()), MsgBox::OKOnly | MsgBox::Critical,
+                       title);
+    }
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "interop/ImportTable.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class frmImport;
+}
+
+// Gathers the choices of an import: which column is English and which the
+// foreign language, the language and category the words go to, splitting
+// articles and skipping duplicates, with a preview of the first rows as
+// they will be stored.  It stores nothing itself.
+class frmImport : public QDialog
+{
+    Q_OBJECT
+public:
+    struct Setup
+    {
+        QString path;
+        QStringList languages;      // the database's, for the language box
+        QString selectedLanguage;   // the tree's selected language, if any
+        QString selectedCategory;   // the tree's selected category, if any
+        // The articles the database's words of a language use.
+        std::function<QStringList(const QString &language)> articlesOf;
+    };
+
+    // Reads the file; throws Failure when it cannot.
+    explicit frmImport(const Setup &setup, QWidget *parent = nullptr);
+    ~frmImport() override;
+
+    const ImportTable &table() const { return m_table; }
+    ImportChoices choices() const;
+    // The splitter for the chosen language and the file's article table.
+    ArticleSplitter splitter() const;
+
+    Ui::frmImport &form() const { return *ui; }
+
+private:
+    void reread();
+    void fillColumns();
+    void updatePreview();
+
+    Setup m_setup;
+    ImportTable m_table;
+    ImportChoices m_defaults;
+    std::unique_ptr<Ui::frmImport> ui;
+    bool m_filling = false;
+};

@@ -1,0 +1,132 @@
+#include "progress/AnswerLog.h"
+
+#include "app/Failure.h"
+#include "db/Database.h"
+
+#include <exception>
+
+namespace AnswerSchema {
+
+QStringList statements()
+{
+    // IF NOT EXISTS: a file that has some of them (another tool added the
+    // table, say) gains only the rest.
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS Answers (\n"
+                       "  ID        INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+                       "  Word      INTEGER,\n"
+                       "  AskedAt   TEXT,\n"
+                       "  Direction INTEGER,\n"
+                       "  Grade     INTEGER,\n"
+                       "  Hint      INTEGER\n"
+                       ")"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS AnswersByWord ON Answers (Word, AskedAt, Grade, Hint)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS AnswersByTime ON Answers (AskedAt, Grade)"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS AnswersGoWithTheirWord AFTER DELETE ON Words "
+                       "BEGIN DELETE FROM Answers WHERE Word = old.ID; END"),
+    };
+}
+
+bool exists(Database &db)
+{
+    auto found = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master "
+                                                 "WHERE type = 'trigger' AND name = 'AnswersGoWithTheirWord'"),
+                                  Db::dbOpenSnapshot);
+    return found->Field(QStringLiteral("n")).toInt() > 0;
+}
+
+void ensure(Database &db)
+{
+    // The trigger is made last: once it is there, all of it is.
+    if (exists(db))
+        return;
+    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (const QString &statement : statements())
+            db.Execute(statement, Db::dbFailOnError);
+        db.Execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.Execute(QStringLiteral("ROLLBACK"));
+        } catch (const Failure &) {
+        }
+        throw;
+    }
+}
+
+} // namespace AnswerSchema
+
+void AnswerLog::attach(const std::shared_ptr<Database> &db)
+{
+    if (db == m_db)
+        return;
+    if (m_db && !m_pending.isEmpty() && m_db->isOpen())
+        flush();
+    m_pending.clear();
+    m_written.clear();
+    m_db = db;
+}
+
+qint64 AnswerLog::record(const Entry &entry)
+{
+    const qint64 number = m_next++;
+    m_pending.append(Kept{number, entry});
+    return number;
+}
+
+bool AnswerLog::markCorrect(qint64 number)
+{
+    for (Kept &kept : m_pending) {
+        if (kept.number == number) {
+            kept.entry.grade = AnswerCheck::Grade::Correct;
+            return true;
+        }
+    }
+    const auto written = m_written.constFind(number);
+    if (written == m_written.constEnd() || !m_db)
+        return false;
+    m_db->Execute(QStringLiteral("UPDATE Answers SET Grade = 0 WHERE ID = ?"), Db::dbFailOnError, {*written});
+    return true;
+}
+
+QString AnswerLog::timeText(const QDateTime &utc)
+{
+    return utc.toUTC().toString(Qt::ISODateWithMs);
+}
+
+void AnswerLog::flush()
+{
+    if (m_pending.isEmpty())
+        return;
+    const QVector<Kept> batch = std::exchange(m_pending, {});
+    if (!m_db)
+        throw Failure(QStringLiteral("Object variable or With block variable not set"));
+    Database &db = *m_db;
+    AnswerSchema::ensure(db);
+
+    QHash<qint64, qint64> written;
+    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        for (const Kept &kept : batch) {
+            const Entry &e = kept.entry;
+            db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, ?, ?, ?)"),
+                       Db::dbFailOnError,
+                       {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0});
+            written.insert(kept.number, db.lastInsertId());
+        }
+        db.Execute(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.Execute(QStringLiteral("ROLLBACK"));
+        } catch (const Failure &) {
+        }
+        throw;
+    }
+    // Only the freshest verdicts can still be corrected.
+    constexpr qint64 kept = 16;
+    for (auto it = m_written.begin(); it != m_written.end();)
+        it = it.key() <= m_next - 1 - kept ? m_written.erase(it) : std::next(it);
+    for (auto it = written.cbegin(); it != written.cend(); ++it)
+        if (it.key() > m_next - 1 - kept)
+            m_written.insert(it.key(), it.value());
+}

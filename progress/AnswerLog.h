@@ -1,0 +1,81 @@
+#pragma once
+
+#include "quiz/AnswerCheck.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+
+class Database;
+
+// The Answers table's statements, the same as the template's.  Adding them
+// to an older file is the one change the program makes to a file's tables.
+namespace AnswerSchema {
+QStringList statements();
+// True when the file has the Answers table.
+bool exists(Database &db);
+// Adds the table, its indexes and its trigger when the file lacks them, in
+// one transaction.  Throws the engine's message (a read-only file, say).
+void ensure(Database &db);
+} // namespace AnswerSchema
+
+// The verdicts of the running test, on their way to the Answers table.
+//
+// A verdict is kept in memory when it is given and written with the others
+// of the last moments in one transaction (flush()).  Writing each on its own
+// would make every answer wait for the disk to confirm a commit, tens of
+// milliseconds on an ordinary disk; kept, an answer costs microseconds.  The
+// window flushes shortly after the last answer, when a test stops, before
+// the statistics or the progress are read and when the program ends.
+class AnswerLog
+{
+public:
+    struct Entry
+    {
+        qint64 word = 0;
+        QDateTime askedAt; // UTC
+        int direction = 0;
+        AnswerCheck::Grade grade = AnswerCheck::Grade::Correct;
+        bool hint = false;
+    };
+
+    // The database verdicts go to.  Verdicts still kept for another
+    // database are written there first.
+    void attach(const std::shared_ptr<Database> &db);
+    std::shared_ptr<Database> database() const { return m_db; }
+
+    // Keeps one verdict; returns its number in this log, for markCorrect.
+    qint64 record(const Entry &entry);
+    // The number of the last verdict recorded, 0 before the first.
+    qint64 lastRecorded() const { return m_next - 1; }
+    // Makes a recorded verdict correct (the learner was right after all),
+    // whether it is still kept or already written.  False when the number
+    // is unknown or too old to be found again.
+    bool markCorrect(qint64 number);
+
+    // Verdicts not yet written.
+    int pending() const { return int(m_pending.size()); }
+    // Writes the kept verdicts in one transaction, adding the table first
+    // when the file lacks it.  On a failure nothing is written, the verdicts
+    // are dropped (so one broken file does not fail every later answer) and
+    // the engine's message is thrown.
+    void flush();
+
+    // The text AskedAt holds: UTC, ISO-8601 with milliseconds and a 'Z'.
+    static QString timeText(const QDateTime &utc);
+
+private:
+    struct Kept
+    {
+        qint64 number;
+        Entry entry;
+    };
+    std::shared_ptr<Database> m_db;
+    QVector<Kept> m_pending;
+    // Row IDs of the verdicts written last, by number; only the last few
+    // are kept, as only a fresh verdict is ever corrected.
+    QHash<qint64, qint64> m_written;
+    qint64 m_next = 1;
+};

@@ -1,0 +1,46 @@
+#include "progress/Direction.h"
+
+#include "app/Platform.h"
+#include "quiz/basStack.h"
+
+namespace Direction {
+
+int fromSetting(qint32 stored)
+{
+    return stored == ForeignToEnglish || stored == Both ? int(stored) : EnglishToForeign;
+}
+
+int draw(int setting, RandomSource &random)
+{
+    if (setting != Both)
+        return setting == ForeignToEnglish ? ForeignToEnglish : EnglishToForeign;
+    return random.next() < 0.5 ? EnglishToForeign : ForeignToEnglish;
+}
+
+QString asked(const basStack::TestWord &word)
+{
+    return word.Direction == ForeignToEnglish ? AnswerCheck::articleWordForeign(word.Article, word.WordForeign)
+                                              : word.WordEnglish;
+}
+
+QString solution(const basStack::TestWord &word)
+{
+    return word.Direction == ForeignToEnglish ? word.WordEnglish
+                                              : AnswerCheck::articleWordForeign(word.Article, word.WordForeign);
+}
+
+QString hinted(const basStack::TestWord &word)
+{
+    return word.Direction == ForeignToEnglish ? word.WordEnglish : word.WordForeign;
+}
+
+AnswerCheck::Grade grade(const QString &answer, const basStack::TestWord &word)
+{
+    if (word.Direction != ForeignToEnglish)
+        return AnswerCheck::grade(answer, solution(word), word.WordForeign);
+    const AnswerCheck::Grade grade = AnswerCheck::grade(answer, word.WordEnglish, word.WordEnglish);
+    // An English answer that merely ends with the word has no article to blame.
+    return grade == AnswerCheck::Grade::WrongArticle ? AnswerCheck::Grade::Wrong : grade;
+}
+
+} // namespace Direction

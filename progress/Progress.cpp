@@ -1,0 +1,71 @@
+#include "progress/Progress.h"
+
+#include "db/Database.h"
+#include "progress/AnswerLog.h"
+#include "quiz/basStack.h"
+
+#include <algorithm>
+
+namespace Progress {
+
+float replay(const QVector<Verdict> &verdicts)
+{
+    float weight = 1.0f;
+    for (const Verdict &verdict : verdicts)
+        weight = std::min(1.0f, weight * AnswerCheck::factor(verdict.grade, verdict.hint));
+    return weight;
+}
+
+QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint64> &categoryIds)
+{
+    QHash<qint64, float> weights;
+    if (categoryIds.isEmpty() || !AnswerSchema::exists(db))
+        return weights;
+    // The IDs are the program's own numbers; in batches, as SQLite limits a
+    // statement's terms.  AnswersByWord gives each word's answers in time order.
+    constexpr qsizetype perQuery = 400;
+    for (qsizetype first = 0; first < categoryIds.size(); first += perQuery) {
+        QStringList ids;
+        for (const qint64 id : categoryIds.mid(first, perQuery))
+            ids << QString::number(id);
+        auto rows = db.OpenRecordset(
+            QStringLiteral("SELECT Answers.Word AS Word, Answers.Grade AS Grade, Answers.Hint AS Hint "
+                           "FROM Words JOIN Answers ON Answers.Word = Words.ID "
+                           "WHERE Words.Category IN (%1) ORDER BY Answers.Word, Answers.AskedAt, Answers.ID")
+                .arg(ids.join(QLatin1Char(','))),
+            Db::dbOpenSnapshot);
+        qint64 word = 0;
+        float weight = 1.0f;
+        bool any = false;
+        for (rows->MoveFirst(); !rows->EOF_(); rows->MoveNext()) {
+            const qint64 w = rows->Field(QStringLiteral("Word")).toLongLong();
+            if (!any || w != word) {
+                if (any)
+                    weights.insert(word, weight);
+                word = w;
+                weight = 1.0f;
+                any = true;
+            }
+            const int grade = std::clamp(rows->Field(QStringLiteral("Grade")).toInt(), 0, 3);
+            weight = std::min(1.0f, weight * AnswerCheck::factor(AnswerCheck::Grade(grade),
+                                                                 rows->Field(QStringLiteral("Hint")).toInt() != 0));
+        }
+        if (any)
+            weights.insert(word, weight);
+    }
+    return weights;
+}
+
+void resume(basStack::Module &stack, const QHash<qint64, float> &weights)
+{
+    for (basStack::TestWord &word : stack.TestWords)
+        word.Weight = weights.value(word.ID, 1.0f);
+    QVector<qint32> order = stack.Stack.mid(0, stack.StackCount);
+    std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+        return stack.TestWords.at(a).Weight < stack.TestWords.at(b).Weight;
+    });
+    stack.Stack = order;
+    stack.ShowStack();
+}
+
+} // namespace Progress

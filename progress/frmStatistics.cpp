@@ -1,0 +1,247 @@
+#include "progress/frmStatistics.h"
+
+#include "app/Dialogs.h"
+#include "app/Failure.h"
+#include "app/Platform.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLocale>
+#include <QPushButton>
+#include <QStackedBarSeries>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const gradeNames[4] = {"correct", "wrong case", "wrong article", "wrong"};
+const QColor gradeColours[4] = {QColor(0x2e, 0x8b, 0x57), QColor(0xe0, 0xb0, 0x30), QColor(0xe0, 0x80, 0x30),
+                                QColor(0xc0, 0x39, 0x2b)};
+
+QLabel *emptyState(const QString &text, const QString &name)
+{
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setMinimumHeight(120);
+    label->setFrameShape(QFrame::StyledPanel);
+    label->setAccessibleName(name);
+    label->setFocusPolicy(Qt::TabFocus); // a screen reader's user reaches it like the chart it stands for
+    return label;
+}
+
+} // namespace
+
+frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope, Dialogs *dialogs, QWidget *parent)
+    : QDialog(parent), m_statistics(statistics), m_dialogs(dialogs)
+{
+    setObjectName(QStringLiteral("frmStatistics"));
+    setWindowTitle(QStringLiteral("Statistics"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    chooseFile = [](QWidget *parent) {
+        return QFileDialog::getSaveFileName(parent, QStringLiteral("Save as PNG"), QStringLiteral("statistics.png"),
+                                            QStringLiteral("PNG pictures (*.png)"));
+    };
+
+    auto *layout = new QVBoxLayout(this);
+    auto *scopeLabel = new QLabel(scope);
+    scopeLabel->setObjectName(QStringLiteral("lblScope"));
+    scopeLabel->setWordWrap(true);
+    layout->addWidget(scopeLabel);
+
+    const Statistics &s = m_statistics;
+    const QLocale locale;
+    auto *counts = new QLabel(
+        QStringLiteral("%1 words: %2 never asked, %3 shaky (last answer not correct), %4 known (last three correct).")
+            .arg(locale.toString(s.words), locale.toString(s.neverAsked), locale.toString(s.shaky),
+                 locale.toString(s.known)));
+    counts->setObjectName(QStringLiteral("lblCounts"));
+    counts->setWordWrap(true);
+    counts->setAccessibleName(QStringLiteral("Words never asked, shaky and known"));
+    counts->setFocusPolicy(Qt::TabFocus);
+    layout->addWidget(counts);
+
+    layout->addWidget(makeDaysChart(), 3);
+    layout->addWidget(makeHardest(), 2);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    m_save = buttons->addButton(QStringLiteral("&Save as PNG..."), QDialogButtonBox::ActionRole);
+    m_save->setObjectName(QStringLiteral("cmdSavePng"));
+    m_save->setAutoDefault(false);
+    buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("cmdClose"));
+    connect(m_save, &QPushButton::clicked, this, &frmStatistics::savePng);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(720, 640);
+}
+
+QWidget *frmStatistics::makeDaysChart()
+{
+    const Statistics &s = m_statistics;
+    if (s.empty())
+        return emptyState(QStringLiteral("No answers recorded yet.\nStart a test on the Test tab: every answer "
+                                         "you give is kept, and your progress shows here."),
+                          QStringLiteral("Answers per day: none recorded yet"));
+    if (s.answersInDays() == 0)
+        return emptyState(QStringLiteral("No answers in the last %1 days.\nA test today starts a new picture.")
+                              .arg(Statistics::dayCount),
+                          QStringLiteral("Answers per day: none in the last %1 days").arg(Statistics::dayCount));
+
+    auto *bars = new QStackedBarSeries;
+    QBarSet *sets[4];
+    for (int g = 0; g < 4; ++g) {
+        sets[g] = new QBarSet(QString::fromLatin1(gradeNames[g]));
+        sets[g]->setColor(gradeColours[g]);
+        sets[g]->setBorderColor(gradeColours[g]);
+    }
+    auto *share = new QLineSeries;
+    share->setName(QStringLiteral("% correct"));
+    share->setPen(QPen(QColor(0x1f, 0x4e, 0x9c), 2));
+    share->setPointsVisible(true);
+    QStringList days;
+    int most = 0;
+    QString description;
+    for (int d = 0; d < Statistics::dayCount; ++d) {
+        const auto &day = s.perDay.at(d);
+        const int total = day[0] + day[1] + day[2] + day[3];
+        most = qMax(most, total);
+        for (int g = 0; g < 4; ++g)
+            *sets[g] << day[g];
+        if (total > 0) {
+            share->append(d, 100.0 * day[0] / total);
+            description += QStringLiteral("%1: %2 answers, %3 correct. ")
+                               .arg(QLocale().toString(s.firstDay.addDays(d), QLocale::ShortFormat))
+                               .arg(total)
+                               .arg(day[0]);
+        }
+        // Every day has its bar; only every fifth is named, so the names stay
+        // readable.  The axis wants distinct names: the others are made of
+        // different numbers of invisible spaces.
+        days << ((Statistics::dayCount - 1 - d) % 5 == 0 ? s.firstDay.addDays(d).toString(QStringLiteral("d MMM"))
+                                                         : QString(d + 1, QChar(0x200B)));
+    }
+    for (QBarSet *set : sets)
+        bars->append(set);
+    bars->setBarWidth(0.8);
+
+    auto *chart = new QChart;
+    chart->setTitle(QStringLiteral("Answers per day, last %1 days").arg(Statistics::dayCount));
+    chart->addSeries(bars);
+    chart->addSeries(share);
+    auto *dayAxis = new QBarCategoryAxis;
+    dayAxis->append(days);
+    dayAxis->setGridLineVisible(false);
+    // Across, a day's name would have one bar's width and be cut short.
+    dayAxis->setLabelsAngle(-90);
+    chart->addAxis(dayAxis, Qt::AlignBottom);
+    auto *countAxis = new QValueAxis;
+    countAxis->setRange(0, qMax(most, 1));
+    countAxis->setLabelFormat(QStringLiteral("%d"));
+    countAxis->setTitleText(QStringLiteral("answers"));
+    countAxis->applyNiceNumbers();
+    chart->addAxis(countAxis, Qt::AlignLeft);
+    auto *shareAxis = new QValueAxis;
+    shareAxis->setRange(0, 100);
+    shareAxis->setLabelFormat(QStringLiteral("%d%%"));
+    shareAxis->setTitleText(QStringLiteral("correct"));
+    shareAxis->setGridLineVisible(false);
+    chart->addAxis(shareAxis, Qt::AlignRight);
+    bars->attachAxis(dayAxis);
+    bars->attachAxis(countAxis);
+    share->attachAxis(dayAxis);
+    share->attachAxis(shareAxis);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    auto *view = new QChartView(chart);
+    view->setObjectName(QStringLiteral("chtDays"));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(260);
+    view->setFocusPolicy(Qt::TabFocus);
+    view->setAccessibleName(QStringLiteral("Answers per day, last %1 days").arg(Statistics::dayCount));
+    view->setAccessibleDescription(description.trimmed());
+    return view;
+}
+
+QWidget *frmStatistics::makeHardest()
+{
+    const Statistics &s = m_statistics;
+    auto *box = new QGroupBox(QStringLiteral("Hardest words"));
+    auto *layout = new QVBoxLayout(box);
+    if (s.hardest.isEmpty()) {
+        layout->addWidget(emptyState(s.empty() ? QStringLiteral("Nothing to show until you have answered some words.")
+                                               : QStringLiteral("No wrong answers so far. Well done!"),
+                                     QStringLiteral("Hardest words: none")));
+        return box;
+    }
+    auto *table = new QTableWidget(int(s.hardest.size()), 4);
+    table->setObjectName(QStringLiteral("tblHardest"));
+    table->setAccessibleName(QStringLiteral("Hardest words: most wrong answers first"));
+    table->setHorizontalHeaderLabels({QStringLiteral("English"), QStringLiteral("Foreign"),
+                                      QStringLiteral("Wrong answers"), QStringLiteral("Last answer")});
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
+    const QLocale locale;
+    for (int r = 0; r < s.hardest.size(); ++r) {
+        const Statistics::HardWord &w = s.hardest.at(r);
+        const int grade = qBound(0, w.lastGrade, 3);
+        const QString last = QStringLiteral("%1, %2").arg(
+            QString::fromLatin1(gradeNames[grade]),
+            locale.toString(w.lastAsked.toLocalTime().date(), QLocale::ShortFormat));
+        const QStringList cells{w.english, w.foreign, locale.toString(w.wrong), last};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells.at(c));
+            if (c == 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
+    }
+    layout->addWidget(table);
+    return box;
+}
+
+bool frmStatistics::saveAsPng(const QString &path)
+{
+    return grab().save(path, "PNG");
+}
+
+void frmStatistics::savePng()
+{
+    const QString path = chooseFile ? chooseFile(this) : QString();
+    if (path.isEmpty())
+        return;
+    if (!saveAsPng(path) && m_dialogs)
+        m_dialogs->msgBox(QStringLiteral("The picture could not be written to %1.").arg(QDir::toNativeSeparators(path)),
+                          MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
+}
+
+frmStatistics *frmStatistics::showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
+                                      const QVector<qint64> &categoryIds, const QString &scope)
+{
+    Statistics figures;
+    try {
+        figures = Statistics::read(*db, categoryIds, platform.clock->currentUtc());
+    } catch (const Failure &failure) {
+        platform.dialogs->msgBox(QStringLiteral("The statistics could not be read: %1").arg(failure.message()),
+                                 MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
+        return nullptr;
+    }
+    auto *window = new frmStatistics(figures, scope, platform.dialogs, parent);
+    window->show();
+    return window;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "progress/Statistics.h"
+
+#include <QDialog>
+#include <functional>
+#include <memory>
+
+class Database;
+class Dialogs;
+class QChartView;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+struct Platform;
+
+// Test > Statistics: how the learner is doing in the chosen categories.
+// Answers per day as stacked bars by grade with the share correct as a
+// line, the words never asked, shaky and known, and the hardest words.
+class frmStatistics : public QDialog
+{
+    Q_OBJECT
+public:
+    frmStatistics(const Statistics &statistics, const QString &scope, Dialogs *dialogs, QWidget *parent = nullptr);
+
+    // Reads the figures and shows the window (not modal; it closes itself
+    // away).  Returns it, or null when the figures could not be read (the
+    // engine's message is then shown).
+    static frmStatistics *showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
+                                  const QVector<qint64> &categoryIds, const QString &scope);
+
+    // Writes the window's picture; false when the file cannot be written.
+    bool saveAsPng(const QString &path);
+    // Asks where "Save as PNG..." writes; tests replace it.  An empty name cancels.
+    std::function<QString(QWidget *)> chooseFile;
+
+    const Statistics &statistics() const { return m_statistics; }
+
+private:
+    void savePng();
+    QWidget *makeDaysChart();
+    QWidget *makeHardest();
+
+    Statistics m_statistics;
+    Dialogs *m_dialogs;
+    QPushButton *m_save = nullptr;
+};
