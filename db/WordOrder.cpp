@@ -141,6 +141,9 @@ QByteArray keyOf(sqlite3_stmt *row, int column)
 
 bool fillNow(sqlite3 *handle);
 
+// More keys than this to fill are written with the indexes made afresh.
+constexpr size_t bulkRows = 2000;
+
 // How many pieces of the structure the file holds.
 int piecesPresent(sqlite3 *handle)
 {
@@ -248,6 +251,16 @@ bool fillNow(sqlite3 *handle)
         if (rc != SQLITE_DONE)
             return false;
         sqlite3_reset(rows.get());
+        // Many keys at once (a file another tool filled): each update would
+        // move through three indexes at random and page the file in and out.
+        // The indexes are dropped and made again, in one sorted pass each.
+        const bool bulk = keys.size() > bulkRows;
+        if (bulk) {
+            for (const char *index : {"WordKeysByEnglish", "WordKeysByForeign", "WordKeysToFill"}) {
+                if (!run(handle, (QByteArray("DROP INDEX ") + index).constData()))
+                    return false;
+            }
+        }
         for (const Keys &k : keys) {
             sqlite3_bind_blob(update.get(), 1, k.english.constData(), int(k.english.size()), SQLITE_STATIC);
             sqlite3_bind_blob(update.get(), 2, k.foreign.constData(), int(k.foreign.size()), SQLITE_STATIC);
@@ -255,6 +268,12 @@ bool fillNow(sqlite3 *handle)
             if (sqlite3_step(update.get()) != SQLITE_DONE)
                 return false;
             sqlite3_reset(update.get());
+        }
+        if (bulk) {
+            for (const Piece &piece : pieces) {
+                if (QByteArray(piece.sql).startsWith("CREATE INDEX") && !run(handle, piece.sql))
+                    return false;
+            }
         }
     }
     return together.commit();

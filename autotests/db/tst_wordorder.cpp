@@ -97,6 +97,12 @@ private slots:
                 << QStringList{"UPDATE Words SET Category = 3 WHERE Category = 1 AND WordEnglish = 'Banana'",
                                "UPDATE Words SET Category = 1 WHERE Category = 2"}
                 << reopen;
+            // Enough to fill the keys in bulk, with the indexes made afresh.
+            QTest::addRow("thousands of words added, %s", when)
+                << QStringList{"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                               "INSERT INTO Words (Category, WordEnglish, WordForeign) "
+                               "SELECT 1 + i % 2, 'w' || (i * 7919 % 3001), 'F' || (i * 13 % 3001) FROM n"}
+                << reopen;
             QTest::addRow("words deleted, %s", when) << QStringList{"DELETE FROM Words WHERE WordEnglish > 'b'"} << reopen;
             QTest::addRow("IDs changed, %s", when)
                 << QStringList{"UPDATE Words SET ID = ID + 1000 WHERE Category = 1"} << reopen;
@@ -165,6 +171,9 @@ private slots:
                      column(*db, Statements::wordsOfCategory("1", sortOrder), field));
         }
         QCOMPARE(otherTool(path, {"PRAGMA integrity_check"}), QStringList{"ok"});
+        // The table, its three indexes and the three triggers.
+        QCOMPARE(otherTool(path, {"SELECT count(*) FROM sqlite_master WHERE name LIKE 'WordKeys%'"}),
+                 QStringList{"7"});
     }
 
     // The plain shell knows none of the program's collations or functions:
