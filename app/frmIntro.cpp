@@ -8,6 +8,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QProgressBar>
+#include <QStyle>
+#include <QStyleFactory>
 
 frmIntro::frmIntro(Platform &platform, QWidget *parent)
     // A borderless tool window stays out of the task bar.  (A splash-screen
@@ -26,6 +29,10 @@ frmIntro::frmIntro(Platform &platform, QWidget *parent)
     ui->Label1->setFont(nameFont);
     ui->lblCopyright->setText(basPrograms::ResStrings(*platform.dialogs, 1));
     ui->cmdOk->setVisible(false);
+    if (QStyle *blocks = QStyleFactory::create(QStringLiteral("Windows"))) {
+        blocks->setParent(ui->pbrStatus);
+        ui->pbrStatus->setStyle(blocks);
+    }
     setCursor(Qt::WaitCursor);
     // accept() hides the box and also ends a modal showing (hide() alone
     // would leave the About command waiting).
@@ -38,11 +45,22 @@ void frmIntro::SetStatus(const QString &vstrText, qint32 vlngSchritt, qint32 vln
 {
     if (!vstrText.isEmpty())
         ui->lblStatus->setText(vstrText);
-    if (vlngSchritt >= 0)
-        ui->pbrStatus->setValue(vlngSchritt);
-    if (vlngInsgesamt > 0)
-        ui->pbrStatus->setMaximum(vlngInsgesamt);
-    emit statusShown(ui->lblStatus->text(), ui->pbrStatus->value(), ui->pbrStatus->maximum());
+    // A progress bar paints itself at once on each new value, and the status
+    // line would then be painted again by the events below: the bar waits
+    // for them too, so the splash is painted once per status, and only where
+    // it changed.
+    QProgressBar &bar = *ui->pbrStatus;
+    const int value = vlngSchritt >= 0 ? vlngSchritt : bar.value();
+    const int maximum = vlngInsgesamt > 0 ? vlngInsgesamt : bar.maximum();
+    if (value != bar.value() || maximum != bar.maximum()) {
+        bar.setUpdatesEnabled(false);
+        if (vlngSchritt >= 0)
+            bar.setValue(vlngSchritt);
+        if (vlngInsgesamt > 0)
+            bar.setMaximum(vlngInsgesamt);
+        bar.setUpdatesEnabled(true); // asks for one paint, by the events below
+    }
+    emit statusShown(ui->lblStatus->text(), bar.value(), bar.maximum());
     QCoreApplication::processEvents();
 }
 

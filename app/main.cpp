@@ -38,11 +38,11 @@ int main(int argc, char *argv[])
             return runCommandLine(argc, argv);
     }
     initWidgetResources();
-    {
-        // Qt takes its scale only before the application object exists.
-        Registry settings;
-        WindowZoom::applyStoredZoom(settings);
-    }
+    // One store for the whole run: it reads the file once, here, and again
+    // only when another instance changes it.
+    Registry registry;
+    // Qt takes its scale only before the application object exists.
+    WindowZoom::applyStoredZoom(registry);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
     QApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));
@@ -55,7 +55,6 @@ int main(int argc, char *argv[])
     MixingRandom random;
     ProcessExit exit;
     Platform platform{&dialogs, &clock, &random, &exit};
-    Registry registry;
 
     InstalledFiles::enterUserDataFolder();
     basPrograms::Windows windows;

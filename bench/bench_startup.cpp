@@ -4,11 +4,13 @@
 // child processes, offscreen, with a fresh settings folder each time, in a
 // folder holding the database as vkVocabulary.mdb; each is timed from spawn
 // to exit, and the medians are compared.  A window with one label is timed
-// too, to show what text alone costs.
+// too, to show what text alone costs; and the program once more with the
+// settings an earlier run left (the usual start: nothing to write).
 //   bench_startup --db FILE [--runs N]
 #include "bench/BenchReport.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,15 +31,16 @@ double nowMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-// Runs `program` in `folder` with a fresh settings folder; returns the time
-// from spawn to exit and the CPU time the child spent, or a negative wall
-// time when it failed.
-Timing launch(const QString &program, const QString &folder, const char *argument = nullptr)
+// Runs `program` in `folder` with a fresh settings folder, or with
+// `keptConfig`; returns the time from spawn to exit and the CPU time the
+// child spent, or a negative wall time when it failed.
+Timing launch(const QString &program, const QString &folder, const char *argument = nullptr,
+              const QString &keptConfig = QString())
 {
     QTemporaryDir config;
     const QByteArray path = QFile::encodeName(program);
     const QByteArray where = QFile::encodeName(folder);
-    const QByteArray configPath = QFile::encodeName(config.path());
+    const QByteArray configPath = QFile::encodeName(keptConfig.isEmpty() ? config.path() : keptConfig);
 
     const double started = nowMs();
     const pid_t child = fork();
@@ -108,25 +111,44 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    // Turns about, so a busy moment of the machine hits both alike; the
+    // The settings a first run leaves, dated back before each start as a
+    // file of an earlier day is.
+    QTemporaryDir kept;
+    if (launch(program, folder.path(), nullptr, kept.path()).wall < 0)
+        return 1;
+    const QString keptFile = kept.filePath(QStringLiteral("velko-SOFTWARE/velko-VOCABULARY.reg"));
+    const auto dateBack = [&] {
+        QFile file(keptFile);
+        return file.open(QIODevice::ReadOnly) &&
+               file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime);
+    };
+
+    // Turns about, so a busy moment of the machine hits all alike; the
     // first round only fills the file cache.
-    Timings programTimes, floorTimes, textTimes;
+    Timings programTimes, floorTimes, textTimes, keptTimes;
     for (int r = 0; r <= runs; ++r) {
         const Timing p = launch(program, folder.path());
         const Timing f = launch(floor, folder.path());
         const Timing t = launch(floor, folder.path(), "--text");
-        if (p.wall < 0 || f.wall < 0 || t.wall < 0)
+        if (!dateBack())
+            return 1;
+        const Timing k = launch(program, folder.path(), nullptr, kept.path());
+        if (p.wall < 0 || f.wall < 0 || t.wall < 0 || k.wall < 0)
             return 1;
         if (r > 0) {
             programTimes.add(p);
             floorTimes.add(f);
             textTimes.add(t);
+            keptTimes.add(k);
         }
     }
     const Timing p = programTimes.median();
     const Timing f = floorTimes.median();
     printRow({QStringLiteral("start-up to main window idle (median of %1)").arg(runs), ms(p), ms(f), ratioText(p, f),
-              QStringLiteral("<= 1.5x floor"), yesNo(p.cpu <= 1.5 * f.cpu)});
+              QStringLiteral("<= 1.3x floor"), yesNo(p.cpu <= 1.3 * f.cpu)});
+    const Timing k = keptTimes.median();
+    printRow({QStringLiteral("start-up with an earlier run's settings"), ms(k), ms(f), ratioText(k, f),
+              QStringLiteral("<= 1.3x floor"), yesNo(k.cpu <= 1.3 * f.cpu)});
     // For comparison: the same against a window that shows one line of text.
     const Timing t = textTimes.median();
     printRow({QStringLiteral("start-up against a window with one label"), ms(p), ms(t), ratioText(p, t),

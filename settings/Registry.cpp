@@ -8,12 +8,14 @@
 #include <QStandardPaths>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 using namespace Reg;
@@ -370,6 +372,32 @@ private:
     bool m_unicode = false;
 };
 
+// A file changed less than this long ago may change again without its times
+// moving: they advance in ticks of the file system's clock (a jiffy here,
+// two seconds on a FAT stick).
+constexpr qint64 settlingNs = 2'000'000'000;
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+template <typename Stamp>
+Stamp stampOf(const struct stat &info)
+{
+    Stamp stamp;
+    stamp.device = quint64(info.st_dev);
+    stamp.inode = quint64(info.st_ino);
+    stamp.size = qint64(info.st_size);
+    stamp.modifiedNs = nanoseconds(info.st_mtim);
+    stamp.changedNs = nanoseconds(info.st_ctim);
+    timespec now = {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    // Any later change of the content then moves the modification time.
+    stamp.valid = nanoseconds(now) - stamp.modifiedNs >= settlingNs;
+    return stamp;
+}
+
 // ---- writing the file
 
 void appendHex(QByteArray &out, qsizetype lineStart, const QByteArray &data)
@@ -405,9 +433,19 @@ QString Registry::defaultFilePath()
     return folder + QStringLiteral("/velko-SOFTWARE/velko-VOCABULARY.reg");
 }
 
-long Registry::load(Store &store) const
+Registry::Stamp Registry::currentStamp() const
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(m_filePath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return Stamp();
+    return stampOf<Stamp>(info);
+}
+
+long Registry::load(Store &store, Stamp *stamp)
 {
     store.clear();
+    if (stamp)
+        *stamp = Stamp();
     // Opened without waiting and checked on the open file: a pipe or a
     // device by the file's name must neither block start-up nor be read
     // without end, and what was checked is what is read.
@@ -434,6 +472,7 @@ long Registry::load(Store &store) const
         ::close(fd);
         return ERROR_ACCESS_DENIED;
     }
+    ++m_fileReads;
     // Read what the opened file holds (and one byte more, to notice a file
     // growing meanwhile), not the largest size allowed: that buffer would be
     // 16 MB for every read of a file of a few hundred bytes.
@@ -447,6 +486,10 @@ long Registry::load(Store &store) const
         store.clear();
         return ERROR_BADDB;
     }
+    // Taken from the file that was read, so a replacement that came after
+    // the open is told apart; one that grew meanwhile is read again.
+    if (stamp && qint64(raw.size()) == qint64(info.st_size))
+        *stamp = stampOf<Stamp>(info);
     return ERROR_SUCCESS;
 }
 
@@ -500,9 +543,14 @@ long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition
         path += QLatin1Char('\\') + subKey;
     }
 
+    // Unchanged since the last read: what was read then still holds.
     Store store;
-    if (const long result = load(store); result != ERROR_SUCCESS)
+    Stamp stamp = currentStamp();
+    if (stamp.valid && stamp == m_storeStamp) {
+        store = m_store;
+    } else if (const long result = load(store, &stamp); result != ERROR_SUCCESS) {
         return result;
+    }
     bool exists = false;
     for (const KeyEntry &entry : std::as_const(store)) {
         if (isKeyOf(path, entry.path))
@@ -510,10 +558,13 @@ long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition
     }
     if (!exists) {
         store.append(KeyEntry{path, {}});
+        m_storeStamp = Stamp();
         if (const long result = save(store); result != ERROR_SUCCESS)
             return result;
+        stamp = Stamp();
     }
     m_store = std::move(store);
+    m_storeStamp = stamp;
     *key = m_nextKey++;
     m_open.insert(*key, path);
     if (disposition)
@@ -573,10 +624,24 @@ long Registry::SetValueEx(Key key, const QString &name, quint32 type, const char
     if ((!data && size > 0) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
         return ERROR_INVALID_PARAMETER;
 
-    // Changes made by another instance since the key was opened are kept.
+    const Value value{name, type, normalised(type, QByteArray(data, qsizetype(size)))};
+    // Each option is stored again as start-up restores it.  When the file is
+    // unchanged since it was read and holds the value already, there is
+    // nothing to write (nor to sync to the disk), nor to read again.
+    if (const Stamp stamp = currentStamp(); stamp.valid && stamp == m_storeStamp && holds(m_store, *open, value))
+        return ERROR_SUCCESS;
+
+    // Changes made by another instance since the key was opened are kept:
+    // the file is read again just before it is replaced.
     Store store;
-    if (const long result = load(store); result != ERROR_SUCCESS)
+    Stamp stamp;
+    if (const long result = load(store, &stamp); result != ERROR_SUCCESS)
         return result;
+    if (holds(store, *open, value)) {
+        m_store = std::move(store);
+        m_storeStamp = stamp;
+        return ERROR_SUCCESS;
+    }
     KeyEntry *section = nullptr;
     for (KeyEntry &entry : store) {
         if (sameName(entry.path, *open))
@@ -586,7 +651,6 @@ long Registry::SetValueEx(Key key, const QString &name, quint32 type, const char
         store.append(KeyEntry{*open, {}});
         section = &store.last();
     }
-    Value value{name, type, normalised(type, QByteArray(data, qsizetype(size)))};
     bool replaced = false;
     for (Value &old : section->values) {
         if (sameName(old.name, name)) {
@@ -595,11 +659,31 @@ long Registry::SetValueEx(Key key, const QString &name, quint32 type, const char
         }
     }
     if (!replaced)
-        section->values.append(std::move(value));
+        section->values.append(value);
+    m_storeStamp = Stamp();
     if (const long result = save(store); result != ERROR_SUCCESS)
         return result;
     m_store = std::move(store);
     return ERROR_SUCCESS;
+}
+
+bool Registry::holds(const Store &store, const QString &keyPath, const Value &value)
+{
+    // Only the one value by that name, spelt alike: a write would change
+    // what the file holds otherwise.
+    int named = 0;
+    bool alike = false;
+    for (const KeyEntry &entry : store) {
+        if (!sameName(entry.path, keyPath))
+            continue;
+        for (const Value &old : entry.values) {
+            if (!sameName(old.name, value.name))
+                continue;
+            ++named;
+            alike = old.name == value.name && old.type == value.type && old.data == value.data;
+        }
+    }
+    return named == 1 && alike;
 }
 
 long Registry::CloseKey(Key key)

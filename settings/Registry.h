@@ -18,6 +18,12 @@
 // leaves the old file as it was.  A file that cannot be parsed, and anything
 // by its name that is no regular file, makes every open fail (ERROR_BADDB,
 // ERROR_ACCESS_DENIED) and is never overwritten.
+//
+// Opening a key reads the file only when it has changed since this object
+// last read it (another instance, a hand edit): a start-up that opens the
+// key a dozen times reads and parses it once.  Every write reads the file
+// afresh just before it replaces it, so a change another instance made
+// meanwhile is kept.
 namespace Reg {
 enum : long {
     ERROR_SUCCESS = 0,
@@ -74,6 +80,9 @@ public:
     // A store file larger than this is taken as damaged rather than read.
     static constexpr qint64 MaximumFileSize = 16 * 1024 * 1024;
 
+    // How often this object has read and parsed the file.
+    int fileReads() const { return m_fileReads; }
+
 private:
     struct Value
     {
@@ -87,13 +96,29 @@ private:
         QList<Value> values;
     };
     using Store = QList<KeyEntry>;
+    // Which version of the file was read: a replaced file is another inode,
+    // an edit in place moves the times or the size.
+    struct Stamp
+    {
+        bool valid = false;
+        quint64 device = 0, inode = 0;
+        qint64 size = 0, modifiedNs = 0, changedNs = 0;
+        bool operator==(const Stamp &) const = default;
+    };
 
     // Reads the whole file into `store`; a missing file is an empty store.
-    long load(Store &store) const;
+    // `stamp` is left invalid when the file's times cannot tell a later
+    // change from this version.
+    long load(Store &store, Stamp *stamp = nullptr);
     long save(const Store &store) const;
+    // True when `store` holds `value` under `keyPath` exactly so.
+    static bool holds(const Store &store, const QString &keyPath, const Value &value);
+    Stamp currentStamp() const;
 
     QString m_filePath;
     Store m_store; // as read by the last CreateKeyEx, with this object's changes
+    Stamp m_storeStamp; // the file m_store was read from, while it is unchanged
+    int m_fileReads = 0;
     QHash<Key, QString> m_open; // open handles and their full key paths
     Key m_nextKey = 0x100;
 };

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -58,6 +59,32 @@ void keepScreenshot(QWidget &widget, const QString &name)
         qWarning("could not save %s", qPrintable(file));
 }
 
+// The paints of the splash's status line, progress bar and notice, in order.
+class SplashPaints : public QObject
+{
+public:
+    explicit SplashPaints(frmIntro &intro)
+    {
+        for (const char *name : {"lblStatus", "pbrStatus", "lblCopyright"})
+            intro.findChild<QWidget *>(QLatin1String(name))->installEventFilter(this);
+    }
+    QStringList log;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (auto *line = qobject_cast<QLabel *>(watched); line && line->objectName() == QLatin1String("lblStatus"))
+            log << QStringLiteral("line ") + line->text();
+        else if (auto *bar = qobject_cast<QProgressBar *>(watched))
+            log << QStringLiteral("bar %1").arg(bar->value());
+        else
+            log << QStringLiteral("notice");
+        return false;
+    }
+};
+
 } // namespace
 
 class tst_Startup : public QObject
@@ -76,6 +103,7 @@ private slots:
     void aboutBoxShowsOkOverStatus();
 
     void fullStartUp();
+    void eachStatusIsPainted();
     void onlyTheAboutBoxGoesByEsc();
     void failureInMain_data();
     void failureInMain();
@@ -336,6 +364,40 @@ void tst_Startup::fullStartUp()
             tabs->setCurrentIndex(tab);
             keepScreenshot(global, QStringLiteral("main-tab%1").arg(tab));
         }
+    }
+}
+
+// Each status reaches the screen before start-up goes on, and only what
+// changed is painted again: not the notice, not an unchanged bar.
+void tst_Startup::eachStatusIsPainted()
+{
+    Run run;
+    std::unique_ptr<SplashPaints> paints;
+    QList<Status> statuses;
+    QList<qsizetype> paintedSince; // where in the paint log each status began
+    run.onStatus = [&](const Status &now) {
+        if (!paints)
+            paints = std::make_unique<SplashPaints>(*run.windows.intro);
+        statuses << now;
+        paintedSince << paints->log.size();
+    };
+    startUp(run);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(paints);
+
+    QCOMPARE(paints->log.count(QStringLiteral("notice")), 1);
+    paintedSince << paints->log.size();
+    for (qsizetype i = 0; i < statuses.size(); ++i) {
+        const QStringList painted = paints->log.mid(paintedSince.at(i), paintedSince.at(i + 1) - paintedSince.at(i));
+        const Status &now = statuses.at(i);
+        const bool newText = i == 0 || statuses.at(i - 1).text != now.text;
+        const bool newValue = i == 0 || statuses.at(i - 1).value != now.value;
+        const QString why = QStringLiteral("status %1 (\"%2\"), painted: %3").arg(i).arg(now.text, painted.join(u'|'));
+        QVERIFY2(painted.count(QStringLiteral("line ") + now.text) == (newText ? 1 : 0), qPrintable(why));
+        QVERIFY2(painted.count(QStringLiteral("bar %1").arg(now.value)) == (newValue ? 1 : 0), qPrintable(why));
+        QVERIFY2(painted.filter(QRegularExpression(QStringLiteral("^(line|bar) "))).size() == int(newText) + int(newValue),
+                 qPrintable(why));
     }
 }
 

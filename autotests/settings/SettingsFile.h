@@ -5,6 +5,7 @@
 #include "common/TestEnvironment.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +24,17 @@ inline void writeSettingsFile(const TestEnvironment &env, const QByteArray &cont
     QFile file(env.settingsFile());
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
         qFatal("cannot write the settings file");
+}
+
+// Dates the settings file back, an hour unless told, as a file from an
+// earlier run is: a file changed just now may change again without its times
+// moving, so the store reads such a file at every open.
+inline void dateSettingsBack(const TestEnvironment &env,
+                             const QDateTime &when = QDateTime::currentDateTime().addSecs(-3600))
+{
+    QFile file(env.settingsFile());
+    if (!file.open(QIODevice::ReadOnly) || !file.setFileTime(when, QFileDevice::FileModificationTime))
+        qFatal("cannot date the settings file back");
 }
 
 // A store holding the settings key with `valueLines` ("\"Sort\"=dword:00000001\n"...).

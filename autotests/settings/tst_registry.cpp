@@ -60,6 +60,26 @@ long store(const QString &name, quint32 type, const QByteArray &data)
     return result;
 }
 
+QDateTime modified(const TestEnvironment &env)
+{
+    return QFileInfo(env.settingsFile()).fileTime(QFileDevice::FileModificationTime);
+}
+
+// The "Sort" value as `registry` reads it through an open of the key: the
+// number, -1 when there is none, or minus the error of the open.
+qint32 sortAsRead(Registry &registry)
+{
+    Registry::Key key = 0;
+    if (const long result = registry.CreateKeyEx(settingsKey(), &key, nullptr); result != ERROR_SUCCESS)
+        return -qint32(result);
+    quint32 number = 0;
+    quint32 size = sizeof number;
+    const long result = registry.QueryValueEx(key, QStringLiteral("Sort"), nullptr, reinterpret_cast<char *>(&number),
+                                              &size);
+    registry.CloseKey(key);
+    return result == ERROR_SUCCESS ? qint32(number) : -1;
+}
+
 } // namespace
 
 class TestRegistry : public QObject
@@ -86,6 +106,12 @@ private slots:
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
     void hugeValueIsReplacedByTheDefault();
+    void unchangedFileIsReadOnce_data();
+    void unchangedFileIsReadOnce();
+    void changeMadeMeanwhileIsRead_data();
+    void changeMadeMeanwhileIsRead();
+    void storingWhatTheFileHoldsLeavesIt_data();
+    void storingWhatTheFileHoldsLeavesIt();
 
     void firstRunWritesTheNumericDefaults();
     void numberIsReadFromWhateverFitsInFourBytes_data();
@@ -546,6 +572,113 @@ void TestRegistry::hugeValueIsReplacedByTheDefault()
     QCOMPARE(basRegistry::GetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Identical"), 0), 1);
     QCOMPARE(settingsValueLines(env),
              (QList<QByteArray>{"\"Sort\"=dword:00000002", "\"Identical\"=dword:00000001"}));
+}
+
+void TestRegistry::unchangedFileIsReadOnce_data()
+{
+    QTest::addColumn<bool>("earlierRun");
+    QTest::addColumn<int>("reads");
+    QTest::addRow("file of an earlier run") << true << 1;
+    QTest::addRow("file written just now") << false << 3;
+}
+
+void TestRegistry::unchangedFileIsReadOnce()
+{
+    QFETCH(bool, earlierRun);
+    QFETCH(int, reads);
+    TestEnvironment env;
+    writeSettingsKey(env, "\"Sort\"=dword:00000002\n");
+    if (earlierRun)
+        dateSettingsBack(env);
+    Registry registry;
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(sortAsRead(registry), 2);
+    QCOMPARE(registry.fileReads(), reads);
+}
+
+// One instance has read the file; then it changes.  The next open reads the
+// change, and a write of this instance keeps it.
+void TestRegistry::changeMadeMeanwhileIsRead_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<qint32>("sortAfter"); // -1: none; below: minus the error
+    QTest::addRow("another instance stores a value") << "store" << 7;
+    QTest::addRow("edited in place, same size") << "edit" << 7;
+    // The change time still moves.
+    QTest::addRow("edited in place, same size and time") << "edit, same time" << 7;
+    QTest::addRow("replaced by a damaged file") << "damage" << -qint32(ERROR_BADDB);
+    QTest::addRow("removed") << "remove" << -1;
+}
+
+void TestRegistry::changeMadeMeanwhileIsRead()
+{
+    QFETCH(QString, change);
+    QFETCH(qint32, sortAfter);
+    TestEnvironment env;
+    writeSettingsKey(env, "\"Sort\"=dword:00000002\n");
+    dateSettingsBack(env);
+    const QDateTime before = modified(env);
+    Registry registry;
+    QCOMPARE(sortAsRead(registry), 2);
+
+    if (change == QLatin1String("store")) {
+        QCOMPARE(store(QStringLiteral("Sort"), REG_DWORD, dword(7)), ERROR_SUCCESS);
+    } else if (change.startsWith(QLatin1String("edit"))) {
+        writeSettingsKey(env, "\"Sort\"=dword:00000007\n");
+        if (change.endsWith(QLatin1String("same time")))
+            dateSettingsBack(env, before);
+    } else if (change == QLatin1String("damage")) {
+        writeSettingsKey(env, "\"Sort\"=dword:0000000g\n");
+    } else {
+        QVERIFY(QFile::remove(env.settingsFile()));
+    }
+    QCOMPARE(sortAsRead(registry), sortAfter);
+
+    if (sortAfter < -1)
+        return;
+    Registry::Key key = 0;
+    QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, nullptr), ERROR_SUCCESS);
+    QCOMPARE(registry.SetValueEx(key, QStringLiteral("Identical"), REG_DWORD, dword(1).constData(), 4), ERROR_SUCCESS);
+    registry.CloseKey(key);
+    Registry fresh;
+    QCOMPARE(sortAsRead(fresh), sortAfter);
+    QCOMPARE(readBack(QStringLiteral("Identical")).data, dword(1));
+}
+
+// Start-up stores each option again as it restores it: a value the file
+// already holds is not written (nor synced to the disk) again.
+void TestRegistry::storingWhatTheFileHoldsLeavesIt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<bool>("rewritten");
+    QTest::addRow("the same number") << "Sort" << quint32(REG_DWORD) << dword(1) << false;
+    QTest::addRow("another number") << "Sort" << quint32(REG_DWORD) << dword(2) << true;
+    QTest::addRow("the same bytes as another type") << "Sort" << quint32(REG_BINARY) << dword(1) << true;
+    QTest::addRow("the name in other letters") << "SORT" << quint32(REG_DWORD) << dword(1) << true;
+    QTest::addRow("the same text") << "Database" << quint32(REG_SZ) << QByteArray("/x.mdb") << false;
+    QTest::addRow("the same text with its NUL") << "Database" << quint32(REG_SZ) << QByteArray("/x.mdb", 7) << false;
+    QTest::addRow("a new value") << "Identical" << quint32(REG_DWORD) << dword(0) << true;
+}
+
+void TestRegistry::storingWhatTheFileHoldsLeavesIt()
+{
+    QFETCH(QString, name);
+    QFETCH(quint32, type);
+    QFETCH(QByteArray, data);
+    QFETCH(bool, rewritten);
+    TestEnvironment env;
+    const QByteArray handEdited = "REGEDIT4\n; kept by hand\n" + settingsSection +
+                                  "\n\"Sort\"=dword:00000001\n\"Database\"=\"/x.mdb\"\n";
+    writeSettingsFile(env, handEdited);
+    dateSettingsBack(env);
+    const QDateTime before = modified(env);
+
+    QCOMPARE(store(name, type, data), ERROR_SUCCESS);
+    QCOMPARE(readSettings(env) != handEdited, rewritten);
+    QCOMPARE(modified(env) != before, rewritten);
+    QCOMPARE(readBack(name).type, type);
 }
 
 void TestRegistry::firstRunWritesTheNumericDefaults()

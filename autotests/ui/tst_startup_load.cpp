@@ -4,12 +4,14 @@
 #include "common/FullDisk.h"
 #include "common/PipeWatchdog.h"
 #include "common/TestEnvironment.h"
+#include "settings/SettingsFile.h"
 
 #include "app/Messages.h"
 #include "app/frmIntro.h"
 #include "app/gui_Main.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
+#include "settings/WindowZoom.h"
 #include "settings/basRegistry.h"
 #include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"
@@ -86,6 +88,8 @@ private slots:
     void storedOptionsRestored_data();
     void storedOptionsRestored();
     void unloadEndsTheProgram();
+    void settingsAreReadOncePerStart_data();
+    void settingsAreReadOncePerStart();
 };
 
 void tst_StartupLoad::firstStartCopiesTheTemplate()
@@ -497,6 +501,43 @@ void tst_StartupLoad::unloadEndsTheProgram()
     window.form().mnuCategoryExit->trigger();
     QCOMPARE(env.exit.ended, 1);
     QVERIFY(!window.dbVocabulary()->isOpen());
+}
+
+void tst_StartupLoad::settingsAreReadOncePerStart_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addRow("options as the controls start") << QByteArray(
+        "\"Sort\"=dword:00000000\n\"Identical\"=dword:00000000\n\"TabsStyle\"=dword:00000001\n");
+    // Each control that changes stores its value again.
+    QTest::addRow("options the controls change for")
+        << QByteArray("\"Sort\"=dword:00000001\n\"Identical\"=dword:00000001\n\"TabsStyle\"=dword:00000000\n"
+                      "\"Direction\"=dword:00000002\n\"ResumeProgress\"=dword:00000001\n\"Zoom\"=dword:0000007d\n");
+}
+
+// A start with the settings of an earlier run: the zoom before the
+// application object, then the main window's load, on one store.
+void tst_StartupLoad::settingsAreReadOncePerStart()
+{
+    QFETCH(QByteArray, options);
+    TestEnvironment env;
+    env.makeDatabase();
+    const QByteArray content = "REGEDIT4\n\n" + settingsSection + "\n\"Database\"=\"" +
+                               env.path(QStringLiteral("vkVocabulary.mdb")).toUtf8() + "\"\n" + options;
+    writeSettingsFile(env, content);
+    dateSettingsBack(env);
+    const QDateTime written = QFileInfo(env.settingsFile()).lastModified();
+
+    Registry registry;
+    WindowZoom::storedPercent(registry);
+    frmIntro intro(env.platform);
+    frmGlobal window(env.platform, registry, intro);
+    window.Form_Load();
+
+    QVERIFY(window.dbVocabulary() && window.dbVocabulary()->isOpen());
+    QCOMPARE(registry.fileReads(), 1);
+    QCOMPARE(readSettings(env), content);
+    QCOMPARE(QFileInfo(env.settingsFile()).lastModified(), written);
+    QVERIFY(env.dialogs.boxes.isEmpty());
 }
 
 QTEST_MAIN(tst_StartupLoad)
