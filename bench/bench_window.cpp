@@ -4,6 +4,7 @@
 //   bench_window categories --db FILE [--repeat N]
 //   bench_window refresh    --db FILE [--repeat N]
 //   bench_window memory     --db FILE [--answers N]
+//   bench_window gridmemory --db FILE
 // Each prints its rows of the result table ("ROW|..."); wall times are
 // medians, as the machine may be busy with other work.
 #include "bench/BenchSupport.h"
@@ -445,6 +446,33 @@ int memory(const Options &options)
     return 0;
 }
 
+// The first category on show, read to its end and its last row reached:
+// the peak memory of the process.  The file's keys are filled beforehand, as
+// after any earlier start.
+int gridMemory(const Options &options)
+{
+    Database::open(options.db);
+    const double before = peakMemoryMB();
+    BenchWindow bench(options.db);
+    frmGlobal &w = bench.w();
+    WordGrid *grid = w.form().grdWords;
+    QTreeWidgetItem *node = bench.firstCategoryNode();
+    if (!node)
+        qFatal("the database has no category");
+    w.RefreshWords(node);
+    bench.settle();
+    longestPass(2000);
+    grid->setFocus();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::sendEvent(grid, &press);
+    bench.settle();
+    const double peak = peakMemoryMB();
+    printRow({QStringLiteral("peak memory, %1 words on show, last row reached").arg(count(grid->model()->rowCount() - 1)),
+              QStringLiteral("%1 MB").arg(peak, 0, 'f', 1), QStringLiteral("%1 MB").arg(before, 0, 'f', 1),
+              QStringLiteral("-"), QStringLiteral("< 45 MiB (47.2 MB)"), yesNo(peak < 47.2)});
+    return 0;
+}
+
 int run(const Options &options);
 } // namespace
 
@@ -479,6 +507,8 @@ int run(const Options &options)
         return refreshWords(options);
     if (options.mode == QLatin1String("memory"))
         return memory(options);
+    if (options.mode == QLatin1String("gridmemory"))
+        return gridMemory(options);
     usage("unknown mode");
 }
 } // namespace

@@ -77,6 +77,7 @@ run "$bin/bench_window" teststart --db "$data/vocabulary.mdb" --sizes "$categori
 run "$bin/bench_window" answer --db "$data/lessons.mdb" --answers "$answers"
 run "$bin/bench_window" categories --db "$data/vocabulary.mdb" --repeat "$((repeat * 2 + 1))"
 run "$bin/bench_window" refresh --db "$data/onecategory.mdb" --repeat "$repeat"
+run "$bin/bench_window" gridmemory --db "$data/onecategory.mdb"
 run "$bin/bench_window" memory --db "$data/lessons.mdb" --answers "$((answers / 10 + 1))"
 run "$bin/bench_interop" --db "$data/vocabulary.mdb" --template "$build/vkVocabulary.tem" --runs "$((repeat / 2 + 1))"
 
