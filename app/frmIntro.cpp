@@ -5,8 +5,6 @@
 #include "ui/WidgetResources.h"
 #include "ui_frmIntro.h"
 
-#include <cmath>
-
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
