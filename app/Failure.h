@@ -13,6 +13,13 @@ public:
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return m_utf8.constData(); }
 
+    // A record set or control used before it was set up, in the words the
+    // error dialog has always shown for it.
+    static Failure objectNotSet()
+    {
+        return Failure(QStringLiteral("Object variable or With block variable not set"));
+    }
+
 private:
     QString m_message;
     QByteArray m_utf8;

@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "db/basProgramsDb.h"
+#include "ui/ControlTag.h"
 #include "ui/MousePointer.h"
 #include "ui_frmCategory.h"
 
@@ -15,7 +16,6 @@
 #include <QShowEvent>
 
 namespace {
-const char *const tagProperty = "Tag";
 
 // A record set that failed to open and was passed over is used like an unset
 // object variable.

@@ -26,13 +26,11 @@
 
 namespace {
 
-const QString objectNotSet = QStringLiteral("Object variable or With block variable not set");
-
 template <typename T>
 T &need(T *object)
 {
     if (!object)
-        throw Failure(objectNotSet);
+        throw Failure::objectNotSet();
     return *object;
 }
 

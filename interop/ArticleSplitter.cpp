@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-namespace {
-
-bool elided(const QString &article)
+bool ArticleSplitter::joinsWithoutBlank(const QString &article)
 {
     return article.endsWith(QLatin1Char('\'')) || article.endsWith(QChar(0x2019));
 }
-
-} // namespace
 
 void ArticleSplitter::addArticles(const QStringList &articles)
 {
@@ -30,7 +26,7 @@ ArticleSplitter::Split ArticleSplitter::split(const QString &foreign) const
         if (!foreign.startsWith(article, Qt::CaseInsensitive))
             continue;
         const qsizetype length = article.size();
-        if (elided(article)) {
+        if (joinsWithoutBlank(article)) {
             const QString word = foreign.mid(length).trimmed();
             if (!word.isEmpty())
                 return {foreign.left(length), word};

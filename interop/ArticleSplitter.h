@@ -22,6 +22,9 @@ public:
     };
     Split split(const QString &foreign) const;
 
+    // An elided article ("l'") is written against its word, without a blank.
+    static bool joinsWithoutBlank(const QString &article);
+
 private:
     QStringList m_articles; // longest first, so "die" is tried before "di"
 };

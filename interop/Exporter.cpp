@@ -1,5 +1,7 @@
 #include "interop/Exporter.h"
 
+#include "interop/ArticleSplitter.h"
+
 #include "app/Failure.h"
 #include "interop/KnownLanguages.h"
 #include "interop/SqliteAccess.h"
@@ -72,11 +74,6 @@ void openFile(QSaveFile &file, const QString &path)
 {
     if (!file.open(QIODevice::WriteOnly))
         throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-}
-
-bool elided(const QString &article)
-{
-    return article.endsWith(QLatin1Char('\'')) || article.endsWith(QChar(0x2019));
 }
 
 // The definite articles to declare: the language's own when this program
@@ -238,7 +235,7 @@ int exportKvtml(Database &db, const QString &path, const ExportSelection &select
         xml.writeAttribute(QStringLiteral("id"), QStringLiteral("1"));
         QString text = row.foreign;
         if (!row.article.isEmpty())
-            text = elided(row.article) ? row.article + row.foreign : row.article + QLatin1Char(' ') + row.foreign;
+            text = ArticleSplitter::joinsWithoutBlank(row.article) ? row.article + row.foreign : row.article + QLatin1Char(' ') + row.foreign;
         xml.writeTextElement(QStringLiteral("text"), text);
         xml.writeEndElement();
         xml.writeEndElement();

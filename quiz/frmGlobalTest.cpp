@@ -6,6 +6,7 @@
 #include "db/Database.h"
 #include "progress/Direction.h"
 #include "quiz/AnswerCheck.h"
+#include "ui/ControlTag.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
 #include "ui/TypingHelp.h"
@@ -19,7 +20,6 @@
 using basPrograms::ResStrings;
 
 namespace {
-const char *const tagProperty = "Tag";
 
 // The word on show, as txtWordEnglish's tag holds it.
 qint32 tagIndex(const QWidget *box)

@@ -6,6 +6,7 @@
 #include "categories/NodeKeys.h"
 #include "quiz/SpecialCharacters.h"
 #include "ui/CharacterRow.h"
+#include "ui/ControlTag.h"
 #include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"
 #include "words/CharacterDelegate.h"
@@ -119,7 +120,7 @@ void TypingHelp::cmdWasRight_Click()
     Ui::frmGlobal &ui = m_window.form();
     Dialogs &dialogs = *m_window.platform().dialogs;
     bool ok = false;
-    const qint32 onShow = ui.txtWordEnglish->property("Tag").toString().toInt(&ok);
+    const qint32 onShow = ui.txtWordEnglish->property(tagProperty).toString().toInt(&ok);
     bool sameWord = true;
     QString judgedAnswer;
     try {

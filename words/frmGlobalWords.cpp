@@ -27,7 +27,6 @@
 
 namespace {
 
-const QString objectNotSet = QStringLiteral("Object variable or With block variable not set");
 
 // A category node's ID as the word statements take it: the key's number
 // written back as plain digits, without the blank.
@@ -53,7 +52,7 @@ void requireCategory(frmGlobal &w, const QVariant &category)
 {
     Database *db = w.dbVocabulary();
     if (!db)
-        throw Failure(objectNotSet);
+        throw Failure::objectNotSet();
     bool found = false;
     if (!category.isNull()) {
         auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM Categories WHERE ID = ?"), Db::dbOpenSnapshot,
@@ -250,7 +249,7 @@ void frmGlobal::CheckIdenticalEntries()
     std::unique_ptr<Recordset> found;
     auto rows = [&]() -> Recordset & {
         if (!found)
-            throw Failure(objectNotSet);
+            throw Failure::objectNotSet();
         return *found;
     };
 
@@ -258,7 +257,7 @@ void frmGlobal::CheckIdenticalEntries()
     on([&] { idText = NodeKeys::idText(nodeKey(selectedNode())); });
     on([&] {
         if (!m_dbVocabulary)
-            throw Failure(objectNotSet);
+            throw Failure::objectNotSet();
         found = m_dbVocabulary->OpenRecordset(Statements::identicalEntries(idText), Db::dbOpenSnapshot);
     });
     if (on.condition([&] { return !rows().EOF_(); })) {
