@@ -57,20 +57,14 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 2' INT TERM
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 50); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.2
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
+. "$here/lib/xvfb.sh"
+start_xvfb "$work" || fail "Xvfb did not start"
 
 # A session bus of its own; the accessibility bus starts on it on demand.
 # Qt shows itself on that bus only when asked, as a desktop asks when a
 # screen reader runs.
 export WORK="$work" PROGRAM="$program" HERE="$here"
-export DISPLAY=:$(head -n 1 "$work/display")
+export DISPLAY="$display"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
 unset WAYLAND_DISPLAY
 timeout -k 5 "$timeout" dbus-run-session -- bash -c '

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Builds velko-VOCABULARY and runs every test: the unit and window tests
-# (offscreen), the benchmarks once on small data, and the program itself
-# in a real X window under Xvfb, installed as a user's desktop sees it; then
-# the same tests again in a second build under AddressSanitizer and
-# UndefinedBehaviorSanitizer (skipped with VELKO_SKIP_SANITIZE=1).  Each
-# phase prints how long it took.  A run with nothing changed since the last
-# passing one only says so (VELKO_RERUN=1 runs everything again).
+# Builds velko-VOCABULARY and runs every test: the program itself in a real
+# X window under Xvfb, installed as a user's desktop sees it, and walked by
+# keyboard as a screen reader hears it; the benchmarks once on small data;
+# and the unit and window tests (offscreen), in a second build under
+# AddressSanitizer and UndefinedBehaviorSanitizer.  The tests are built and
+# run once, in the checked build: building them twice would double the time
+# a run takes for checks the checked build already makes.
+# VELKO_SKIP_SANITIZE=1 builds and runs them in the normal build instead.
+# Each phase prints how long it took.  A run with nothing changed since the
+# last passing one only says so (VELKO_RERUN=1 runs everything again).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELKO_BUILD_DIR:-$top/build}"
@@ -41,11 +44,17 @@ if [ -n "$seen" ] && [ "${VELKO_RERUN:-0}" != 1 ] && [ -f "$passed" ] && [ "$(ca
   exit 0
 fi
 rm -f "$passed"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+sanitize=1
+[ "${VELKO_SKIP_SANITIZE:-0}" = 1 ] && sanitize=0
+tests=ON
+[ $sanitize = 1 ] && tests=OFF
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_BUILD_TESTS=$tests >/dev/null
 cmake --build "$build" -j "$jobs"
 phase "build"
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
-phase "tests"
+if [ $sanitize = 0 ]; then
+  QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
+  phase "tests"
+fi
 "$top/scripts/bench.sh" --small --build-dir "$build"
 phase "benchmarks on small data"
 if [ -x "$top/scripts/window-check.sh" ]; then
@@ -60,7 +69,7 @@ if [ -x "$top/scripts/a11y-check.sh" ]; then
   "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
   phase "screen-reader check"
 fi
-if [ "${VELKO_SKIP_SANITIZE:-0}" != 1 ]; then
+if [ $sanitize = 1 ]; then
   "$top/scripts/sanitize.sh"
   phase "sanitizer build and tests"
 fi

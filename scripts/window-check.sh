@@ -61,16 +61,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 2' INT TERM
 
-# Xvfb picks a free display itself and writes its number to fd 3.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 1 50); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.2
-done
-[ -s "$work/display" ] || { cat "$work/xvfb.log" >&2; fail "Xvfb did not start"; }
-display=:$(head -n 1 "$work/display")
+. "$(dirname "$0")/lib/xvfb.sh"
+start_xvfb "$work" || fail "Xvfb did not start"
 
 (
     cd "$start_in" &&

@@ -377,7 +377,7 @@ private:
 // two seconds on a FAT stick).
 constexpr qint64 settlingNs = 2'000'000'000;
 
-qint64 nanoseconds(const timespec &time)
+qint64 nanosecondsOf(const timespec &time)
 {
     return qint64(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
@@ -389,12 +389,12 @@ Stamp stampOf(const struct stat &info)
     stamp.device = quint64(info.st_dev);
     stamp.inode = quint64(info.st_ino);
     stamp.size = qint64(info.st_size);
-    stamp.modifiedNs = nanoseconds(info.st_mtim);
-    stamp.changedNs = nanoseconds(info.st_ctim);
+    stamp.modifiedNs = nanosecondsOf(info.st_mtim);
+    stamp.changedNs = nanosecondsOf(info.st_ctim);
     timespec now = {};
     ::clock_gettime(CLOCK_REALTIME, &now);
     // Any later change of the content then moves the modification time.
-    stamp.valid = nanoseconds(now) - stamp.modifiedNs >= settlingNs;
+    stamp.valid = nanosecondsOf(now) - stamp.modifiedNs >= settlingNs;
     return stamp;
 }
 
