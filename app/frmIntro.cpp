@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleFactory>
 
+#include <cmath>
+
 frmIntro::frmIntro(Platform &platform, QWidget *parent)
     // A borderless tool window stays out of the task bar.  (A splash-screen
     // window would do too, but Qt cannot show one modally: the About box
@@ -22,10 +24,16 @@ frmIntro::frmIntro(Platform &platform, QWidget *parent)
     ui->setupUi(this);
     // Without Times New Roman the desktop's stand-in may be wider; the name
     // must not be cut off by the notice beside it.
+    // Each size tried loads a font of its own: the first guess is the size
+    // the measured width scales to, then half points down as needed.
     QFont nameFont = ui->Label1->font();
-    while (nameFont.pointSizeF() > 8
-           && QFontMetrics(nameFont).horizontalAdvance(ui->Label1->text()) > ui->Label1->contentsRect().width())
-        nameFont.setPointSizeF(nameFont.pointSizeF() - 0.5);
+    const QString name = ui->Label1->text();
+    const int room = ui->Label1->contentsRect().width();
+    if (const int wide = QFontMetrics(nameFont).horizontalAdvance(name); wide > room) {
+        nameFont.setPointSizeF(qMax(8.0, std::floor(2 * nameFont.pointSizeF() * room / wide) / 2));
+        while (nameFont.pointSizeF() > 8 && QFontMetrics(nameFont).horizontalAdvance(name) > room)
+            nameFont.setPointSizeF(nameFont.pointSizeF() - 0.5);
+    }
     ui->Label1->setFont(nameFont);
     ui->lblCopyright->setText(basPrograms::ResStrings(*platform.dialogs, 1));
     ui->cmdOk->setVisible(false);

@@ -543,19 +543,22 @@ long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition
         path += QLatin1Char('\\') + subKey;
     }
 
-    // Unchanged since the last read: what was read then still holds.
+    const auto hasKey = [&path](const Store &store) {
+        return std::any_of(store.cbegin(), store.cend(),
+                           [&](const KeyEntry &entry) { return isKeyOf(path, entry.path); });
+    };
+    // Unchanged since the last read: what was read then still holds.  A key
+    // that must be made is written into what the file holds just now.
     Store store;
     Stamp stamp = currentStamp();
-    if (stamp.valid && stamp == m_storeStamp) {
+    const bool remembered = stamp.valid && stamp == m_storeStamp;
+    if (remembered)
         store = m_store;
-    } else if (const long result = load(store, &stamp); result != ERROR_SUCCESS) {
-        return result;
+    if (!remembered || !hasKey(store)) {
+        if (const long result = load(store, &stamp); result != ERROR_SUCCESS)
+            return result;
     }
-    bool exists = false;
-    for (const KeyEntry &entry : std::as_const(store)) {
-        if (isKeyOf(path, entry.path))
-            exists = true;
-    }
+    const bool exists = hasKey(store);
     if (!exists) {
         store.append(KeyEntry{path, {}});
         m_storeStamp = Stamp();

@@ -396,8 +396,8 @@ void tst_Startup::eachStatusIsPainted()
         const QString why = QStringLiteral("status %1 (\"%2\"), painted: %3").arg(i).arg(now.text, painted.join(u'|'));
         QVERIFY2(painted.count(QStringLiteral("line ") + now.text) == (newText ? 1 : 0), qPrintable(why));
         QVERIFY2(painted.count(QStringLiteral("bar %1").arg(now.value)) == (newValue ? 1 : 0), qPrintable(why));
-        QVERIFY2(painted.filter(QRegularExpression(QStringLiteral("^(line|bar) "))).size() == int(newText) + int(newValue),
-                 qPrintable(why));
+        const qsizetype changes = painted.filter(QRegularExpression(QStringLiteral("^(line|bar) "))).size();
+        QVERIFY2(changes == int(newText) + int(newValue), qPrintable(why));
     }
 }
 
