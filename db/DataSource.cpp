@@ -45,12 +45,26 @@ WordsModel::WordsModel(QObject *parent, const QSqlDatabase &db) : QSqlTableModel
     m_idleRead.setSingleShot(true);
     m_idleRead.setInterval(idleReadDelayMs);
     connect(&m_idleRead, &QTimer::timeout, this, &WordsModel::readSlice);
+    m_letGo.setSingleShot(true);
+    m_letGo.setInterval(letGoDelayMs);
+    connect(&m_letGo, &QTimer::timeout, this, [this] { m_shownBefore.reset(); });
 }
 
 bool WordsModel::select()
 {
     m_idleRead.stop();
-    if (!keepCacheUnless(QSqlTableModel::select(), database()))
+    // The rows shown before: freeing a large category's cached rows takes
+    // longer than reading the new first rows, so it waits until those are
+    // on screen.  Their statement ends now, giving the file's lock back.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    std::optional<QSqlQuery> previous = query();
+    QT_WARNING_POP
+    const bool selected = QSqlTableModel::select();
+    previous->finish();
+    m_shownBefore = std::move(previous);
+    m_letGo.start();
+    if (!keepCacheUnless(selected, database()))
         return false;
     // The first rows are on show at once; the rest waits for a pause.
     m_readUpTo = rowCount();

@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QSqlTableModel>
 #include <QString>
+#include <QSqlQuery>
 #include <QTimer>
+
+#include <optional>
 #include <memory>
 
 class Database;
@@ -33,7 +36,9 @@ public:
     // The pause after a select before the rest is read.
     static constexpr int idleReadDelayMs = 250;
     // Rows read per slice: a few milliseconds' work.
-    static constexpr int idleReadRows = 4000;
+    static constexpr int idleReadRows = 1500;
+    // The pause after a select before the rows shown before are freed.
+    static constexpr int letGoDelayMs = 100;
 
 protected:
     // The record source, narrowed by filter() when Qt re-reads a single row.
@@ -49,6 +54,8 @@ private:
 
     QString m_recordSource;
     QTimer m_idleRead;
+    std::optional<QSqlQuery> m_shownBefore; // freed by m_letGo
+    QTimer m_letGo;
     int m_readUpTo = 0; // rows known to be in Qt's cache
 };
 

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -155,6 +156,44 @@ private slots:
         QVERIFY(model.rowCount() < 100000);
         QVERIFY(model.canFetchMore());
         QCOMPARE(model.index(0, model.record().indexOf("WordEnglish")).data().toString(), "word 000000");
+    }
+
+    // Another category shown while the first is only partly read: the first
+    // one's statement must end with the switch, or its lock would keep
+    // another program from saving until the old rows are freed.
+    void switchingCategoriesGivesTheLockBack()
+    {
+        const QString path = m_env->makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint64 german = addLanguage(*db, "German");
+            const qint64 big = addCategory(*db, "Big", german);
+            addCategory(*db, "Small", german);
+            db->Execute("BEGIN");
+            for (int i = 0; i < 5000; ++i)
+                addWord(*db, big, QString("word %1").arg(i), QVariant(), "x");
+            db->Execute("COMMIT");
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(path);
+        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
+        datWords.Refresh();
+        QVERIFY(datWords.model()->canFetchMore());
+        datWords.setRecordSource(Statements::wordsOfCategory("2", 0));
+        datWords.Refresh();
+
+        bool saved = false;
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+            other.setDatabaseName(path);
+            other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+            QVERIFY(other.open());
+            QSqlQuery write(other);
+            saved = write.exec("BEGIN EXCLUSIVE") && write.exec("COMMIT");
+        }
+        QSqlDatabase::removeDatabase("other");
+        QVERIFY(saved);
+        QCOMPARE(datWords.model()->rowCount(), 0);
     }
 
     // A saved grid row is read back through the record source narrowed to
