@@ -343,8 +343,8 @@ void tst_loadtestwords::batchesSeeOneMomentOfTheFile()
     struct Intruder
     {
         sqlite3 *other = nullptr;
-        qint32 from = 0;
-        qint32 to = 0;
+        qint64 from = 0;
+        qint64 to = 0;
         int statements = 0;
         int moved = -1; // SQLite's result of the move
     } intruder{nullptr, ids.last(), ids.first()};
