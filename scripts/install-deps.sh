@@ -16,7 +16,8 @@ packages=(
   desktop-file-utils appstream groff-base
   at-spi2-core python3-pyatspi dbus
 )
-if [ "${VELKO_FUZZ:-0}" = 1 ]; then
+# clang and its sanitizer runtimes: the sanitizer build and the fuzz targets.
+if [ "${VELKO_CLANG:-0}" = 1 ] || [ "${VELKO_FUZZ:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
 fi
 if [ "${VELKO_PACKAGE:-0}" = 1 ]; then

@@ -14,11 +14,16 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELKO_ASAN_BUILD_DIR:-$top/build-asan}"
 jobs=$(nproc)
 
+VELKO_CLANG=1 "$top/scripts/install-deps.sh"
+
 # Debug with -O1 and line tables only (-g1, enough for the reports' file and
 # line): the sanitizers' checks need no full optimisation, and -O0
-# would make the window tests several times slower.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" \
-  -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF >/dev/null
+# would make the window tests several times slower.  Built with clang: every
+# test program pulls in most of Qt, and clang's precompiled headers are read
+# only as far as a file uses them, where g++ loads all of them for each
+# file; the tests compile in half the time.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF >/dev/null
 started=$SECONDS
 cmake --build "$build" -j "$jobs"
 echo "== sanitizer build took $((SECONDS - started)) s"

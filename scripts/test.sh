@@ -20,7 +20,9 @@ phase() {
   phase_start=$SECONDS
 }
 
-"$top/scripts/install-deps.sh"
+sanitize=1
+[ "${VELKO_SKIP_SANITIZE:-0}" = 1 ] && sanitize=0
+VELKO_CLANG=$sanitize "$top/scripts/install-deps.sh"
 phase "install"
 
 # What the last passing run saw: the commit, every change and new file in the
@@ -44,8 +46,6 @@ if [ -n "$seen" ] && [ "${VELKO_RERUN:-0}" != 1 ] && [ -f "$passed" ] && [ "$(ca
   exit 0
 fi
 rm -f "$passed"
-sanitize=1
-[ "${VELKO_SKIP_SANITIZE:-0}" = 1 ] && sanitize=0
 tests=ON
 [ $sanitize = 1 ] && tests=OFF
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_BUILD_TESTS=$tests >/dev/null

@@ -262,16 +262,16 @@ void tst_answerlog::replay_data()
         wrongCase{Grade::WrongCase, false}, article{Grade::WrongArticle, false};
     // Worked by hand: start at 1, multiply, never above 1.
     QTest::addRow("never asked") << QVector<Progress::Verdict>{} << 1.0f;
-    QTest::addRow("right stays at 1") << QVector{right, right} << 1.0f;
-    QTest::addRow("wrong halves") << QVector{wrong} << 0.5f;
-    QTest::addRow("wrong twice") << QVector{wrong, wrong} << 0.25f;
-    QTest::addRow("wrong then right") << QVector{wrong, right} << 0.75f;
-    QTest::addRow("right then wrong") << QVector{right, wrong} << 0.5f;
-    QTest::addRow("wrong, right, right caps at 1") << QVector{wrong, right, right} << 1.0f;
-    QTest::addRow("right after a hint halves") << QVector{hinted} << 0.5f;
-    QTest::addRow("case and article") << QVector{wrongCase, article} << 0.5625f;
-    QTest::addRow("five wrong, no floor") << QVector{wrong, wrong, wrong, wrong, wrong} << 0.03125f;
-    QTest::addRow("wrong twice then right") << QVector{wrong, wrong, right} << 0.375f;
+    QTest::addRow("right stays at 1") << QList{right, right} << 1.0f;
+    QTest::addRow("wrong halves") << QList{wrong} << 0.5f;
+    QTest::addRow("wrong twice") << QList{wrong, wrong} << 0.25f;
+    QTest::addRow("wrong then right") << QList{wrong, right} << 0.75f;
+    QTest::addRow("right then wrong") << QList{right, wrong} << 0.5f;
+    QTest::addRow("wrong, right, right caps at 1") << QList{wrong, right, right} << 1.0f;
+    QTest::addRow("right after a hint halves") << QList{hinted} << 0.5f;
+    QTest::addRow("case and article") << QList{wrongCase, article} << 0.5625f;
+    QTest::addRow("five wrong, no floor") << QList{wrong, wrong, wrong, wrong, wrong} << 0.03125f;
+    QTest::addRow("wrong twice then right") << QList{wrong, wrong, right} << 0.375f;
 }
 
 void tst_answerlog::replay()
