@@ -8,25 +8,30 @@
 # program's own objects are owned by smart pointers and Qt parents; a leak
 # there wastes memory but corrupts nothing, which is what this run is for.
 #
+#   scripts/sanitize.sh [build|test]   one step only (default: both)
 #   VELKO_ASAN_BUILD_DIR=...  build folder (default ./build-asan)
 set -euo pipefail
+step=${1:-all}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELKO_ASAN_BUILD_DIR:-$top/build-asan}"
 jobs=$(nproc)
 
-VELKO_CLANG=1 "$top/scripts/install-deps.sh"
+if [ "$step" != test ]; then
+  VELKO_CLANG=1 "$top/scripts/install-deps.sh"
 
-# Debug with -O1 and line tables only (-g1, enough for the reports' file and
-# line): the sanitizers' checks need no full optimisation, and -O0
-# would make the window tests several times slower.  Built with clang: every
-# test program pulls in most of Qt, and clang's precompiled headers are read
-# only as far as a file uses them, where g++ loads all of them for each
-# file; the tests compile in half the time.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-  -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF >/dev/null
-started=$SECONDS
-cmake --build "$build" -j "$jobs"
-echo "== sanitizer build took $((SECONDS - started)) s"
+  # Debug with -O1 and line tables only (-g1, enough for the reports' file and
+  # line): the sanitizers' checks need no full optimisation, and -O0
+  # would make the window tests several times slower.  Built with clang: every
+  # test program pulls in most of Qt, and clang's precompiled headers are read
+  # only as far as a file uses them, where g++ loads all of them for each
+  # file; the tests compile in half the time.
+  cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF >/dev/null
+  started=$SECONDS
+  cmake --build "$build" -j "$jobs"
+  echo "== sanitizer build took $((SECONDS - started)) s"
+fi
+[ "$step" = build ] && exit 0
 started=$SECONDS
 
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"

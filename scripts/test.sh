@@ -48,9 +48,31 @@ fi
 rm -f "$passed"
 tests=ON
 [ $sanitize = 1 ] && tests=OFF
+# The two builds run side by side: each has stretches where one big batch or
+# a link holds up the rest, and the other build fills the idle core.
+asan_pid=
+asan_log=
+if [ $sanitize = 1 ]; then
+  asan_log=$(mktemp "${TMPDIR:-/tmp}/velko-sanitizer-build.XXXXXX")
+  "$top/scripts/sanitize.sh" build >"$asan_log" 2>&1 &
+  asan_pid=$!
+  trap '[ -n "$asan_pid" ] && kill "$asan_pid" 2>/dev/null; rm -f "$asan_log"' EXIT
+fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_BUILD_TESTS=$tests >/dev/null
 cmake --build "$build" -j "$jobs"
 phase "build"
+if [ $sanitize = 1 ]; then
+  status=0
+  wait "$asan_pid" || status=$?
+  asan_pid=
+  if [ $status -ne 0 ]; then
+    cat "$asan_log"
+    echo "== the sanitizer build failed" >&2
+    exit $status
+  fi
+  grep '^== ' "$asan_log" || true
+  phase "sanitizer build (beside the first)"
+fi
 if [ $sanitize = 0 ]; then
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
   phase "tests"
@@ -70,8 +92,8 @@ if [ -x "$top/scripts/a11y-check.sh" ]; then
   phase "screen-reader check"
 fi
 if [ $sanitize = 1 ]; then
-  "$top/scripts/sanitize.sh"
-  phase "sanitizer build and tests"
+  "$top/scripts/sanitize.sh" test
+  phase "sanitizer tests"
 fi
 [ -n "$seen" ] && echo "$seen" >"$passed"
 exit 0
