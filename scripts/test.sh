@@ -54,9 +54,10 @@ asan_pid=
 asan_log=
 if [ $sanitize = 1 ]; then
   asan_log=$(mktemp "${TMPDIR:-/tmp}/velko-sanitizer-build.XXXXXX")
-  "$top/scripts/sanitize.sh" build >"$asan_log" 2>&1 &
+  # A process group of its own, so that a failed run stops the whole build.
+  setsid "$top/scripts/sanitize.sh" build >"$asan_log" 2>&1 &
   asan_pid=$!
-  trap '[ -n "$asan_pid" ] && kill "$asan_pid" 2>/dev/null; rm -f "$asan_log"' EXIT
+  trap '[ -n "$asan_pid" ] && kill -- "-$asan_pid" 2>/dev/null; rm -f "$asan_log"' EXIT
 fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_BUILD_TESTS=$tests >/dev/null
 cmake --build "$build" -j "$jobs"
