@@ -26,7 +26,7 @@ VELKO_CLANG=$sanitize "$top/scripts/install-deps.sh"
 phase "install"
 
 # What the last passing run saw: the commit, every change and new file in the
-# checkout, the installed packages, the kind of run and its build folders.  Outside a git
+# checkout, the installed packages and the kind of run.  Outside a git
 # checkout there is no such record and every run is complete.
 fingerprint() {
   git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
@@ -36,12 +36,15 @@ fingerprint() {
     git -C "$top" ls-files --others --exclude-standard -z | (cd "$top" && xargs -0 -r sha256sum)
     dpkg-query -W
     echo "sanitize=${VELKO_SKIP_SANITIZE:-0}"
-    ls -d "$build" "${VELKO_ASAN_BUILD_DIR:-$top/build-asan}" 2>/dev/null || true
   } | sha256sum | cut -d' ' -f1
 }
+# The record lives in the build folder; a run that needs the sanitizer
+# build is complete again when that folder is gone.
 passed="$build/last-passing-run"
+asan_build="${VELKO_ASAN_BUILD_DIR:-$top/build-asan}"
 seen=$(fingerprint)
-if [ -n "$seen" ] && [ "${VELKO_RERUN:-0}" != 1 ] && [ -f "$passed" ] && [ "$(cat "$passed")" = "$seen" ]; then
+if [ -n "$seen" ] && [ "${VELKO_RERUN:-0}" != 1 ] && [ -f "$passed" ] && [ "$(cat "$passed")" = "$seen" ] &&
+  { [ $sanitize = 0 ] || [ -d "$asan_build" ]; }; then
   echo "== nothing changed since the passing run of $(date -r "$passed" '+%F %T'); VELKO_RERUN=1 runs it again"
   exit 0
 fi
