@@ -86,6 +86,17 @@ private:
         }
     }
 
+    // The next child element called `name`, skipping any other.
+    bool nextChild(QLatin1String name)
+    {
+        while (nextChild()) {
+            if (xml.name() == name)
+                return true;
+            skip();
+        }
+        return false;
+    }
+
     void skip()
     {
         int depth = 1;
@@ -133,11 +144,7 @@ private:
 
     void readIdentifiers()
     {
-        while (nextChild()) {
-            if (xml.name() != QLatin1String("identifier")) {
-                skip();
-                continue;
-            }
+        while (nextChild(QLatin1String("identifier"))) {
             KvtmlIdentifier identifier;
             identifier.id = id();
             while (nextChild()) {
@@ -188,19 +195,11 @@ private:
 
     void readEntries()
     {
-        while (nextChild()) {
-            if (xml.name() != QLatin1String("entry")) {
-                skip();
-                continue;
-            }
+        while (nextChild(QLatin1String("entry"))) {
             KvtmlEntry entry;
             entry.id = id();
             entry.line = int(xml.lineNumber());
-            while (nextChild()) {
-                if (xml.name() != QLatin1String("translation")) {
-                    skip();
-                    continue;
-                }
+            while (nextChild(QLatin1String("translation"))) {
                 const QString translation = id();
                 while (nextChild()) {
                     if (xml.name() == QLatin1String("text"))
