@@ -5,6 +5,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+
+namespace {
+// The time only seeds the draws of a test start, a million of them for
+// 100,000 words.  The kernel's coarse clock is read without leaving the
+// process and ticks every few milliseconds: about as fine as the float
+// seed keeps the seconds since midnight for most of the day, at a tenth of
+// the precise clock's cost.
+qint64 nowMs()
+{
+#ifdef CLOCK_REALTIME_COARSE
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0)
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+#endif
+    return QDateTime::currentMSecsSinceEpoch();
+}
+} // namespace
 
 double SystemClock::secondsSinceMidnight()
 {
@@ -12,7 +30,7 @@ double SystemClock::secondsSinceMidnight()
     // for the time before each of its million draws: local midnight is worked
     // out at most once a second, the time since it comes from the system clock.
     static qint64 midnight = 0, validFrom = 0, validUntil = 0;
-    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 now = nowMs();
     if (now < validFrom || now >= validUntil) {
         midnight = now - QDateTime::fromMSecsSinceEpoch(now).time().msecsSinceStartOfDay();
         validFrom = now;

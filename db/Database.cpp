@@ -712,6 +712,45 @@ qint64 Database::lastInsertId() const
     return sqlite3_last_insert_rowid(handle);
 }
 
+void Database::ReadRows(const QString &sql, const QStringList &fields,
+                        const std::function<void(const RowReader &)> &visit)
+{
+    sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
+    if (!handle)
+        throw Failure(QStringLiteral("Object invalid or no longer set."));
+    Statement stmt(handle, sql);
+    const int count = sqlite3_column_count(stmt.get());
+    if (count == 0)
+        throw Failure(QStringLiteral("Invalid operation."));
+    std::vector<int> columns;
+    for (const QString &field : fields) {
+        int found = -1;
+        for (int c = 0; c < count && found < 0; ++c) {
+            if (field.compare(nameOf(sqlite3_column_name(stmt.get(), c)), Qt::CaseInsensitive) == 0)
+                found = c;
+        }
+        if (found < 0)
+            throw Failure(QStringLiteral("Item not found in this collection."));
+        columns.push_back(found);
+    }
+    stmt.bind({});
+    const RowReader row(stmt.get(), columns.data());
+    while (stmt.step() == SQLITE_ROW)
+        visit(row);
+}
+
+QString RowReader::text(int field) const
+{
+    const int column = m_columns[field];
+    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column));
+}
+
+qint64 RowReader::integer(int field) const
+{
+    return sqlite3_column_int64(m_stmt, m_columns[field]);
+}
+
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int type, const QVariantList &parameters)
 {
     if (type != Db::dbOpenDynaset && type != Db::dbOpenSnapshot)

@@ -19,7 +19,9 @@ enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 } // namespace Db
 
 class Recordset;
-struct DatabaseHandle; // the connection, shared with the record sets opened on it
+class RowReader;
+struct DatabaseHandle;
+struct sqlite3_stmt; // the connection, shared with the record sets opened on it
 
 class Database
 {
@@ -45,6 +47,13 @@ public:
     std::unique_ptr<Recordset> OpenRecordset(const QString &source, int type = Db::dbOpenDynaset,
                                              const QVariantList &parameters = {});
 
+    // Reads a SELECT's rows once, forward only, keeping none of them: for a
+    // caller that turns each row into its own structure at once, which a
+    // record set would first copy whole.  `fields` name the columns `visit`
+    // reads, by place in that list; a name the result lacks fails with
+    // "Item not found in this collection.".
+    void ReadRows(const QString &sql, const QStringList &fields, const std::function<void(const RowReader &)> &visit);
+
     void Close();
     bool isOpen() const;
 
@@ -69,6 +78,22 @@ private:
     QString m_path;
     QString m_connectionName;
     std::shared_ptr<DatabaseHandle> m_handle;
+};
+
+// The current row of Database::ReadRows, its columns by their place in the
+// list of fields asked for.
+class RowReader
+{
+public:
+    // SQL NULL reads as an empty text.
+    QString text(int field) const;
+    qint64 integer(int field) const;
+
+private:
+    friend class Database;
+    RowReader(sqlite3_stmt *stmt, const int *columns) : m_stmt(stmt), m_columns(columns) {}
+    sqlite3_stmt *m_stmt;
+    const int *m_columns;
 };
 
 // The rows are read when the record set opens, so it holds no lock on the

@@ -105,7 +105,6 @@ void Module::ShowStack()
 
 QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint64> &categoryIds)
 {
-    using basPrograms::NullToEmpty;
     stack.StackCount = 0;
 
     // A very long list of categories is read in batches, each with the
@@ -114,21 +113,26 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
     // between cannot move a word out of a batch already read into one still
     // to come, nor add half of its change.
     constexpr qsizetype categoriesPerQuery = 500;
-    std::vector<std::unique_ptr<Recordset>> batches;
-    qint32 n = 0;
+    // Read straight into test words, in the order the file gives them; each
+    // goes to its random place below.
+    QVector<TestWord> read;
     {
         ReadTransaction transaction(db);
+        const QStringList fields{QStringLiteral("WordEnglish"), QStringLiteral("Article"),
+                                 QStringLiteral("WordForeign"), QStringLiteral("ID")};
         for (qsizetype first = 0; first < categoryIds.size() || first == 0; first += categoriesPerQuery) {
-            auto words = db.OpenRecordset(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)),
-                                          Db::dbOpenSnapshot);
-            if (!words->EOF_()) {
-                words->MoveLast();
-                n += words->RecordCount();
-                batches.push_back(std::move(words));
-            }
+            db.ReadRows(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)), fields,
+                        [&](const RowReader &row) {
+                            TestWord &word = read.emplace_back();
+                            word.WordEnglish = row.text(0);
+                            word.Article = row.text(1);
+                            word.WordForeign = row.text(2);
+                            word.ID = row.integer(3);
+                        });
         }
         transaction.commit();
     }
+    const qint32 n = qint32(read.size());
     if (n == 0) {
         platform.dialogs->msgBox(basPrograms::ResStrings(*platform.dialogs, 33), MsgBox::OKOnly);
         return -2;
@@ -165,18 +169,12 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
         order[j] = i;
     }
 
-    qint32 r = 0;
-    for (const auto &words : batches) {
-        words->MoveFirst();
-        for (; !words->EOF_(); words->MoveNext(), ++r) {
-            TestWord &word = stack.TestWords[order[r]];
-            word.WordEnglish = NullToEmpty(words->Field(QStringLiteral("WordEnglish"))).toString();
-            word.Article = NullToEmpty(words->Field(QStringLiteral("Article"))).toString();
-            word.WordForeign = NullToEmpty(words->Field(QStringLiteral("WordForeign"))).toString();
-            word.Position = r;
-            word.ID = words->Field(QStringLiteral("ID")).toLongLong();
-        }
+    for (qint32 r = 0; r < n; ++r) {
+        TestWord &word = stack.TestWords[order[r]];
+        word = std::move(read[r]);
+        word.Position = r;
     }
+    read = {};
 
     stack.Stack.clear();
     stack.Stack.reserve(n);
@@ -190,8 +188,6 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
 
     stack.m_batch = false;
     stack.ShowStack();
-    for (const auto &words : batches)
-        words->Close();
     return true;
 }
 

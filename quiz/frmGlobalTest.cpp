@@ -14,8 +14,11 @@
 #include "ui_frmGlobal.h"
 
 #include <QAction>
+#include <QItemSelectionModel>
 #include <QListWidget>
 #include <QMenu>
+
+#include <algorithm>
 
 using basPrograms::ResStrings;
 
@@ -63,12 +66,16 @@ void frmGlobal::cmdStartStop_Click()
     if (on.condition([&] { return ui->cmdStartStop->text() == ResStrings(dialogs, 13); })) {
         QVector<qint64> ids;
         on([&] {
+            // In list order.  Asking each item whether it is selected
+            // searches the whole selection each time, which with a thousand
+            // categories chosen cost more than reading their words.
             ids.clear();
-            for (int i = 0; i < ui->lstCategories->count(); ++i) {
-                const QListWidgetItem *item = ui->lstCategories->item(i);
-                if (item->isSelected())
-                    ids.append(item->data(Qt::UserRole).toLongLong());
-            }
+            QList<int> rows;
+            for (const QModelIndex &index : ui->lstCategories->selectionModel()->selectedIndexes())
+                rows.append(index.row());
+            std::sort(rows.begin(), rows.end());
+            for (const int row : rows)
+                ids.append(ui->lstCategories->item(row)->data(Qt::UserRole).toLongLong());
         });
         if (ids.isEmpty()) {
             on([&] { dialogs.msgBox(ResStrings(dialogs, 32), MsgBox::Critical | MsgBox::OKOnly); });

@@ -59,6 +59,7 @@ private slots:
     void init();
     void cleanup();
     void loadsEveryWordOnce();
+    void valuesOtherToolsStoreReadAsText();
     void emptyCategoriesShowText33();
     void restartReplacesEverything();
     void standingClockStillShuffles();
@@ -142,6 +143,24 @@ void tst_loadtestwords::loadsEveryWordOnce()
     QCOMPARE(inserted.size(), 0);
     QCOMPARE(model->rowCount(), 3);
     QCOMPARE(lines(*model).first(), englishInStackOrder(module).first() + QStringLiteral("  1"));
+}
+
+void tst_loadtestwords::valuesOtherToolsStoreReadAsText()
+{
+    // Another tool may store a blob or a number where the program keeps
+    // text; a test asks them as the text they spell.
+    const qint32 odd = addCategory(*db, QStringLiteral("Odd"), german);
+    db->Execute(QStringLiteral("INSERT INTO Words (Category, WordEnglish, Article, WordForeign) "
+                               "VALUES (?, X'636174', 42, CAST(X'4B61747A65' AS BLOB))"),
+                0, {odd});
+
+    QCOMPARE(LoadTestWords(env->platform, *db, module, {odd}), QVariant(true));
+
+    QCOMPARE(module.TestWords.size(), 1);
+    const basStack::TestWord &word = module.TestWords.first();
+    QCOMPARE(word.WordEnglish, QStringLiteral("cat"));
+    QCOMPARE(word.Article, QStringLiteral("42"));
+    QCOMPARE(word.WordForeign, QStringLiteral("Katze"));
 }
 
 void tst_loadtestwords::emptyCategoriesShowText33()
