@@ -19,21 +19,33 @@ double maximum(const QVector<double> &values)
     return values.isEmpty() ? 0 : *std::max_element(values.begin(), values.end());
 }
 
-double processCpuMs()
+namespace {
+double cpuMs(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-Timing measure(const std::function<void()> &work)
+Timing measureOn(clockid_t clock, const std::function<void()> &work)
 {
-    const double cpu = processCpuMs();
+    const double cpu = cpuMs(clock);
     QElapsedTimer timer;
     timer.start();
     work();
     const double wall = double(timer.nsecsElapsed()) / 1e6;
-    return {wall, processCpuMs() - cpu};
+    return {wall, cpuMs(clock) - cpu};
+}
+} // namespace
+
+Timing measure(const std::function<void()> &work)
+{
+    return measureOn(CLOCK_PROCESS_CPUTIME_ID, work);
+}
+
+Timing measureThisThread(const std::function<void()> &work)
+{
+    return measureOn(CLOCK_THREAD_CPUTIME_ID, work);
 }
 
 void printRow(const Row &row)

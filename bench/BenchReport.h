@@ -29,7 +29,9 @@ struct Timing
     double cpu = 0;
 };
 Timing measure(const std::function<void()> &work);
-double processCpuMs();
+// The same, with the CPU time of the calling thread only: what holds up the
+// window's event loop, without work handed to other threads.
+Timing measureThisThread(const std::function<void()> &work);
 
 // The runs of one figure.
 struct Timings

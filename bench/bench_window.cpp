@@ -336,14 +336,15 @@ void keysAtOpen(const Options &options)
 
 // The longest pass of the event loop while the window sits idle after a
 // click, as the rest of the category is read: what the user could feel as a
-// stall.  CPU time of the pass, so waiting for a core does not count.
+// stall.  CPU time of the window's thread in the pass, so waiting for a
+// core, or work on other threads, does not count.
 Timing longestPass(int forMs)
 {
     QElapsedTimer idle;
     idle.start();
     Timing worst;
     while (idle.elapsed() < forMs) {
-        const Timing pass = measure([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+        const Timing pass = measureThisThread([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
         if (pass.cpu > worst.cpu)
             worst = pass;
         QThread::usleep(500);

@@ -3,10 +3,13 @@
 #include "app/Failure.h"
 #include "db/Database.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThreadPool>
+#include <QtSql/private/qsqlcachedresult_p.h>
 
 #include <sqlite3.h>
 
@@ -38,6 +41,21 @@ bool keepCacheUnless(bool ok, const QSqlDatabase &db)
     return ok;
 }
 
+// Qt's SQLite driver keeps every row read in one shared list of values on
+// its result.  Freeing a large category's rows, a few hundred thousand
+// texts, holds the window up longer than a frame; taken out of the result,
+// the list can be freed on another thread.
+struct CachedRows : QSqlCachedResult
+{
+    static ValueCache takeFrom(const QSqlResult *result)
+    {
+        ValueCache rows;
+        if (auto *cached = dynamic_cast<QSqlCachedResult *>(const_cast<QSqlResult *>(result)))
+            rows.swap((cached->*(&CachedRows::cache))());
+        return rows;
+    }
+};
+
 } // namespace
 
 WordsModel::WordsModel(QObject *parent, const QSqlDatabase &db) : QSqlTableModel(parent, db)
@@ -47,7 +65,7 @@ WordsModel::WordsModel(QObject *parent, const QSqlDatabase &db) : QSqlTableModel
     connect(&m_idleRead, &QTimer::timeout, this, &WordsModel::readSlice);
     m_letGo.setSingleShot(true);
     m_letGo.setInterval(letGoDelayMs);
-    connect(&m_letGo, &QTimer::timeout, this, [this] { m_shownBefore.reset(); });
+    connect(&m_letGo, &QTimer::timeout, this, &WordsModel::letGo);
 }
 
 bool WordsModel::select()
@@ -75,6 +93,22 @@ bool WordsModel::select()
     return true;
 }
 
+void WordsModel::letGo()
+{
+    if (!m_shownBefore)
+        return;
+    // Unless a select that failed early left the model on the same result.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    const bool shownNow = m_shownBefore->result() == query().result();
+    QT_WARNING_POP
+    if (!shownNow) {
+        QThreadPool::globalInstance()->start(
+            [rows = CachedRows::takeFrom(m_shownBefore->result())]() mutable { rows = {}; });
+    }
+    m_shownBefore.reset();
+}
+
 void WordsModel::readSlice()
 {
     QT_WARNING_PUSH
@@ -84,12 +118,18 @@ void WordsModel::readSlice()
     if (!rows.isActive() || !rows.isSelect())
         return;
     // Seeking past the cached rows reads up to that row; past the last row
-    // it ends the statement, which gives the file's lock back.
-    m_readUpTo += idleReadRows;
-    if (rows.seek(m_readUpTo - 1)) {
-        m_idleRead.setInterval(0);
-        m_idleRead.start();
-    }
+    // it ends the statement, which gives the file's lock back.  A slice
+    // ends after a few milliseconds, however many rows that was: rows cost
+    // more as the cache grows, and a slower machine should not stall longer.
+    QElapsedTimer slice;
+    slice.start();
+    do {
+        m_readUpTo += idleReadRows;
+        if (!rows.seek(m_readUpTo - 1))
+            return;
+    } while (slice.nsecsElapsed() < idleReadSliceNs);
+    m_idleRead.setInterval(0);
+    m_idleRead.start();
 }
 
 void WordsModel::readToEnd()

@@ -35,8 +35,10 @@ public:
     void readToEnd();
     // The pause after a select before the rest is read.
     static constexpr int idleReadDelayMs = 250;
-    // Rows read per slice: a few milliseconds' work.
-    static constexpr int idleReadRows = 1500;
+    // Rows read at a time, and how long a slice of the idle reading goes on
+    // before the window's events get their turn.
+    static constexpr int idleReadRows = 250;
+    static constexpr qint64 idleReadSliceNs = 4'000'000;
     // The pause after a select before the rows shown before are freed.
     static constexpr int letGoDelayMs = 100;
 
@@ -51,6 +53,7 @@ protected:
 
 private:
     void readSlice();
+    void letGo();
 
     QString m_recordSource;
     QTimer m_idleRead;

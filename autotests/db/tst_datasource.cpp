@@ -196,6 +196,45 @@ private slots:
         QCOMPARE(datWords.model()->rowCount(), 0);
     }
 
+    // The rows of the category shown before are freed a moment after the
+    // switch, away from the window's thread; the rows on show stay whole,
+    // also when the same category is shown again.
+    void rowsShownBeforeGoWithoutTheRowsOnShow()
+    {
+        const QString path = m_env->makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint64 german = addLanguage(*db, "German");
+            const qint64 first = addCategory(*db, "First", german);
+            const qint64 second = addCategory(*db, "Second", german);
+            db->Execute("BEGIN");
+            for (int i = 0; i < 3000; ++i) {
+                addWord(*db, first, QString("first %1").arg(i, 4, 10, QLatin1Char('0')), QVariant(), "x");
+                addWord(*db, second, QString("second %1").arg(i, 4, 10, QLatin1Char('0')), "der", "y");
+            }
+            db->Execute("COMMIT");
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(path);
+        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
+        datWords.Refresh();
+        datWords.model()->readToEnd();
+        for (int showing = 0; showing < 2; ++showing) {
+            datWords.setRecordSource(Statements::wordsOfCategory("2", 0));
+            datWords.Refresh();
+            WordsModel &model = *datWords.model();
+            model.readToEnd();
+            QTest::qWait(WordsModel::letGoDelayMs * 3);
+            while (model.canFetchMore())
+                model.fetchMore(QModelIndex());
+            const QStringList english = columnOf(model, model.record().indexOf("WordEnglish"));
+            QCOMPARE(english.size(), 3000);
+            QCOMPARE(english.first(), "second 0000");
+            QCOMPARE(english.last(), "second 2999");
+            QCOMPARE(columnOf(model, model.record().indexOf("Article")).count("der"), 3000);
+        }
+    }
+
     // A saved grid row is read back through the record source narrowed to
     // that row; an added row gets its ID from the table.
     void gridEditsAreSaved()
