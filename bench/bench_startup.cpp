@@ -5,8 +5,11 @@
 // folder holding the database as vkVocabulary.mdb; each is timed from spawn
 // to exit, and the medians are compared.  A window with one label is timed
 // too, to show what text alone costs; and the program once more with the
-// settings an earlier run left (the usual start: nothing to write).
-//   bench_startup --db FILE [--runs N]
+// settings an earlier run left (the usual start: nothing to write).  With
+// --big-first, the program also starts on a database whose first category
+// holds many words: the grid is hidden at start-up, so that start must cost
+// what a start with small categories costs, and stay small in memory.
+//   bench_startup --db FILE [--big-first FILE] [--runs N]
 #include "bench/BenchReport.h"
 
 #include <QCoreApplication>
@@ -31,10 +34,17 @@ double nowMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// One start: the time from spawn to exit and the CPU time the child spent
+// (a negative wall time when it failed), and its peak resident memory.
+struct Launch
+{
+    Timing timing;
+    double peakMiB = 0;
+};
+
 // Runs `program` in `folder` with a fresh settings folder, or with
-// `keptConfig`; returns the time from spawn to exit and the CPU time the
-// child spent, or a negative wall time when it failed.
-Timing launch(const QString &program, const QString &folder, const char *argument = nullptr,
+// `keptConfig`.
+Launch launch(const QString &program, const QString &folder, const char *argument = nullptr,
               const QString &keptConfig = QString())
 {
     QTemporaryDir config;
@@ -45,7 +55,7 @@ Timing launch(const QString &program, const QString &folder, const char *argumen
     const double started = nowMs();
     const pid_t child = fork();
     if (child < 0)
-        return {-1, 0};
+        return {{-1, 0}};
     if (child == 0) {
         if (chdir(where.constData()) != 0)
             _exit(126);
@@ -61,22 +71,36 @@ Timing launch(const QString &program, const QString &folder, const char *argumen
         if (done == child)
             break;
         if (done < 0)
-            return {-1, 0};
+            return {{-1, 0}};
         if (nowMs() - started > 120000) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
             std::fprintf(stderr, "%s took over two minutes\n", path.constData());
-            return {-1, 0};
+            return {{-1, 0}};
         }
         usleep(100);
     }
     const double elapsed = nowMs() - started;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed (status %d)\n", path.constData(), status);
-        return {-1, 0};
+        return {{-1, 0}};
     }
     auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
-    return {elapsed, ms(usage.ru_utime) + ms(usage.ru_stime)};
+    return {{elapsed, ms(usage.ru_utime) + ms(usage.ru_stime)}, usage.ru_maxrss / 1024.0};
+}
+
+QString mib(double value)
+{
+    return QStringLiteral("%1 MiB").arg(value, 0, 'f', 1);
+}
+
+// A folder holding `database` as the program's default database.
+bool place(const QString &database, const QTemporaryDir &folder)
+{
+    if (QFile::copy(database, folder.filePath(QStringLiteral("vkVocabulary.mdb"))))
+        return true;
+    std::fprintf(stderr, "cannot copy %s\n", qPrintable(database));
+    return false;
 }
 
 } // namespace
@@ -85,36 +109,36 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
-    QString database;
+    QString database, bigFirst;
     int runs = 11;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--db") && i + 1 < args.size())
             database = args.at(++i);
+        else if (args.at(i) == QLatin1String("--big-first") && i + 1 < args.size())
+            bigFirst = args.at(++i);
         else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size())
             runs = qMax(1, args.at(++i).toInt());
         else {
-            std::fprintf(stderr, "usage: bench_startup --db FILE [--runs N]\n");
+            std::fprintf(stderr, "usage: bench_startup --db FILE [--big-first FILE] [--runs N]\n");
             return 2;
         }
     }
     if (database.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_startup --db FILE [--runs N]\n");
+        std::fprintf(stderr, "usage: bench_startup --db FILE [--big-first FILE] [--runs N]\n");
         return 2;
     }
 
     const QString here = QCoreApplication::applicationDirPath();
     const QString program = here + QStringLiteral("/bench_startup_program");
     const QString floor = here + QStringLiteral("/bench_startup_floor");
-    QTemporaryDir folder;
-    if (!QFile::copy(database, folder.filePath(QStringLiteral("vkVocabulary.mdb")))) {
-        std::fprintf(stderr, "cannot copy %s\n", qPrintable(database));
+    QTemporaryDir folder, bigFolder;
+    if (!place(database, folder) || (!bigFirst.isEmpty() && !place(bigFirst, bigFolder)))
         return 1;
-    }
 
     // The settings a first run leaves, dated back before each start as a
     // file of an earlier day is.
     QTemporaryDir kept;
-    if (launch(program, folder.path(), nullptr, kept.path()).wall < 0)
+    if (launch(program, folder.path(), nullptr, kept.path()).timing.wall < 0)
         return 1;
     const QString keptFile = kept.filePath(QStringLiteral("velko-SOFTWARE/velko-VOCABULARY.reg"));
     const auto dateBack = [&] {
@@ -125,21 +149,27 @@ int main(int argc, char *argv[])
 
     // Turns about, so a busy moment of the machine hits all alike; the
     // first round only fills the file cache.
-    Timings programTimes, floorTimes, textTimes, keptTimes;
+    Timings programTimes, floorTimes, textTimes, keptTimes, bigTimes;
+    QVector<double> programPeaks, floorPeaks, bigPeaks;
     for (int r = 0; r <= runs; ++r) {
-        const Timing p = launch(program, folder.path());
-        const Timing f = launch(floor, folder.path());
-        const Timing t = launch(floor, folder.path(), "--text");
+        const Launch p = launch(program, folder.path());
+        const Launch f = launch(floor, folder.path());
+        const Launch t = launch(floor, folder.path(), "--text");
         if (!dateBack())
             return 1;
-        const Timing k = launch(program, folder.path(), nullptr, kept.path());
-        if (p.wall < 0 || f.wall < 0 || t.wall < 0 || k.wall < 0)
+        const Launch k = launch(program, folder.path(), nullptr, kept.path());
+        const Launch b = bigFirst.isEmpty() ? Launch{{0, 0}} : launch(program, bigFolder.path());
+        if (p.timing.wall < 0 || f.timing.wall < 0 || t.timing.wall < 0 || k.timing.wall < 0 || b.timing.wall < 0)
             return 1;
         if (r > 0) {
-            programTimes.add(p);
-            floorTimes.add(f);
-            textTimes.add(t);
-            keptTimes.add(k);
+            programTimes.add(p.timing);
+            floorTimes.add(f.timing);
+            textTimes.add(t.timing);
+            keptTimes.add(k.timing);
+            bigTimes.add(b.timing);
+            programPeaks << p.peakMiB;
+            floorPeaks << f.peakMiB;
+            bigPeaks << b.peakMiB;
         }
     }
     const Timing p = programTimes.median();
@@ -153,5 +183,18 @@ int main(int argc, char *argv[])
     const Timing t = textTimes.median();
     printRow({QStringLiteral("start-up against a window with one label"), ms(p), ms(t), ratioText(p, t),
               QStringLiteral("report"), QStringLiteral("-")});
+    printRow({QStringLiteral("peak memory at start-up"), mib(maximum(programPeaks)), mib(maximum(floorPeaks)),
+              ratioText(maximum(programPeaks) / maximum(floorPeaks)), QStringLiteral("report"), QStringLiteral("-")});
+    if (bigFirst.isEmpty())
+        return 0;
+    // Against the start with small categories: the hidden grid must read none
+    // of the big category's words.
+    const Timing b = bigTimes.median();
+    printRow({QStringLiteral("start-up, big first category, against small ones"), ms(b), ms(p), ratioText(b, p),
+              QStringLiteral("<= 1.05x"), yesNo(b.cpu <= 1.05 * p.cpu)});
+    const double bigPeak = maximum(bigPeaks);
+    printRow({QStringLiteral("peak memory at start-up, big first category"), mib(bigPeak),
+              mib(maximum(programPeaks)), ratioText(bigPeak / maximum(programPeaks)), QStringLiteral("< 40 MiB"),
+              yesNo(bigPeak < 40)});
     return 0;
 }

@@ -49,13 +49,12 @@ class CategoryListItem : public QListWidgetItem
 {
 public:
     using QListWidgetItem::QListWidgetItem;
-    bool operator<(const QListWidgetItem &other) const override
+    static bool before(const QString &mine, const QString &theirs)
     {
-        const QString mine = text();
-        const QString theirs = other.text();
         const int blind = mine.compare(theirs, Qt::CaseInsensitive);
         return blind != 0 ? blind < 0 : mine < theirs;
     }
+    bool operator<(const QListWidgetItem &other) const override { return before(text(), other.text()); }
 };
 
 QTreeWidgetItem *makeNode(const QString &key, const QString &text, const QIcon &icon)
@@ -175,12 +174,20 @@ void frmGlobal::ShowCategories()
     list->setSortingEnabled(false);
     // The test list is sorted here and filled in that order: sorting a
     // filled list moves every item through the view's model once more.
-    std::vector<CategoryListItem *> listItems;
+    // Each text is kept beside its item: read back from the item, it would
+    // be converted again at every comparison.
+    struct ListEntry
+    {
+        QString text;
+        CategoryListItem *item;
+    };
+    std::vector<ListEntry> listItems;
     const auto show = qScopeGuard([tree, list, &listItems] {
-        std::stable_sort(listItems.begin(), listItems.end(),
-                         [](const CategoryListItem *a, const CategoryListItem *b) { return *a < *b; });
-        for (CategoryListItem *item : listItems)
-            list->addItem(item);
+        std::stable_sort(listItems.begin(), listItems.end(), [](const ListEntry &a, const ListEntry &b) {
+            return CategoryListItem::before(a.text, b.text);
+        });
+        for (const ListEntry &entry : listItems)
+            list->addItem(entry.item);
         list->setSortingEnabled(true);
         list->setUpdatesEnabled(true);
         tree->setUpdatesEnabled(true);
@@ -200,17 +207,17 @@ void frmGlobal::ShowCategories()
             tree->addTopLevelItem(root);
     });
 
-    QHash<QString, QTreeWidgetItem *> languages;
+    QHash<qint64, QTreeWidgetItem *> languages;
     QList<QTreeWidgetItem *> languageNodes;
     std::unique_ptr<Recordset> rs;
     on([&] { rs = need(dbVocabulary()).OpenRecordset(Statements::languagesTable(), Db::dbOpenSnapshot); });
     on([&] { need(rs).MoveFirst(); });
     while (on.value([&] { return !need(rs).EOF_(); }, false)) {
         on([&] {
-            const QString key = NodeKeys::make(QLatin1Char('S'), need(rs).Field(QStringLiteral("ID")).toLongLong());
-            QTreeWidgetItem *node =
-                makeNode(key, need(rs).Field(QStringLiteral("Language")).toString(), languageIcon);
-            languages.insert(key, node);
+            const qint64 id = need(rs).Field(QStringLiteral("ID")).toLongLong();
+            QTreeWidgetItem *node = makeNode(NodeKeys::make(QLatin1Char('S'), id),
+                                             need(rs).Field(QStringLiteral("Language")).toString(), languageIcon);
+            languages.insert(id, node);
             languageNodes.append(node);
         });
         on([&] { need(rs).MoveNext(); });
@@ -228,14 +235,13 @@ void frmGlobal::ShowCategories()
             const QString category = row.Field(QStringLiteral("category")).toString();
             // A language whose row failed to load above has no node: its
             // categories still reach the list, as the join found them.
-            const QString parentKey =
-                NodeKeys::make(QLatin1Char('S'), row.Field(QStringLiteral("Language")).toLongLong());
-            if (QTreeWidgetItem *parent = languages.value(parentKey))
+            if (QTreeWidgetItem *parent = languages.value(row.Field(QStringLiteral("Language")).toLongLong()))
                 categories[parent].append(makeNode(NodeKeys::make(QLatin1Char('T'), id.toLongLong()), category, categoryIcon));
-            auto *item = new CategoryListItem(
-                row.Field(QStringLiteral("LanguageDescription")).toString() + QStringLiteral(" - ") + category);
+            const QString text =
+                row.Field(QStringLiteral("LanguageDescription")).toString() + QStringLiteral(" - ") + category;
+            auto *item = new CategoryListItem(text);
             item->setData(Qt::UserRole, qint64(id.toLongLong()));
-            listItems.push_back(item);
+            listItems.push_back({text, item});
         });
         on([&] { need(rs).MoveNext(); });
     }

@@ -149,7 +149,10 @@ void WordsModel::readToEnd()
 bool WordsModel::insertRowIntoTable(const QSqlRecord &values)
 {
     readToEnd();
-    return keepCacheUnless(QSqlTableModel::insertRowIntoTable(values), database());
+    if (!keepCacheUnless(QSqlTableModel::insertRowIntoTable(values), database()))
+        return false;
+    ++m_rowsWritten;
+    return true;
 }
 
 bool WordsModel::updateRowInTable(int row, const QSqlRecord &values)
@@ -168,6 +171,7 @@ bool WordsModel::updateRowInTable(int row, const QSqlRecord &values)
                                QSqlError::StatementError));
         return false;
     }
+    ++m_rowsWritten;
     return true;
 }
 

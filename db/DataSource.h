@@ -41,6 +41,10 @@ public:
     static constexpr qint64 idleReadSliceNs = 4'000'000;
     // The pause after a select before the rows shown before are freed.
     static constexpr int letGoDelayMs = 100;
+    // How many rows this model has written to the file so far.  Qt reads a
+    // written row back and reports a failed read as a failed save; a count
+    // that moved tells the row is in the file all the same.
+    quint64 rowsWritten() const { return m_rowsWritten; }
 
 protected:
     // The record source, narrowed by filter() when Qt re-reads a single row.
@@ -60,6 +64,7 @@ private:
     std::optional<QSqlQuery> m_shownBefore; // freed by m_letGo
     QTimer m_letGo;
     int m_readUpTo = 0; // rows known to be in Qt's cache
+    quint64 m_rowsWritten = 0;
 };
 
 // The word grid's data source: it opens the database file named by

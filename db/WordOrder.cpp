@@ -155,6 +155,13 @@ int piecesPresent(sqlite3 *handle)
     return sqlite3_column_int(names.get(), 0);
 }
 
+// The page cache's size as SQLite states it (pages, or KiB when negative).
+int cachePages(sqlite3 *handle)
+{
+    Stmt size(handle, "PRAGMA cache_size");
+    return size && sqlite3_step(size.get()) == SQLITE_ROW ? sqlite3_column_int(size.get(), 0) : -2000;
+}
+
 // Makes the structure again from the words.
 bool rebuild(sqlite3 *handle)
 {
@@ -186,8 +193,17 @@ bool ensure(sqlite3 *handle, bool checkRows)
     if (whole && checkRows) {
         // Every word has its row while the triggers run.  A tool may have
         // written while they were gone, or a file been put together by hand.
-        Stmt counts(handle, "SELECT (SELECT count(*) FROM Words) = (SELECT count(*) FROM WordKeys)");
-        whole = counts && sqlite3_step(counts.get()) == SQLITE_ROW && sqlite3_column_int(counts.get(), 0) == 1;
+        // The counts walk every page of an index of each table once, and
+        // each page read fills the page cache: megabytes allocated and
+        // touched at every start for pages no later read wants.  Through a
+        // cache of a few pages the walk is several times faster.
+        const int cacheSize = cachePages(handle);
+        run(handle, "PRAGMA cache_size = 16");
+        {
+            Stmt counts(handle, "SELECT (SELECT count(*) FROM Words) = (SELECT count(*) FROM WordKeys)");
+            whole = counts && sqlite3_step(counts.get()) == SQLITE_ROW && sqlite3_column_int(counts.get(), 0) == 1;
+        }
+        run(handle, QByteArray("PRAGMA cache_size = ").append(QByteArray::number(cacheSize)).constData());
     }
     if (!whole && !rebuild(handle))
         return false;

@@ -71,7 +71,7 @@ run() {
     failed=1
   fi
 }
-run "$bin/bench_startup" --db "$data/vocabulary.mdb" --runs "$runs"
+run "$bin/bench_startup" --db "$data/vocabulary.mdb" --big-first "$data/onecategory.mdb" --runs "$runs"
 run "$bin/bench_window" teststart --db "$data/lessons.mdb" --sizes 1,10,100 --repeat "$repeat"
 run "$bin/bench_window" teststart --db "$data/vocabulary.mdb" --sizes "$categories" --repeat 1 --note "every category"
 run "$bin/bench_window" answer --db "$data/lessons.mdb" --answers "$answers"

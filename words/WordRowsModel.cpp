@@ -1,5 +1,6 @@
 #include "words/WordRowsModel.h"
 
+#include "db/DataSource.h"
 #include "db/Database.h"
 
 #include <QSqlError>
@@ -437,6 +438,16 @@ QString WordRowsModel::errorText() const
     return QStringLiteral("The row could not be saved.");
 }
 
+namespace {
+// How many rows the table has written, when it counts them.
+std::optional<quint64> rowsWritten(const QSqlTableModel *table)
+{
+    if (const auto *words = qobject_cast<const WordsModel *>(table))
+        return words->rowsWritten();
+    return std::nullopt;
+}
+} // namespace
+
 bool WordRowsModel::submitPending()
 {
     m_lastError.clear();
@@ -456,6 +467,11 @@ bool WordRowsModel::submitPending()
     if (t->editStrategy() != QSqlTableModel::OnRowChange && !t->isDirty())
         t->setEditStrategy(QSqlTableModel::OnRowChange);
 
+    // A row in the file whose reading back failed (the file locked by
+    // another program a moment later) is saved: the table keeps the values
+    // written.  Reported as a failure, a Retry would store a new word twice.
+    const std::optional<quint64> writtenBefore = rowsWritten(t);
+    const auto writtenAnyway = [&] { return writtenBefore && rowsWritten(t) != writtenBefore && !t->isDirty(); };
     bool ok = false;
     if (m_pending->isNew && m_pending->sourceRow < 0) {
         QSqlRecord record = t->record();
@@ -465,9 +481,9 @@ bool WordRowsModel::submitPending()
             record.setGenerated(c, m_pending->changed[c]);
         }
         m_savingNewRow = true;
-        ok = t->insertRecord(-1, record);
+        ok = t->insertRecord(-1, record) || writtenAnyway();
         if (ok && t->isDirty())
-            ok = t->submitAll();
+            ok = t->submitAll() || writtenAnyway();
         if (!ok) {
             m_lastError = errorText();
             if (t->isDirty())
@@ -484,7 +500,7 @@ bool WordRowsModel::submitPending()
                 ok = t->setData(t->index(sourceRow, c), m_pending->values[c], Qt::EditRole);
         }
         if (ok && t->isDirty())
-            ok = t->submitAll();
+            ok = t->submitAll() || writtenAnyway();
         if (!ok) {
             m_lastError = errorText();
             t->revertAll();

@@ -225,6 +225,18 @@ private slots:
         QCOMPARE(sqliteShell(path, "PRAGMA integrity_check;"), QString("ok"));
     }
 
+    // Opening counts both tables through a cache of a few pages; every read
+    // after it must have the page cache back at its usual size.
+    void openLeavesThePageCacheItsSize()
+    {
+        const QString path = m_env->makeDatabase();
+        const QStringList usual = otherTool(path, {"PRAGMA cache_size"});
+        auto db = Database::open(path);
+        QSqlQuery size(db->connection());
+        QVERIFY(size.exec("PRAGMA cache_size") && size.next());
+        QCOMPARE(QStringList{size.value(0).toString()}, usual);
+    }
+
 private:
     std::optional<TestEnvironment> m_env;
 };

@@ -10,8 +10,11 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QSqlTableModel>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -80,6 +83,8 @@ private slots:
     void refusedSavesKeepTheEdits_data();
     void refusedSavesKeepTheEdits();
     void refusedDeletionKeepsTheRow();
+    void savedRowThatCannotBeReadBackIsSaved_data();
+    void savedRowThatCannotBeReadBackIsSaved();
 };
 
 void tst_WordRowsModel::blankRowComesLast_data()
@@ -281,4 +286,60 @@ void tst_WordRowsModel::refusedDeletionKeepsTheRow()
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_WordRowsModel)
+void tst_WordRowsModel::savedRowThatCannotBeReadBackIsSaved_data()
+{
+    QTest::addColumn<bool>("newRow");
+    QTest::addRow("new row") << true;
+    QTest::addRow("existing row") << false;
+}
+
+// Another program locks the file just after the row is written, before it
+// is read back: the word is saved, and saving again must not store it twice.
+void tst_WordRowsModel::savedRowThatCannotBeReadBackIsSaved()
+{
+    QFETCH(bool, newRow);
+    Fixture f(2);
+    const int row = newRow ? 2 : 0;
+    QVERIFY(f.type(row, f.english, QStringLiteral("saved once")));
+    if (newRow)
+        QVERIFY(f.rows.setPendingValue(QStringLiteral("Category"), f.category));
+
+    struct Intruder
+    {
+        sqlite3 *other = nullptr;
+        bool written = false;
+        bool locked = false;
+    } intruder;
+    QVERIFY(sqlite3_open_v2(f.db().fileName().toUtf8().constData(), &intruder.other, SQLITE_OPEN_READWRITE,
+                            nullptr) == SQLITE_OK);
+    sqlite3 *program = *static_cast<sqlite3 *const *>(f.db().connection().driver()->handle().constData());
+    const auto onStatement = [](unsigned, void *context, void *, void *x) -> int {
+        auto *in = static_cast<Intruder *>(context);
+        const QByteArray sql = QByteArray(static_cast<const char *>(x)).trimmed();
+        if (sql.startsWith("INSERT INTO") || sql.startsWith("UPDATE"))
+            in->written = true;
+        else if (in->written && !in->locked && sql.startsWith("SELECT"))
+            in->locked = sqlite3_exec(in->other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+        return 0;
+    };
+    sqlite3_trace_v2(program, SQLITE_TRACE_STMT, onStatement, &intruder);
+    const bool saved = f.rows.submitPending();
+    sqlite3_trace_v2(program, 0, nullptr, nullptr);
+    sqlite3_exec(intruder.other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(intruder.other);
+
+    QVERIFY(intruder.locked);
+    QVERIFY2(saved, qPrintable(f.rows.lastError()));
+    QVERIFY(!f.rows.hasPendingEdit());
+    QCOMPARE(f.cell(row, f.english), QStringLiteral("saved once"));
+    QCOMPARE(f.rows.rowCount(), newRow ? 4 : 3);
+    QCOMPARE(f.rows.newRow(), f.rows.rowCount() - 1);
+    QVERIFY(f.rows.submitPending());
+    const QStringList stored = storedWords(f.db(), f.category);
+    QCOMPARE(stored.count(QStringLiteral("saved once|<null>|") +
+                          (newRow ? QStringLiteral("<null>") : QStringLiteral("Wort0"))),
+             1);
+    QCOMPARE(stored.size(), newRow ? 3 : 2);
+}
+
 #include "tst_wordrowsmodel.moc"
