@@ -81,6 +81,10 @@ command -v dbus-run-session >/dev/null && session="dbus-run-session --"
 
 runOne() {
   local name=$1 regex=$2 cmd=$3 home="$work/home-$1"
+  # The KDE programs note an open file in their home folder; ended by the
+  # timer, they leave that note, and the next start asks about it instead of
+  # loading the words.  Each of their runs starts with a fresh home.
+  [ "$cmd" != ours ] && rm -rf "$home"
   mkdir -p "$home/config" "$home/run"
   if [ "$cmd" = ours ]; then
     # Started as a user starts it: from its folder.  The file is copied
@@ -94,7 +98,9 @@ runOne() {
     cmd="$build/velko-vocabulary"
   fi
   # shellcheck disable=SC2086
-  (cd "$home/run" && HOME="$home" XDG_CONFIG_HOME="$home/config" TTW_LABEL="$name" \
+  # Our window's clock redraws every second: "complete" waits for 0.7 s
+  # without drawing, not a whole second, which that clock never leaves.
+  (cd "$home/run" && HOME="$home" XDG_CONFIG_HOME="$home/config" TTW_LABEL="$name" TTW_QUIET_MS=700 \
     TTW_LOG="$work/log.csv" $session "$work/perf/time_to_window.sh" "$regex" $cmd >/dev/null 2>&1) || true
 }
 
@@ -110,7 +116,7 @@ done
 
 echo
 echo "$words words; medians of $rounds rounds: first paint from launch and the peak RSS by then; then the"
-echo "last drawing before a quiet second (a program that shows its window before the words gets there later)"
+echo "last drawing before 0.7 s without drawing (a program that shows its window before the words gets there later)"
 awk -F, '
   function median(list,   n, a, i, j, t) {
     n = split(list, a, " ")
