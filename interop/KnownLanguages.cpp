@@ -9,10 +9,12 @@ const QVector<KnownLanguage> &languages()
     static const QVector<KnownLanguage> list{
         {QStringLiteral("en"), {QStringLiteral("English"), QStringLiteral("Englisch"), QStringLiteral("Anglais")},
          {QStringLiteral("the"), QStringLiteral("the"), QStringLiteral("the")},
-         {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")}},
+         {QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a")},
+         {}},
         {QStringLiteral("de"), {QStringLiteral("German"), QStringLiteral("Deutsch"), QStringLiteral("Allemand")},
          {QStringLiteral("der"), QStringLiteral("die"), QStringLiteral("das")},
-         {QStringLiteral("ein"), QStringLiteral("eine"), QStringLiteral("ein")}},
+         {QStringLiteral("ein"), QStringLiteral("eine"), QStringLiteral("ein")},
+         {}},
         {QStringLiteral("fr"),
          {QStringLiteral("French"), QStringLiteral("Français"), QStringLiteral("Französisch")},
          {QStringLiteral("le"), QStringLiteral("la"), QString()},
@@ -37,12 +39,13 @@ const QVector<KnownLanguage> &languages()
         {QStringLiteral("nl"),
          {QStringLiteral("Dutch"), QStringLiteral("Nederlands"), QStringLiteral("Niederländisch")},
          {QStringLiteral("de"), QStringLiteral("de"), QStringLiteral("het")},
-         {QStringLiteral("een"), QStringLiteral("een"), QStringLiteral("een")}},
+         {QStringLiteral("een"), QStringLiteral("een"), QStringLiteral("een")},
+         {}},
         {QStringLiteral("sv"), {QStringLiteral("Swedish"), QStringLiteral("Svenska"), QStringLiteral("Schwedisch")},
-         {}, {QStringLiteral("en"), QStringLiteral("en"), QStringLiteral("ett")}},
-        {QStringLiteral("ru"), {QStringLiteral("Russian"), QStringLiteral("Русский"), QStringLiteral("Russisch")}, {}, {}},
-        {QStringLiteral("pl"), {QStringLiteral("Polish"), QStringLiteral("Polski"), QStringLiteral("Polnisch")}, {}, {}},
-        {QStringLiteral("la"), {QStringLiteral("Latin"), QStringLiteral("Latina"), QStringLiteral("Latein")}, {}, {}},
+         {}, {QStringLiteral("en"), QStringLiteral("en"), QStringLiteral("ett")}, {}},
+        {QStringLiteral("ru"), {QStringLiteral("Russian"), QStringLiteral("Русский"), QStringLiteral("Russisch")}, {}, {}, {}},
+        {QStringLiteral("pl"), {QStringLiteral("Polish"), QStringLiteral("Polski"), QStringLiteral("Polnisch")}, {}, {}, {}},
+        {QStringLiteral("la"), {QStringLiteral("Latin"), QStringLiteral("Latina"), QStringLiteral("Latein")}, {}, {}, {}},
     };
     return list;
 }
