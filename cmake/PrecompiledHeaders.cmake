@@ -2,8 +2,9 @@
 # parsing the same Qt headers again for every file; each set below is parsed
 # once per build instead.  The two libraries get a set each (their Qt modules
 # and definitions differ, and a precompiled header is only used by a compile
-# with the same ones); every test program shares one set, made by the first
-# test.  A file gets nothing from a header it already includes itself.
+# with the same ones); the test programs share one set, made by the test
+# support library.  A file gets nothing from a header it already includes
+# itself.
 option(VELKO_PRECOMPILED_HEADERS "Precompile the Qt headers" ON)
 
 set(VELKO_PCH_CORE
