@@ -1,5 +1,6 @@
 #include "common/Fakes.h"
 #include "app/ErrorHandling.h"
+#include "common/TestMain.h"
 
 #include <QStringList>
 #include <QTest>
@@ -420,5 +421,5 @@ void tst_ErrorHandling::guardEventAfterAbortShowsNothingMore()
     QCOMPARE(f.dialogs.last().title, QStringLiteral("frmGlobal: cmdHint_Click"));
 }
 
-QTEST_GUILESS_MAIN(tst_ErrorHandling)
+VELKO_TEST_GUILESS_MAIN(tst_ErrorHandling)
 #include "tst_errorhandling.moc"

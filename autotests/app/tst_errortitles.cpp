@@ -4,6 +4,7 @@
 // and drives the window as a user does, so renaming a real procedure's
 // handler, or reporting through the wrong one, breaks a row here.
 #include "categories/CategoryWindow.h"
+#include "common/TestMain.h"
 
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
@@ -263,5 +264,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ErrorTitles)
+VELKO_TEST_MAIN(tst_ErrorTitles)
 #include "tst_errortitles.moc"

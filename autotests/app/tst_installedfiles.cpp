@@ -1,4 +1,5 @@
 #include "app/InstalledFiles.h"
+#include "common/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -141,5 +142,5 @@ void tst_InstalledFiles::programFile()
              QDir::toNativeSeparators(tree.path(expected)));
 }
 
-QTEST_GUILESS_MAIN(tst_InstalledFiles)
+VELKO_TEST_GUILESS_MAIN(tst_InstalledFiles)
 #include "tst_installedfiles.moc"

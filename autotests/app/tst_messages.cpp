@@ -1,5 +1,6 @@
 #include "common/Fakes.h"
 #include "app/Messages.h"
+#include "common/TestMain.h"
 
 #include <QPoint>
 #include <QTest>
@@ -207,5 +208,5 @@ void tst_Messages::failureInformsAndGivesError()
     QVERIFY2(!box.prompt.trimmed().isEmpty(), "the box shows the failure's own message");
 }
 
-QTEST_GUILESS_MAIN(tst_Messages)
+VELKO_TEST_GUILESS_MAIN(tst_Messages)
 #include "tst_messages.moc"

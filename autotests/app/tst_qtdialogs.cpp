@@ -1,5 +1,6 @@
 #include "app/gui_QtDialogs.h"
 #include "ui/MousePointer.h"
+#include "common/TestMain.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -264,5 +265,5 @@ void tst_QtDialogs::boxesShowTheNormalPointer()
     QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 }
 
-QTEST_MAIN(tst_QtDialogs)
+VELKO_TEST_MAIN(tst_QtDialogs)
 #include "tst_qtdialogs.moc"

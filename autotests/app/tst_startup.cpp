@@ -5,6 +5,7 @@
 #include "settings/Registry.h"
 #include "ui/MousePointer.h"
 #include "ui/frmGlobal.h"
+#include "common/TestMain.h"
 
 #include <QDir>
 #include <QFile>
@@ -499,5 +500,5 @@ void tst_Startup::failureInMain()
     }
 }
 
-QTEST_MAIN(tst_Startup)
+VELKO_TEST_MAIN(tst_Startup)
 #include "tst_startup.moc"

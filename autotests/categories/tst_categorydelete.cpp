@@ -1,4 +1,5 @@
 #include "CategoryWindow.h"
+#include "common/TestMain.h"
 
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
@@ -185,5 +186,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_CategoryDelete)
+VELKO_TEST_MAIN(tst_CategoryDelete)
 #include "tst_categorydelete.moc"

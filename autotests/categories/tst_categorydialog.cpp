@@ -1,4 +1,5 @@
 #include "CategoryWindow.h"
+#include "common/TestMain.h"
 
 #include <QTest>
 
@@ -292,5 +293,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_CategoryDialog)
+VELKO_TEST_MAIN(tst_CategoryDialog)
 #include "tst_categorydialog.moc"

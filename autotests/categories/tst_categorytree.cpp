@@ -1,6 +1,7 @@
 #include "CategoryWindow.h"
 #include "PopupWatcher.h"
 #include "categories/NodeKeys.h"
+#include "common/TestMain.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -320,5 +321,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_CategoryTree)
+VELKO_TEST_MAIN(tst_CategoryTree)
 #include "tst_categorytree.moc"

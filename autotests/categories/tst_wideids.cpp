@@ -2,6 +2,7 @@
 // above 2^32 makes AUTOINCREMENT count on from there; read through 32 bits,
 // 2^32 + 3 would be 3, and the program would act on another category.
 #include "CategoryWindow.h"
+#include "common/TestMain.h"
 
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
@@ -113,5 +114,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_WideIds)
+VELKO_TEST_MAIN(tst_WideIds)
 #include "tst_wideids.moc"

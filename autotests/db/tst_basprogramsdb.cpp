@@ -2,6 +2,7 @@
 #include "common/TestEnvironment.h"
 #include "db/Database.h"
 #include "db/basProgramsDb.h"
+#include "common/TestMain.h"
 
 #include <QTest>
 
@@ -114,5 +115,5 @@ private:
     std::unique_ptr<Database> m_db;
 };
 
-QTEST_GUILESS_MAIN(tst_basProgramsDb)
+VELKO_TEST_GUILESS_MAIN(tst_basProgramsDb)
 #include "tst_basprogramsdb.moc"

@@ -2,6 +2,8 @@
 #include "common/TestEnvironment.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "common/TestMain.h"
+#include "Queries.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,16 +17,6 @@
 #include <optional>
 
 namespace {
-
-QString failureOf(const std::function<void()> &statement)
-{
-    try {
-        statement();
-    } catch (const Failure &failure) {
-        return failure.message();
-    }
-    return QString();
-}
 
 QStringList folderEntries(const QString &folder)
 {
@@ -484,5 +476,5 @@ private:
     std::optional<TestEnvironment> m_env;
 };
 
-QTEST_GUILESS_MAIN(tst_Database)
+VELKO_TEST_GUILESS_MAIN(tst_Database)
 #include "tst_database.moc"

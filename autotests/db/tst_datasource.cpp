@@ -2,6 +2,8 @@
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "common/TestMain.h"
+#include "Queries.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -14,16 +16,6 @@
 #include <optional>
 
 namespace {
-
-QString failureOf(const std::function<void()> &statement)
-{
-    try {
-        statement();
-    } catch (const Failure &failure) {
-        return failure.message();
-    }
-    return QString();
-}
 
 QStringList columnOf(QAbstractItemModel &model, int column)
 {
@@ -281,5 +273,5 @@ private:
     std::optional<TestEnvironment> m_env;
 };
 
-QTEST_GUILESS_MAIN(tst_DataSource)
+VELKO_TEST_GUILESS_MAIN(tst_DataSource)
 #include "tst_datasource.moc"

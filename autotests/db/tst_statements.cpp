@@ -2,28 +2,12 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "db/WordOrder.h"
+#include "common/TestMain.h"
+#include "Queries.h"
 
 #include <QTest>
 
 #include <optional>
-
-namespace {
-
-QStringList column(Recordset &rs, const QString &field)
-{
-    QStringList values;
-    for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext())
-        values << rs.Field(field).toString();
-    return values;
-}
-
-QStringList column(Database &db, const QString &sql, const QString &field)
-{
-    auto rs = db.OpenRecordset(sql, Db::dbOpenSnapshot);
-    return column(*rs, field);
-}
-
-} // namespace
 
 class tst_Statements : public QObject
 {
@@ -310,5 +294,5 @@ private:
     std::unique_ptr<Database> m_db;
 };
 
-QTEST_GUILESS_MAIN(tst_Statements)
+VELKO_TEST_GUILESS_MAIN(tst_Statements)
 #include "tst_statements.moc"

@@ -1,4 +1,5 @@
 #include "db/TextCollation.h"
+#include "common/TestMain.h"
 
 #include <QStringList>
 #include <QTest>
@@ -169,5 +170,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_TextCollation)
+VELKO_TEST_GUILESS_MAIN(tst_TextCollation)
 #include "tst_textcollation.moc"

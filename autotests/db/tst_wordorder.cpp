@@ -4,6 +4,8 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "db/WordOrder.h"
+#include "common/TestMain.h"
+#include "Queries.h"
 
 #include <QProcess>
 #include <QSqlDatabase>
@@ -16,15 +18,6 @@
 #include <optional>
 
 namespace {
-
-QStringList column(Database &db, const QString &sql, const QString &field)
-{
-    QStringList values;
-    auto rs = db.OpenRecordset(sql, Db::dbOpenSnapshot);
-    for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
-        values << rs->Field(field).toString();
-    return values;
-}
 
 // Runs statements on the file as another SQLite program would: its own
 // connection, SQLite's own collations, none of the program's functions.
@@ -248,5 +241,5 @@ private:
     std::optional<TestEnvironment> m_env;
 };
 
-QTEST_GUILESS_MAIN(tst_WordOrder)
+VELKO_TEST_GUILESS_MAIN(tst_WordOrder)
 #include "tst_wordorder.moc"

@@ -4,16 +4,13 @@
 #include "common/TestEnvironment.h"
 #include "db/Database.h"
 #include "interop/CommandLine.h"
+#include "common/TestMain.h"
+#include "Fixtures.h"
 
 #include <QProcess>
 #include <QtTest>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(VELKO_SOURCE_DIR "/autotests/interop/fixtures/") + name;
-}
 
 struct Run
 {
@@ -170,5 +167,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_CommandLine)
+VELKO_TEST_GUILESS_MAIN(tst_CommandLine)
 #include "tst_commandline.moc"

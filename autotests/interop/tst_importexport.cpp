@@ -9,15 +9,12 @@
 #include "interop/ImportTable.h"
 #include "interop/Importer.h"
 #include "interop/KvtmlReader.h"
+#include "common/TestMain.h"
+#include "Fixtures.h"
 
 #include <QtTest>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(VELKO_SOURCE_DIR "/autotests/interop/fixtures/") + name;
-}
 
 // Every word as "Language/Category: english|article|foreign", in ID order;
 // a Null article shows as "-".
@@ -337,5 +334,5 @@ private:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ImportExport)
+VELKO_TEST_GUILESS_MAIN(tst_ImportExport)
 #include "tst_importexport.moc"

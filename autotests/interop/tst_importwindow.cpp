@@ -14,6 +14,8 @@
 #include "ui_frmImport.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
+#include "common/TestMain.h"
+#include "Fixtures.h"
 
 #include <QMenu>
 #include <QTableWidget>
@@ -22,11 +24,6 @@
 #include <QtTest>
 
 namespace {
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(VELKO_SOURCE_DIR "/autotests/interop/fixtures/") + name;
-}
 
 struct Window
 {
@@ -209,5 +206,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(tst_ImportWindow)
+VELKO_TEST_MAIN(tst_ImportWindow)
 #include "tst_importwindow.moc"

@@ -6,6 +6,8 @@
 #include "interop/ImportTable.h"
 #include "interop/KvtmlReader.h"
 #include "interop/TextDecoding.h"
+#include "common/TestMain.h"
+#include "Fixtures.h"
 
 #include <QtTest>
 
@@ -18,11 +20,6 @@ QStringList shown(const QVector<DelimitedRecord> &records)
     for (const DelimitedRecord &record : records)
         out << QString::number(record.line) + QLatin1Char(':') + record.cells.join(QLatin1Char('|'));
     return out;
-}
-
-QString fixture(const QString &name)
-{
-    return QStringLiteral(VELKO_SOURCE_DIR "/autotests/interop/fixtures/") + name;
 }
 
 } // namespace
@@ -221,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_WordListFormats)
+VELKO_TEST_GUILESS_MAIN(tst_WordListFormats)
 #include "tst_wordlistformats.moc"

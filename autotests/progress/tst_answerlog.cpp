@@ -2,6 +2,7 @@
 // answers in step with their words, replaying them into weights and reading
 // the statistics.
 #include "common/TestEnvironment.h"
+#include "common/TestMain.h"
 
 #include "app/Failure.h"
 #include "db/Database.h"
@@ -401,5 +402,5 @@ void tst_answerlog::statisticsWithoutTable()
     QVERIFY(Progress::weightsOfCategories(*old, {category}).isEmpty());
 }
 
-QTEST_GUILESS_MAIN(tst_answerlog)
+VELKO_TEST_GUILESS_MAIN(tst_answerlog)
 #include "tst_answerlog.moc"

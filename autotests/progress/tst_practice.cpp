@@ -2,6 +2,7 @@
 // from recorded progress, the options kept, and Test > Statistics.
 #include "common/TestEnvironment.h"
 #include "settings/SettingsFile.h"
+#include "common/TestMain.h"
 
 #include "app/Messages.h"
 #include "app/frmIntro.h"
@@ -466,5 +467,5 @@ void tst_practice::statisticsWindow()
     window->close();
 }
 
-QTEST_MAIN(tst_practice)
+VELKO_TEST_MAIN(tst_practice)
 #include "tst_practice.moc"

@@ -1,5 +1,6 @@
 // Judging an answer: the full answer, the four grades and what they cost.
 #include "quiz/AnswerCheck.h"
+#include "common/TestMain.h"
 
 #include <QTest>
 
@@ -146,5 +147,5 @@ void tst_answercheck::factorAndMessage()
     QCOMPARE(AnswerCheck::messageNumber(grade), message);
 }
 
-QTEST_GUILESS_MAIN(tst_answercheck)
+VELKO_TEST_GUILESS_MAIN(tst_answercheck)
 #include "tst_answercheck.moc"

@@ -1,6 +1,8 @@
 // The review stack: where pushes land, popping, re-rating, and what the list shows.
 #include "quiz/StackModel.h"
 #include "quiz/basStack.h"
+#include "common/TestMain.h"
+#include "ModelLines.h"
 
 #include "app/Failure.h"
 
@@ -25,13 +27,6 @@ void fill(Module &module, int count)
         module.PushWord(i, 1.0f);
 }
 
-QStringList lines(const QAbstractItemModel &model)
-{
-    QStringList out;
-    for (int row = 0; row < model.rowCount(); ++row)
-        out << model.index(row, 0).data().toString();
-    return out;
-}
 } // namespace
 
 class tst_basstack : public QObject
@@ -217,5 +212,5 @@ void tst_basstack::listFollowsRowByRow()
     QCOMPARE(model.rowCount(), 3);
 }
 
-QTEST_GUILESS_MAIN(tst_basstack)
+VELKO_TEST_GUILESS_MAIN(tst_basstack)
 #include "tst_basstack.moc"

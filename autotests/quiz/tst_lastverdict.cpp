@@ -2,6 +2,7 @@
 #include "quiz/LastVerdict.h"
 #include "quiz/StackModel.h"
 #include "quiz/basStack.h"
+#include "common/TestMain.h"
 
 #include "app/Failure.h"
 
@@ -194,5 +195,5 @@ void tst_lastverdict::listShowsTheNewPlace()
     QCOMPARE(model.index(2, 0).data().toString(), QStringLiteral("w0  1"));
 }
 
-QTEST_GUILESS_MAIN(tst_lastverdict)
+VELKO_TEST_GUILESS_MAIN(tst_lastverdict)
 #include "tst_lastverdict.moc"

@@ -1,5 +1,7 @@
 // Loading a test: the words of the chosen categories, shuffled onto the stack.
 #include "common/TestEnvironment.h"
+#include "common/TestMain.h"
+#include "ModelLines.h"
 
 #include "app/Failure.h"
 #include "db/Database.h"
@@ -43,13 +45,6 @@ QList<qint32> zeroTo(int n)
     return out;
 }
 
-QStringList lines(const QAbstractItemModel &model)
-{
-    QStringList out;
-    for (int row = 0; row < model.rowCount(); ++row)
-        out << model.index(row, 0).data().toString();
-    return out;
-}
 } // namespace
 
 class tst_loadtestwords : public QObject
@@ -393,5 +388,5 @@ void tst_loadtestwords::batchesSeeOneMomentOfTheFile()
     QCOMPARE(english.size(), 1200);
 }
 
-QTEST_MAIN(tst_loadtestwords)
+VELKO_TEST_MAIN(tst_loadtestwords)
 #include "tst_loadtestwords.moc"

@@ -1,5 +1,6 @@
 // The letters offered for typing: found from the words, most frequent first.
 #include "common/TestEnvironment.h"
+#include "common/TestMain.h"
 
 #include "db/Database.h"
 #include "quiz/SpecialCharacters.h"
@@ -108,5 +109,5 @@ void tst_specialcharacters::lettersOfTheCategorysLanguage()
     QCOMPARE(SpecialCharacters::lettersOfLanguage(*db, 9999), QStringList{});
 }
 
-QTEST_GUILESS_MAIN(tst_specialcharacters)
+VELKO_TEST_GUILESS_MAIN(tst_specialcharacters)
 #include "tst_specialcharacters.moc"

@@ -1,6 +1,7 @@
 // The test tab of the main window: starting and stopping, judging answers,
 // hints, the spinner and the Test menu.
 #include "common/TestEnvironment.h"
+#include "common/TestMain.h"
 
 #include "app/Messages.h"
 #include "app/frmIntro.h"
@@ -489,5 +490,5 @@ void tst_testtab::f2StopsARunningTest()
     QCOMPARE(tab.ui().cmdStartStop->text(), text(13));
 }
 
-QTEST_MAIN(tst_testtab)
+VELKO_TEST_MAIN(tst_testtab)
 #include "tst_testtab.moc"

@@ -1,12 +1,13 @@
 #pragma once
 
-// A test program that is also its own helper: started with "--helper <mode>
-// ..." it runs the mode instead of the tests, so the crash and two-instance
+// A test program that is also its own helper: started with "<test> --helper
+// <mode> ..." it runs the mode instead of the tests, so the crash and two-instance
 // tests need no second program.  The helper reports on stdout, one line per
 // event, flushed at once so a kill loses no finished line; a message box is
 // a failure: it is printed on stderr and ends the helper with code 3.
 
 #include "common/Fakes.h"
+#include "common/TestMain.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -31,11 +32,12 @@ inline void failOnAnyBox(FakeDialogs &dialogs)
     };
 }
 
-// Starts this program as a helper.
+// Starts this program as a helper, in the test that runs now: the program
+// holds the other tests of its folder too.
 inline void startHelper(QProcess &process, const QString &mode, const QStringList &arguments)
 {
     process.setProgram(QCoreApplication::applicationFilePath());
-    process.setArguments(QStringList{QStringLiteral("--helper"), mode} + arguments);
+    process.setArguments(QStringList{TestMain::current(), QStringLiteral("--helper"), mode} + arguments);
     process.start();
 }
 

@@ -3,6 +3,7 @@
 // had finished.
 #include "HelperProcess.h"
 #include "VocabularyWindow.h"
+#include "common/TestMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -117,7 +118,7 @@ void tst_CrashSafety::killedWhileSavingKeepsEverySavedWord()
           killsInStartUp, savedUnreported, wordsSaved);
 }
 
-int main(int argc, char **argv)
+static int runCrashSafety(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -127,5 +128,6 @@ int main(int argc, char **argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+VELKO_TEST_RUN(runCrashSafety)
 
 #include "tst_crashsafety.moc"

@@ -2,6 +2,7 @@
 // short, overwritten or deleted while the window is open; the settings file
 // unreadable, empty, huge or holding values of the wrong type at start-up.
 #include "VocabularyWindow.h"
+#include "common/TestMain.h"
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
@@ -300,5 +301,5 @@ void tst_DamagedFiles::settingsFileAtStartUp()
     }
 }
 
-QTEST_MAIN(tst_DamagedFiles)
+VELKO_TEST_MAIN(tst_DamagedFiles)
 #include "tst_damagedfiles.moc"

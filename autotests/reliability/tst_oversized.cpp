@@ -3,6 +3,7 @@
 // window shows, saves and tests them unchanged and takes only the time the
 // data needs (printed, not asserted).
 #include "VocabularyWindow.h"
+#include "common/TestMain.h"
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
@@ -185,5 +186,5 @@ void tst_Oversized::categoryNameOfTenThousandLetters()
     report("deleting it", timer);
 }
 
-QTEST_MAIN(tst_Oversized)
+VELKO_TEST_MAIN(tst_Oversized)
 #include "tst_oversized.moc"

@@ -3,6 +3,7 @@
 // and every change of both is in the file afterwards.
 #include "HelperProcess.h"
 #include "VocabularyWindow.h"
+#include "common/TestMain.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -186,7 +187,7 @@ void tst_TwoInstances::longListOnShowLetsTheOtherWrite()
     QCOMPARE(storedWords(path, category).size(), 1500 + count);
 }
 
-int main(int argc, char **argv)
+static int runTwoInstances(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
@@ -198,5 +199,6 @@ int main(int argc, char **argv)
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }
+VELKO_TEST_RUN(runTwoInstances)
 
 #include "tst_twoinstances.moc"

@@ -6,6 +6,7 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
 #include "ui/frmGlobal.h"
+#include "common/TestMain.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -63,5 +64,5 @@ void TestBrowseDatabase::browseButton()
         QCOMPARE(basPrograms::GetDatabase(env.platform, registry).toString(), chosen);
 }
 
-QTEST_MAIN(TestBrowseDatabase)
+VELKO_TEST_MAIN(TestBrowseDatabase)
 #include "tst_browsedatabase.moc"

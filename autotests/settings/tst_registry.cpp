@@ -7,6 +7,7 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
+#include "common/TestMain.h"
 
 #include <QTest>
 
@@ -843,5 +844,5 @@ void TestRegistry::defaultThatIsNoNumberIsReported()
     QCOMPARE(env.dialogs.last().buttons, MsgBox::AbortRetryIgnore);
 }
 
-QTEST_GUILESS_MAIN(TestRegistry)
+VELKO_TEST_GUILESS_MAIN(TestRegistry)
 #include "tst_registry.moc"

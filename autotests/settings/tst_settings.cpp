@@ -8,6 +8,7 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
+#include "common/TestMain.h"
 
 #include <QTest>
 
@@ -367,5 +368,5 @@ void TestSettings::filterLineReadsAsWritten()
              (QStringList{QStringLiteral("Word lists (*.txt *.csv)"), QStringLiteral("All files (*)")}));
 }
 
-QTEST_GUILESS_MAIN(TestSettings)
+VELKO_TEST_GUILESS_MAIN(TestSettings)
 #include "tst_settings.moc"

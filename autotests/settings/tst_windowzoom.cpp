@@ -1,5 +1,6 @@
 // The window size option: the stored "Zoom" and the scale Qt is given.
 #include "SettingsFile.h"
+#include "common/TestMain.h"
 
 #include "settings/Registry.h"
 #include "settings/WindowZoom.h"
@@ -101,5 +102,5 @@ void tst_windowzoom::applyStoredZoom()
         qputenv("QT_SCALE_FACTOR", saved);
 }
 
-QTEST_GUILESS_MAIN(tst_windowzoom)
+VELKO_TEST_GUILESS_MAIN(tst_windowzoom)
 #include "tst_windowzoom.moc"

@@ -1,6 +1,8 @@
 // The main window's own commands: the tab switch and its guard for a
 // running test, the toolbar, Test > Options, help, read-me, About, small tabs.
 #include "common/TestEnvironment.h"
+#include "common/TestMain.h"
+#include "common/MessageText.h"
 
 #include "app/Messages.h"
 #include "app/frmIntro.h"
@@ -18,11 +20,6 @@
 #include <memory>
 
 namespace {
-QString text(int number)
-{
-    return basPrograms::messageText(number);
-}
-
 struct Window
 {
     TestEnvironment env;
@@ -296,5 +293,5 @@ void tst_Commands::smallTabsStored()
     QVERIFY(!second.form().chkTabsStyle->isChecked());
 }
 
-QTEST_MAIN(tst_Commands)
+VELKO_TEST_MAIN(tst_Commands)
 #include "tst_commands.moc"

@@ -3,6 +3,7 @@
 // changes nothing, that Delete and the menu key work on the grid's current
 // row, and that every control has a name.
 #include "common/TestEnvironment.h"
+#include "common/TestMain.h"
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
@@ -423,5 +424,5 @@ void tst_Keyboard::everyControlHasAName()
         QVERIFY2(!button->inherits("QAbstractButton") || !accessibleName(button).isEmpty(), qPrintable(describe(button)));
 }
 
-QTEST_MAIN(tst_Keyboard)
+VELKO_TEST_MAIN(tst_Keyboard)
 #include "tst_keyboard.moc"

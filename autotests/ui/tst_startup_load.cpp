@@ -5,6 +5,8 @@
 #include "common/PipeWatchdog.h"
 #include "common/TestEnvironment.h"
 #include "settings/SettingsFile.h"
+#include "common/TestMain.h"
+#include "common/MessageText.h"
 
 #include "app/Messages.h"
 #include "app/frmIntro.h"
@@ -22,11 +24,6 @@
 #include <QTest>
 
 namespace {
-QString text(int number)
-{
-    return basPrograms::messageText(number);
-}
-
 struct Shown
 {
     QString text;
@@ -540,5 +537,5 @@ void tst_StartupLoad::settingsAreReadOncePerStart()
     QVERIFY(env.dialogs.boxes.isEmpty());
 }
 
-QTEST_MAIN(tst_StartupLoad)
+VELKO_TEST_MAIN(tst_StartupLoad)
 #include "tst_startup_load.moc"

@@ -2,6 +2,7 @@
 // answer box and the grid's foreign-word editor, "I was right", and the
 // window size option.
 #include "common/TestEnvironment.h"
+#include "common/TestMain.h"
 
 #include "app/Messages.h"
 #include "app/frmIntro.h"
@@ -32,7 +33,7 @@ namespace {
 
 // The main window on a database with a German, a Russian and an English-only
 // category, shown and active so that the focus can be checked.
-struct Window
+struct TypingWindow
 {
     TestEnvironment env;
     Registry registry;
@@ -40,7 +41,7 @@ struct Window
     std::unique_ptr<frmGlobal> window;
     qint32 german = 0, russian = 0, plain = 0, germanEmpty = 0, alphabet = 0;
 
-    Window()
+    TypingWindow()
     {
         const QString path = env.makeDatabase();
         {
@@ -134,7 +135,7 @@ QStringList labels(const CharacterRow *row)
 }
 
 // The row's buttons, and where it lies on the test tab.
-void checkRow(Window &f, const QStringList &letters)
+void checkRow(TypingWindow &f, const QStringList &letters)
 {
     for (int i = 0; i < letters.size(); ++i) {
         QToolButton *b = f.answerRow()->button(i);
@@ -192,7 +193,7 @@ void tst_typinghelp::answerRowOffersTheTestsLetters()
 {
     QFETCH(QString, which);
     QFETCH(QStringList, letters);
-    Window f;
+    TypingWindow f;
     QVERIFY(f.answerRow()->isHidden()); // before any test
     f.startTest(which == QLatin1String("german")    ? f.german
                 : which == QLatin1String("russian") ? f.russian
@@ -236,7 +237,7 @@ void tst_typinghelp::typingAtTheCursor()
     QFETCH(bool, shift);
     QFETCH(QString, expected);
     QFETCH(int, cursorAfter);
-    Window f;
+    TypingWindow f;
     f.startTest(f.german);
     QLineEdit *box = f.answerBox();
     box->setText(text);
@@ -280,7 +281,7 @@ void tst_typinghelp::altDigitsTypeTheFirstNine()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(QString, expected);
-    Window f;
+    TypingWindow f;
     f.startTest(f.german);
     QLineEdit *box = f.answerBox();
     box->setText(QStringLiteral("x"));
@@ -311,7 +312,7 @@ void tst_typinghelp::gridEditorHasARow()
     QFETCH(QString, category);
     QFETCH(QByteArray, field);
     QFETCH(QStringList, letters);
-    Window f;
+    TypingWindow f;
     const qint32 id = category == QLatin1String("german")    ? f.german
                       : category == QLatin1String("empty")   ? f.germanEmpty
                       : category == QLatin1String("russian") ? f.russian
@@ -356,7 +357,7 @@ void tst_typinghelp::gridEditorHasARow()
 
 void tst_typinghelp::wasRightCountsTheAnswerAsCorrect()
 {
-    Window f;
+    TypingWindow f;
     f.startTest(f.german);
     QVERIFY(!f.wasRight()->isEnabled());
     const qint32 judged = f.shownIndex();
@@ -395,7 +396,7 @@ void tst_typinghelp::wasRightCountsTheAnswerAsCorrect()
 
 void tst_typinghelp::wasRightIsOnlyForTheLastWrongVerdict()
 {
-    Window f;
+    TypingWindow f;
     f.startTest(f.german);
     auto enabledAfter = [&](auto &&step) {
         step();
@@ -414,7 +415,7 @@ void tst_typinghelp::wasRightIsOnlyForTheLastWrongVerdict()
 
 void tst_typinghelp::ctrlZTakesTheVerdictBackOrUndoesTyping()
 {
-    Window f;
+    TypingWindow f;
     f.startTest(f.german);
     const qint32 judged = f.shownIndex();
     f.answer(QStringLiteral("nein"));
@@ -478,5 +479,5 @@ void tst_typinghelp::windowSizeIsStoredAndAsksToRestart()
     QCOMPARE(env.exit.ended, ended ? 1 : 0);
 }
 
-QTEST_MAIN(tst_typinghelp)
+VELKO_TEST_MAIN(tst_typinghelp)
 #include "tst_typinghelp.moc"

@@ -11,6 +11,8 @@
 #include "ui/frmGlobal.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
+#include "common/TestMain.h"
+#include "StoredWords.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -27,27 +29,6 @@
 #include <memory>
 
 namespace {
-
-QString shown(const QVariant &value)
-{
-    return value.isNull() ? QStringLiteral("<null>") : value.toString();
-}
-
-// A category's words as stored, in ID order: "english|article|foreign".
-QStringList storedWords(Database &db, qint32 category)
-{
-    QStringList out;
-    auto rs = db.OpenRecordset(
-        QStringLiteral("SELECT WordEnglish, Article, WordForeign FROM Words WHERE Category = %1 ORDER BY ID")
-            .arg(category),
-        Db::dbOpenSnapshot);
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        out << shown(rs->Field(QStringLiteral("WordEnglish"))) + QLatin1Char('|') +
-                   shown(rs->Field(QStringLiteral("Article"))) + QLatin1Char('|') +
-                   shown(rs->Field(QStringLiteral("WordForeign")));
-    }
-    return out;
-}
 
 // The main window on a database with two categories of one language ("Food"
 // first, so that "Animals" has an ID other than 1) and one empty category.
@@ -783,5 +764,5 @@ void tst_WordList::longWordSurvivesTheCellEditor()
     QCOMPARE(storedWords(f.db(), f.animals), QStringList({longWord + QStringLiteral("|<null>|lang")}));
 }
 
-QTEST_MAIN(tst_WordList)
+VELKO_TEST_MAIN(tst_WordList)
 #include "tst_wordlist.moc"

@@ -5,6 +5,8 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "words/WordRowsModel.h"
+#include "common/TestMain.h"
+#include "StoredWords.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -15,27 +17,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-QString shown(const QVariant &value)
-{
-    return value.isNull() ? QStringLiteral("<null>") : value.toString();
-}
-
-// The words of a category as stored, in ID order: "english|article|foreign".
-QStringList storedWords(Database &db, qint32 category)
-{
-    QStringList out;
-    auto rs = db.OpenRecordset(
-        QStringLiteral("SELECT WordEnglish, Article, WordForeign FROM Words WHERE Category = %1 ORDER BY ID")
-            .arg(category),
-        Db::dbOpenSnapshot);
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        out << shown(rs->Field(QStringLiteral("WordEnglish"))) + QLatin1Char('|') +
-                   shown(rs->Field(QStringLiteral("Article"))) + QLatin1Char('|') +
-                   shown(rs->Field(QStringLiteral("WordForeign")));
-    }
-    return out;
-}
 
 // A category's words loaded the way the grid loads them, with the rows model
 // over them and Qt's model checker watching every change.
@@ -304,7 +285,7 @@ void tst_WordRowsModel::refusedDeletionKeepsTheRow()
     QCOMPARE(storedWords(f.db(), f.category).size(), 2);
 }
 
-QTEST_GUILESS_MAIN(tst_WordRowsModel)
+VELKO_TEST_GUILESS_MAIN(tst_WordRowsModel)
 void tst_WordRowsModel::savedRowThatCannotBeReadBackIsSaved_data()
 {
     QTest::addColumn<bool>("newRow");
