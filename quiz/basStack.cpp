@@ -128,6 +128,7 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
                             word.Article = row.text(1);
                             word.WordForeign = row.text(2);
                             word.ID = row.integer(3);
+                            word.Position = qint32(read.size() - 1);
                         });
         }
         transaction.commit();
@@ -154,7 +155,6 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
     stack.m_batch = true;
 
     stack.LastTestWord = n - 1;
-    stack.TestWords = QVector<TestWord>(n); // every Weight starts at 1
     QVector<qint32> order(n, -1);
 
     // Each draw re-seeds from the clock; the generator mixes the seed into
@@ -169,12 +169,16 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
         order[j] = i;
     }
 
-    for (qint32 r = 0; r < n; ++r) {
-        TestWord &word = stack.TestWords[order[r]];
-        word = std::move(read[r]);
-        word.Position = r;
+    // Word r goes to index order[r], moved in place along the permutation's
+    // cycles: each swap puts one word where it belongs.
+    stack.TestWords = std::move(read); // every Weight starts at 1
+    for (qint32 i = 0; i < n; ++i) {
+        while (order[i] != i) {
+            const qint32 j = order[i];
+            std::swap(stack.TestWords[i], stack.TestWords[j]);
+            std::swap(order[i], order[j]);
+        }
     }
-    read = {};
 
     stack.Stack.clear();
     stack.Stack.reserve(n);

@@ -73,9 +73,9 @@ void tst_Messages::resStrings_data()
     QTest::addRow("no parameters leaves the placeholder")
         << 22 << QVariantList{} << "Wrong Upper/Lower case! %1 would be correct.";
     QTest::addRow("surplus parameters have no effect") << 28 << QVariantList{"A", "B", "C"} << "A";
-    QTest::addRow("value holding %2 takes parameter 2") << 28 << QVariantList{"no such table: %2", "Words"}
+    QTest::addRow("value holding %%2 takes parameter 2") << 28 << QVariantList{"no such table: %2", "Words"}
                                                         << "no such table: Words";
-    QTest::addRow("value holding %1 stays") << 28 << QVariantList{"100%1"} << "100%1";
+    QTest::addRow("value holding %%1 stays") << 28 << QVariantList{"100%1"} << "100%1";
     QTest::addRow("error dialog prompt shows only the message")
         << 28 << QVariantList{"database is locked", "frmGlobal", "RefreshWords"} << "database is locked";
     QTest::addRow("value with line feeds")

@@ -505,7 +505,7 @@ void tst_WordList::navigationBarMovesTheCurrentRow()
 void tst_WordList::longListLoadsLazilyAndCtrlEndReachesTheEnd()
 {
     const int count = 1500;
-    WordWindow f([count](Database &db, qint32 animals) {
+    WordWindow f([=](Database &db, qint32 animals) {
         db.Execute(QStringLiteral("BEGIN"));
         for (int i = 0; i < count; ++i)
             addWord(db, animals, QStringLiteral("w%1").arg(i, 5, 10, QLatin1Char('0')), QVariant(), QStringLiteral("x"));
