@@ -247,6 +247,33 @@ QString nameOf(const char *utf8)
     return utf8 ? QString::fromUtf8(utf8) : QString();
 }
 
+// The column of a result by name, without regard to case; a column a join
+// named "Words1.WordEnglish" is also found as "WordEnglish".
+int columnNamed(const QStringList &names, const QString &name)
+{
+    // Texts equal but for case have equal lengths.
+    for (int c = 0; c < names.size(); ++c) {
+        if (names.at(c).size() == name.size() && names.at(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    if (!name.contains(QLatin1Char('.'))) {
+        const QString suffix = QLatin1Char('.') + name;
+        for (int c = 0; c < names.size(); ++c) {
+            if (names.at(c).endsWith(suffix, Qt::CaseInsensitive))
+                return c;
+        }
+    }
+    throw Failure(QStringLiteral("Item not found in this collection."));
+}
+
+QStringList columnNames(sqlite3_stmt *stmt)
+{
+    QStringList names;
+    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
+        names << nameOf(sqlite3_column_name(stmt, c));
+    return names;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -364,31 +391,14 @@ struct Recordset::Impl
 
     int column(const QString &name) const
     {
-        // A test start of 100,000 words asks for three names 300,000 times:
-        // each name is looked up once per record set.
+        // A loop over many rows asks for the same names at every row: each
+        // name is looked up once per record set.
         const auto known = found.constFind(name);
         if (known != found.cend())
             return *known;
-        const int c = lookUp(name);
+        const int c = columnNamed(names, name);
         found.insert(name, c);
         return c;
-    }
-
-    int lookUp(const QString &name) const
-    {
-        // Texts equal but for case have equal lengths.
-        for (int c = 0; c < columns; ++c) {
-            if (names.at(c).size() == name.size() && names.at(c).compare(name, Qt::CaseInsensitive) == 0)
-                return c;
-        }
-        if (!name.contains(QLatin1Char('.'))) {
-            const QString suffix = QLatin1Char('.') + name;
-            for (int c = 0; c < columns; ++c) {
-                if (names.at(c).endsWith(suffix, Qt::CaseInsensitive))
-                    return c;
-            }
-        }
-        throw Failure(QStringLiteral("Item not found in this collection."));
     }
 
     void startChange(int mode)
@@ -719,20 +729,12 @@ void Database::ReadRows(const QString &sql, const QStringList &fields,
     if (!handle)
         throw Failure(QStringLiteral("Object invalid or no longer set."));
     Statement stmt(handle, sql);
-    const int count = sqlite3_column_count(stmt.get());
-    if (count == 0)
+    const QStringList names = columnNames(stmt.get());
+    if (names.isEmpty())
         throw Failure(QStringLiteral("Invalid operation."));
     std::vector<int> columns;
-    for (const QString &field : fields) {
-        int found = -1;
-        for (int c = 0; c < count && found < 0; ++c) {
-            if (field.compare(nameOf(sqlite3_column_name(stmt.get(), c)), Qt::CaseInsensitive) == 0)
-                found = c;
-        }
-        if (found < 0)
-            throw Failure(QStringLiteral("Item not found in this collection."));
-        columns.push_back(found);
-    }
+    for (const QString &field : fields)
+        columns.push_back(columnNamed(names, field));
     stmt.bind({});
     const RowReader row(stmt.get(), columns.data());
     while (stmt.step() == SQLITE_ROW)
@@ -770,8 +772,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int ty
     Recordset::Impl &d = *(recordset->d = std::make_unique<Recordset::Impl>());
     d.handle = m_handle;
     d.columns = columns;
-    for (int c = 0; c < columns; ++c)
-        d.names << nameOf(sqlite3_column_name(stmt->get(), c));
+    d.names = columnNames(stmt->get());
 
     // A dynaset over one table, every column a plain column of it, can write
     // its rows back; it reads each row's rowid along with it to find it again.

@@ -20,8 +20,8 @@ enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 
 class Recordset;
 class RowReader;
-struct DatabaseHandle;
-struct sqlite3_stmt; // the connection, shared with the record sets opened on it
+struct DatabaseHandle; // the connection, shared with the record sets opened on it
+struct sqlite3_stmt;
 
 class Database
 {
@@ -50,8 +50,7 @@ public:
     // Reads a SELECT's rows once, forward only, keeping none of them: for a
     // caller that turns each row into its own structure at once, which a
     // record set would first copy whole.  `fields` name the columns `visit`
-    // reads, by place in that list; a name the result lacks fails with
-    // "Item not found in this collection.".
+    // reads, by place in that list, found as Recordset::Field finds them.
     void ReadRows(const QString &sql, const QStringList &fields, const std::function<void(const RowReader &)> &visit);
 
     void Close();
