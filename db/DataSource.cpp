@@ -5,180 +5,338 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QSqlDriver>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QThreadPool>
-#include <QtSql/private/qsqlcachedresult_p.h>
+#include <QSqlField>
+
+#include <algorithm>
+#include <limits>
 
 #include <sqlite3.h>
 
-QString WordsModel::selectStatement() const
-{
-    if (m_recordSource.isEmpty())
-        return QSqlTableModel::selectStatement();
-    if (filter().isEmpty())
-        return m_recordSource;
-    // Qt re-reads a saved row through a filter on the table's key, written
-    // with the table's name ("Words"."ID" = 12): the narrowed source carries
-    // that name so the filter still applies.
-    const QString table = database().driver()->escapeIdentifier(tableName(), QSqlDriver::TableName);
-    return QStringLiteral("SELECT * FROM (") + m_recordSource + QStringLiteral(") AS ") + table +
-           QStringLiteral(" WHERE ") + filter();
-}
-
 namespace {
 
-// True when `ok`; else drops the connection's cached pages first (see
-// engineFailure in Database.cpp).
-bool keepCacheUnless(bool ok, const QSqlDatabase &db)
+QString quoted(const QString &name)
 {
-    if (!ok) {
-        const QVariant handle = db.driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-            sqlite3_db_release_memory(*static_cast<sqlite3 *const *>(handle.constData()));
-    }
-    return ok;
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
 }
-
-// Qt's SQLite driver keeps every row read in one shared list of values on
-// its result.  Freeing a large category's rows, a few hundred thousand
-// texts, holds the window up longer than a frame; taken out of the result,
-// the list can be freed on another thread.
-struct CachedRows : QSqlCachedResult
-{
-    static ValueCache takeFrom(const QSqlResult *result)
-    {
-        ValueCache rows;
-        if (auto *cached = dynamic_cast<QSqlCachedResult *>(const_cast<QSqlResult *>(result)))
-            rows.swap((cached->*(&CachedRows::cache))());
-        return rows;
-    }
-};
 
 } // namespace
 
-WordsModel::WordsModel(QObject *parent, const QSqlDatabase &db) : QSqlTableModel(parent, db)
+WordsModel::WordsModel(Database &db, QObject *parent) : QAbstractTableModel(parent), m_db(db)
 {
     m_idleRead.setSingleShot(true);
-    m_idleRead.setInterval(idleReadDelayMs);
     connect(&m_idleRead, &QTimer::timeout, this, &WordsModel::readSlice);
-    m_letGo.setSingleShot(true);
-    m_letGo.setInterval(letGoDelayMs);
-    connect(&m_letGo, &QTimer::timeout, this, &WordsModel::letGo);
+}
+
+WordsModel::~WordsModel() = default;
+
+bool WordsModel::fail(const QString &message)
+{
+    m_lastError = message;
+    return false;
+}
+
+bool WordsModel::setTable(const QString &table)
+{
+    m_lastError.clear();
+    QStringList names;
+    try {
+        names = m_db.OpenCursor(QStringLiteral("SELECT * FROM ") + quoted(table))->columnNames();
+    } catch (const Failure &failure) {
+        return fail(failure.message());
+    }
+    beginResetModel();
+    m_table = table;
+    m_names = names;
+    m_idColumn = fieldIndex(QStringLiteral("ID"));
+    m_rows.reset(int(names.size()));
+    m_cursor.reset();
+    m_exposed = 0;
+    m_selected = false;
+    endResetModel();
+    return true;
+}
+
+int WordsModel::fieldIndex(const QString &name) const
+{
+    for (int c = 0; c < m_names.size(); ++c) {
+        if (m_names.at(c).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+QSqlRecord WordsModel::record() const
+{
+    QSqlRecord record;
+    for (const QString &name : m_names)
+        record.append(QSqlField(name, QMetaType(), m_table));
+    return record;
 }
 
 bool WordsModel::select()
 {
+    m_lastError.clear();
     m_idleRead.stop();
-    // The rows shown before: freeing a large category's cached rows takes
-    // longer than reading the new first rows, so it waits until those are
-    // on screen.  Their statement ends now, giving the file's lock back.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    std::optional<QSqlQuery> previous = query();
-    QT_WARNING_POP
-    const bool selected = QSqlTableModel::select();
-    previous->finish();
-    m_shownBefore = std::move(previous);
-    m_letGo.start();
-    if (!keepCacheUnless(selected, database()))
-        return false;
-    // The first rows are on show at once; the rest waits for a pause.
-    m_readUpTo = rowCount();
-    if (canFetchMore()) {
+    beginResetModel();
+    // The statement of the rows shown before ends here, giving the file's
+    // lock back; their store is a few blocks, freed at once.
+    m_cursor.reset();
+    m_exposed = 0;
+    m_selected = false;
+    try {
+        m_cursor = m_db.OpenCursor(m_recordSource.isEmpty() ? QStringLiteral("SELECT * FROM ") + quoted(m_table)
+                                                            : m_recordSource);
+        m_names = m_cursor->columnNames();
+        m_idColumn = fieldIndex(QStringLiteral("ID"));
+        m_rows.reset(int(m_names.size()));
+        m_selected = true;
+        // The first rows are on show at once; the rest waits for a pause.
+        readOrThrow(fetchRows);
+        m_exposed = m_rows.rows();
+    } catch (const Failure &failure) {
+        m_cursor.reset();
+        m_rows.reset(int(m_names.size()));
+        m_selected = false;
+        m_lastError = failure.message();
+    }
+    endResetModel();
+    if (m_cursor) {
         m_idleRead.setInterval(idleReadDelayMs);
         m_idleRead.start();
     }
-    return true;
+    return m_selected;
 }
 
-void WordsModel::letGo()
+void WordsModel::readUpTo(qsizetype rows)
 {
-    if (!m_shownBefore)
-        return;
-    // Unless a select that failed early left the model on the same result.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    const bool shownNow = m_shownBefore->result() == query().result();
-    QT_WARNING_POP
-    if (!shownNow) {
-        QThreadPool::globalInstance()->start(
-            [rows = CachedRows::takeFrom(m_shownBefore->result())]() mutable { rows = {}; });
+    // A statement that fails part way (the file damaged or gone) keeps the
+    // rows read so far, as a result read through Qt's driver always did;
+    // only a select reports a failure, that of its first rows.
+    try {
+        readOrThrow(rows);
+    } catch (const Failure &) {
+        m_cursor.reset();
     }
-    m_shownBefore.reset();
+}
+
+void WordsModel::readOrThrow(qsizetype rows)
+{
+    while (m_cursor && m_rows.rows() < rows) {
+        if (!m_cursor->next()) {
+            m_cursor.reset();
+            break;
+        }
+        m_rows.append(m_cursor->statement());
+    }
 }
 
 void WordsModel::readSlice()
 {
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QSqlQuery rows = query();
-    QT_WARNING_POP
-    if (!rows.isActive() || !rows.isSelect())
-        return;
-    // Seeking past the cached rows reads up to that row; past the last row
-    // it ends the statement, which gives the file's lock back.  A slice
-    // ends after a few milliseconds, however many rows that was: rows cost
-    // more as the cache grows, and a slower machine should not stall longer.
+    // A slice ends after a few milliseconds, however many rows that was: a
+    // slower machine should not stall longer.
     QElapsedTimer slice;
     slice.start();
-    do {
-        m_readUpTo += idleReadRows;
-        if (!rows.seek(m_readUpTo - 1))
-            return;
-    } while (slice.nsecsElapsed() < idleReadSliceNs);
-    m_idleRead.setInterval(0);
-    m_idleRead.start();
+    while (m_cursor && slice.nsecsElapsed() < idleReadSliceNs)
+        readUpTo(m_rows.rows() + 64);
+    if (m_cursor) {
+        m_idleRead.setInterval(0);
+        m_idleRead.start();
+    }
 }
 
 void WordsModel::readToEnd()
 {
     m_idleRead.stop();
-    // The copy shares the model's result: moving it to the last row caches
-    // every row and lets SQLite finish the statement.  The model seeks its
-    // rows by number, so where the copy leaves the result does not matter.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    QSqlQuery rows = query();
-    QT_WARNING_POP
-    if (rows.isActive() && rows.isSelect())
-        rows.last();
+    readUpTo(std::numeric_limits<qsizetype>::max());
 }
 
-bool WordsModel::insertRowIntoTable(const QSqlRecord &values)
+void WordsModel::exposeUpTo(qsizetype rows)
 {
-    readToEnd();
-    if (!keepCacheUnless(QSqlTableModel::insertRowIntoTable(values), database()))
-        return false;
-    ++m_rowsWritten;
-    return true;
+    readUpTo(rows);
+    const qsizetype upTo = std::min(rows, m_rows.rows());
+    if (upTo <= m_exposed)
+        return;
+    beginInsertRows(QModelIndex(), int(m_exposed), int(upTo - 1));
+    m_exposed = upTo;
+    endInsertRows();
 }
 
-bool WordsModel::updateRowInTable(int row, const QSqlRecord &values)
+int WordsModel::rowCount(const QModelIndex &parent) const
 {
-    readToEnd();
-    if (!keepCacheUnless(QSqlTableModel::updateRowInTable(row, values), database()))
-        return false;
-    // An update that found no row wrote nothing: the word was deleted
-    // meanwhile, most likely by another window on the same file.
-    const QVariant handle = database().driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0 &&
-        sqlite3_changes(*static_cast<sqlite3 *const *>(handle.constData())) == 0) {
-        setLastError(QSqlError(QString(),
-                               QStringLiteral("The word cannot be saved: it is no longer in the database. "
-                                              "It may have been deleted in another window."),
-                               QSqlError::StatementError));
-        return false;
+    return parent.isValid() ? 0 : int(m_exposed);
+}
+
+int WordsModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_names.size());
+}
+
+QVariant WordsModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.model() != this || index.row() >= m_exposed ||
+        (role != Qt::DisplayRole && role != Qt::EditRole))
+        return QVariant();
+    return m_rows.value(index.row(), index.column());
+}
+
+QVariant WordsModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_names.size())
+        return m_names.at(section);
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+bool WordsModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && (m_exposed < m_rows.rows() || m_cursor);
+}
+
+void WordsModel::fetchMore(const QModelIndex &parent)
+{
+    if (!parent.isValid())
+        exposeUpTo(m_exposed + fetchRows);
+}
+
+QVector<QVariant> WordsModel::readBack(const QVariant &id)
+{
+    // Work that can be left: with the file locked by another program just
+    // after the write, the values written stand for what the file holds.
+    QVector<QVariant> values;
+    m_db.waitForLocks(false);
+    try {
+        const QString source = m_recordSource.isEmpty() ? QStringLiteral("SELECT * FROM ") + quoted(m_table)
+                                                        : m_recordSource;
+        // Named by the table, so the record source's columns are found by
+        // the same name however it was written.
+        auto row = m_db.OpenCursor(QStringLiteral("SELECT * FROM (") + source + QStringLiteral(") AS ") +
+                                       quoted(m_table) + QStringLiteral(" WHERE ") + quoted(m_table) +
+                                       QLatin1Char('.') + quoted(QStringLiteral("ID")) + QStringLiteral(" = ?"),
+                                   {id});
+        if (row->columnNames().size() == m_names.size() && row->next()) {
+            RowStore one(int(m_names.size()));
+            one.append(row->statement());
+            for (int c = 0; c < m_names.size(); ++c)
+                values.append(one.value(0, c));
+        }
+    } catch (const Failure &) {
+        values.clear();
     }
-    ++m_rowsWritten;
+    m_db.waitForLocks(true);
+    return values;
+}
+
+bool WordsModel::insertWord(const QVector<QVariant> &values, const QVector<bool> &given)
+{
+    m_lastError.clear();
+    if (!m_selected)
+        return fail(QStringLiteral("No words are shown."));
+    readToEnd();
+    QStringList columns;
+    QVariantList parameters;
+    for (int c = 0; c < m_names.size(); ++c) {
+        if (given.value(c)) {
+            columns << quoted(m_names.at(c));
+            parameters << values.value(c);
+        }
+    }
+    QString sql = QStringLiteral("INSERT INTO ") + quoted(m_table);
+    if (columns.isEmpty())
+        sql += QStringLiteral(" DEFAULT VALUES");
+    else
+        sql += QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") VALUES (") +
+               QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    qint64 id = 0;
+    try {
+        m_db.Execute(sql, 0, parameters);
+        id = m_db.lastInsertId();
+    } catch (const Failure &failure) {
+        return fail(failure.message());
+    }
+    QVector<QVariant> row = readBack(id);
+    if (row.isEmpty()) {
+        row = values;
+        row.resize(m_names.size());
+        for (int c = 0; c < m_names.size(); ++c) {
+            if (!given.value(c))
+                row[c] = QVariant(QMetaType::fromType<QString>());
+        }
+        if (m_idColumn >= 0)
+            row[m_idColumn] = id;
+    }
+    exposeUpTo(m_rows.rows());
+    beginInsertRows(QModelIndex(), int(m_exposed), int(m_exposed));
+    m_rows.append(row);
+    m_exposed = m_rows.rows();
+    endInsertRows();
     return true;
 }
 
-bool WordsModel::deleteRowFromTable(int row)
+bool WordsModel::updateWord(int row, const QVector<QVariant> &values, const QVector<bool> &changed)
 {
+    m_lastError.clear();
+    if (row < 0 || row >= m_exposed)
+        return fail(QStringLiteral("No current record."));
+    if (m_idColumn < 0)
+        return fail(QStringLiteral("Cannot update. Database or object is read-only."));
     readToEnd();
-    return keepCacheUnless(QSqlTableModel::deleteRowFromTable(row), database());
+    const QVariant id = m_rows.value(row, m_idColumn);
+    QStringList assignments;
+    QVariantList parameters;
+    QVector<QVariant> written(m_names.size());
+    for (int c = 0; c < m_names.size(); ++c) {
+        written[c] = changed.value(c) ? values.value(c) : m_rows.value(row, c);
+        if (changed.value(c)) {
+            assignments << quoted(m_names.at(c)) + QStringLiteral("=?");
+            parameters << values.value(c);
+        }
+    }
+    if (assignments.isEmpty())
+        return true;
+    parameters << id;
+    try {
+        // A row another window deleted is matched by no row: nothing written.
+        if (id.isNull())
+            throw Failure(QString());
+        m_db.Execute(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+                         assignments.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
+                         quoted(m_names.at(m_idColumn)) + QStringLiteral("=?"),
+                     0, parameters);
+        if (m_db.changedRows() == 0)
+            throw Failure(QString());
+    } catch (const Failure &failure) {
+        return fail(failure.message().isEmpty()
+                        ? QStringLiteral("The word cannot be saved: it is no longer in the database. "
+                                         "It may have been deleted in another window.")
+                        : failure.message());
+    }
+    const QVector<QVariant> stored = readBack(written.at(m_idColumn));
+    m_rows.replace(row, stored.isEmpty() ? written : stored);
+    emit dataChanged(index(row, 0), index(row, int(m_names.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
+    return true;
+}
+
+bool WordsModel::deleteWord(int row)
+{
+    m_lastError.clear();
+    if (row < 0 || row >= m_exposed)
+        return fail(QStringLiteral("No current record."));
+    if (m_idColumn < 0)
+        return fail(QStringLiteral("Cannot update. Database or object is read-only."));
+    readToEnd();
+    const QVariant id = m_rows.value(row, m_idColumn);
+    try {
+        if (!id.isNull())
+            m_db.Execute(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") +
+                             quoted(m_names.at(m_idColumn)) + QStringLiteral("=?"),
+                         0, {id});
+    } catch (const Failure &failure) {
+        return fail(failure.message());
+    }
+    m_rows.replace(row, {});
+    emit dataChanged(index(row, 0), index(row, int(m_names.size()) - 1), {Qt::DisplayRole, Qt::EditRole});
+    return true;
 }
 
 DataSource::DataSource(QObject *parent) : QObject(parent) {}
@@ -196,21 +354,15 @@ void DataSource::Refresh()
         std::shared_ptr<Database> opened = Database::open(m_databaseName);
         m_model.reset();
         m_database = std::move(opened);
-        m_model = std::make_unique<WordsModel>(nullptr, m_database->connection());
-        m_model->setTable(QStringLiteral("Words"));
-        if (m_model->lastError().isValid())
-            throw Failure(m_model->lastError().text());
-        // A grid row is saved when the user leaves it, as a bound grid always
-        // saved its records; Qt then re-reads that one row (see selectStatement).
-        m_model->setEditStrategy(QSqlTableModel::OnRowChange);
+        m_model = std::make_unique<WordsModel>(*m_database);
+        if (!m_model->setTable(QStringLiteral("Words")))
+            throw Failure(m_model->lastError());
         emit modelChanged(m_model.get());
     }
     if (!m_recordSource.isEmpty()) {
         m_model->setRecordSource(m_recordSource);
-        if (!m_model->select()) {
-            const QSqlError error = m_model->lastError();
-            throw Failure(error.databaseText().isEmpty() ? error.text() : error.databaseText());
-        }
+        if (!m_model->select())
+            throw Failure(m_model->lastError());
     }
     emit refreshed();
 }

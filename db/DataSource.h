@@ -1,70 +1,112 @@
 #pragma once
 
-#include <QObject>
-#include <QSqlTableModel>
-#include <QString>
-#include <QSqlQuery>
-#include <QTimer>
+#include "db/RowStore.h"
 
-#include <optional>
+#include <QAbstractTableModel>
+#include <QObject>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVector>
+
 #include <memory>
 
 class Database;
+class RowCursor;
 
-// The word grid's rows: a table model on Words whose rows are those of the
-// record source.  It reads them in chunks as the view scrolls (fetchMore),
-// so a large category opens at once.  Edit strategy OnRowChange: a row is
-// written when the grid leaves it.
+// The word grid's rows: the rows of the record source, each written back to
+// the Words table by its ID.  The rows are read in chunks as the view
+// scrolls (fetchMore), so a large category opens at once, and kept in a
+// compact store (see RowStore).
 //
-// A result read only part way holds SQLite's read lock on the file, and
+// A statement read only part way holds SQLite's read lock on the file, and
 // another instance cannot save meanwhile: it waits, then fails with
-// "database is locked".  So the rows not read yet are read into Qt's cache
+// "database is locked".  So the rows not read yet are read into the store
 // (the view still takes them in chunks) once the window has been idle for a
 // moment after a select, a slice at a time so the window never stalls, and
 // at once before this model writes a row.
-class WordsModel : public QSqlTableModel
+//
+// A written row is read back through the record source narrowed to its ID,
+// so the grid shows what the file holds; an added row comes after the last.
+// A deleted row stays as an empty row until the next select, and the grid
+// hides it, as a data grid's table model always did.
+class WordsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit WordsModel(QObject *parent = nullptr, const QSqlDatabase &db = QSqlDatabase());
+    // `db` outlives the model.
+    explicit WordsModel(Database &db, QObject *parent = nullptr);
+    ~WordsModel() override;
+
+    // The table rows are written to; its columns are the model's until the
+    // first select.  False, with lastError(), when it cannot be read.
+    bool setTable(const QString &table);
+    QString tableName() const { return m_table; }
     void setRecordSource(const QString &sql) { m_recordSource = sql; }
     QString recordSource() const { return m_recordSource; }
 
-    bool select() override;
+    // Runs the record source; false, with lastError(), when it fails.
+    bool select();
+    // True after a successful select: its rows are the model's.
+    bool isSelected() const { return m_selected; }
     // Reads every row the statement still holds, which ends it.
     void readToEnd();
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool canFetchMore(const QModelIndex &parent = QModelIndex()) const override;
+    void fetchMore(const QModelIndex &parent = QModelIndex()) override;
+
+    // The columns, by name.
+    QSqlRecord record() const;
+    QStringList fieldNames() const { return m_names; }
+    // The column of a field, without regard to case; -1 when there is none.
+    int fieldIndex(const QString &name) const;
+
+    // Writes a new row with the values whose `given` flag is set (the table
+    // fills the others, the ID above all); the row comes after the last one.
+    bool insertWord(const QVector<QVariant> &values, const QVector<bool> &given);
+    // Writes the changed values of a row.  A row another window deleted
+    // meanwhile is a failure: nothing was saved.
+    bool updateWord(int row, const QVector<QVariant> &values, const QVector<bool> &changed);
+    // Deletes a row from the table; it stays here as an empty row.
+    bool deleteWord(int row);
+    // The engine's message of the last failure.
+    QString lastError() const { return m_lastError; }
+
     // The pause after a select before the rest is read.
     static constexpr int idleReadDelayMs = 250;
-    // Rows read at a time, and how long a slice of the idle reading goes on
-    // before the window's events get their turn.
-    static constexpr int idleReadRows = 250;
+    // How long a slice of the idle reading goes on before the window's
+    // events get their turn.
     static constexpr qint64 idleReadSliceNs = 4'000'000;
-    // The pause after a select before the rows shown before are freed.
-    static constexpr int letGoDelayMs = 100;
-    // How many rows this model has written to the file so far.  Qt reads a
-    // written row back and reports a failed read as a failed save; a count
-    // that moved tells the row is in the file all the same.
-    quint64 rowsWritten() const { return m_rowsWritten; }
-
-protected:
-    // The record source, narrowed by filter() when Qt re-reads a single row.
-    QString selectStatement() const override;
-    // As Database's statements do, a failed write drops the connection's
-    // cached pages so that a Retry reads the file afresh.
-    bool insertRowIntoTable(const QSqlRecord &values) override;
-    bool updateRowInTable(int row, const QSqlRecord &values) override;
-    bool deleteRowFromTable(int row) override;
+    // Rows the view gets at a time.
+    static constexpr int fetchRows = 256;
 
 private:
+    // Reads rows into the store until it holds `rows` or the statement ends.
+    void readUpTo(qsizetype rows);
+    void readOrThrow(qsizetype rows);
     void readSlice();
-    void letGo();
+    void exposeUpTo(qsizetype rows);
+    // The values of the row with this ID as the record source gives them;
+    // empty when it gives none or the file is locked.
+    QVector<QVariant> readBack(const QVariant &id);
+    bool fail(const QString &message);
 
+    Database &m_db;
+    QString m_table;
     QString m_recordSource;
+    QStringList m_names;
+    int m_idColumn = -1;
+    RowStore m_rows;
+    std::unique_ptr<RowCursor> m_cursor; // null once every row is read
+    qsizetype m_exposed = 0;              // rows the view knows of
+    bool m_selected = false;
     QTimer m_idleRead;
-    std::optional<QSqlQuery> m_shownBefore; // freed by m_letGo
-    QTimer m_letGo;
-    int m_readUpTo = 0; // rows known to be in Qt's cache
-    quint64 m_rowsWritten = 0;
+    QString m_lastError;
 };
 
 // The word grid's data source: it opens the database file named by
@@ -93,8 +135,8 @@ public:
     std::shared_ptr<Database> sharedDatabase() const { return m_database; }
 
     // Null before the first successful Refresh.  Opening another file makes
-    // a new model (a table model is bound to its connection): modelChanged
-    // tells the view.
+    // a new model (a model is bound to its database): modelChanged tells the
+    // view.
     WordsModel *model() const { return m_model.get(); }
 
     // The edit mode of the grid's current row (Db::EditMode).

@@ -17,10 +17,13 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The connection is opened through QtSql, so that the word grid's model can
@@ -39,6 +42,9 @@ struct DatabaseHandle
 {
     sqlite3 *raw = nullptr;
     std::shared_ptr<LockWait> lockWait = std::make_shared<LockWait>();
+    // Statements of cursors still open: the connection cannot close with a
+    // statement unfinished, so closing it ends them first.
+    std::vector<std::pair<const void *, std::function<void()>>> cursors;
 
     sqlite3 *get() const
     {
@@ -147,6 +153,8 @@ public:
     Statement &operator=(const Statement &) = delete;
 
     sqlite3_stmt *get() const { return m_stmt; }
+    // The statement, now the caller's to finalize.
+    sqlite3_stmt *release() { return std::exchange(m_stmt, nullptr); }
 
     void bind(const QVariantList &parameters)
     {
@@ -669,8 +677,13 @@ Database::~Database()
 
 void Database::Close()
 {
-    if (m_handle)
+    if (m_handle) {
+        const auto cursors = std::move(m_handle->cursors);
+        m_handle->cursors.clear();
+        for (const auto &cursor : cursors)
+            cursor.second();
         m_handle->raw = nullptr;
+    }
     if (m_connectionName.isEmpty())
         return;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
@@ -720,6 +733,101 @@ qint64 Database::lastInsertId() const
     if (!handle)
         throw Failure(QStringLiteral("Object invalid or no longer set."));
     return sqlite3_last_insert_rowid(handle);
+}
+
+qint64 Database::changedRows() const
+{
+    sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
+    if (!handle)
+        throw Failure(QStringLiteral("Object invalid or no longer set."));
+    return sqlite3_changes64(handle);
+}
+
+struct RowCursor::Impl
+{
+    std::shared_ptr<DatabaseHandle> handle;
+    sqlite3_stmt *stmt = nullptr;
+    QStringList names;
+    bool atEnd = false;
+
+    void end()
+    {
+        atEnd = true;
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (handle) {
+            auto &cursors = handle->cursors;
+            cursors.erase(std::remove_if(cursors.begin(), cursors.end(),
+                                         [this](const auto &cursor) { return cursor.first == this; }),
+                          cursors.end());
+        }
+    }
+};
+
+std::unique_ptr<RowCursor> Database::OpenCursor(const QString &sql, const QVariantList &parameters)
+{
+    sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
+    if (!handle)
+        throw Failure(QStringLiteral("Object invalid or no longer set."));
+    auto stmt = std::make_unique<Statement>(handle, sql);
+    if (sqlite3_column_count(stmt->get()) == 0)
+        throw Failure(QStringLiteral("Invalid operation."));
+    stmt->bind(parameters);
+    std::unique_ptr<RowCursor> cursor(new RowCursor);
+    cursor->d = std::make_unique<RowCursor::Impl>();
+    RowCursor::Impl *d = cursor->d.get();
+    d->handle = m_handle;
+    d->names = columnNames(stmt->get());
+    d->stmt = stmt->release();
+    m_handle->cursors.emplace_back(d, [d] {
+        d->handle.reset();
+        d->end();
+    });
+    return cursor;
+}
+
+RowCursor::~RowCursor()
+{
+    close();
+}
+
+QStringList RowCursor::columnNames() const
+{
+    return d->names;
+}
+
+bool RowCursor::next()
+{
+    if (d->atEnd)
+        return false;
+    if (!d->handle || !d->handle->raw) {
+        d->end();
+        throw Failure(QStringLiteral("Object invalid or no longer set."));
+    }
+    const int rc = sqlite3_step(d->stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    Failure failure = rc == SQLITE_DONE ? Failure(QString()) : engineFailure(d->handle->raw);
+    d->end();
+    if (rc != SQLITE_DONE)
+        throw failure;
+    return false;
+}
+
+bool RowCursor::atEnd() const
+{
+    return d->atEnd;
+}
+
+sqlite3_stmt *RowCursor::statement() const
+{
+    return d->atEnd ? nullptr : d->stmt;
+}
+
+void RowCursor::close()
+{
+    if (d && !d->atEnd)
+        d->end();
 }
 
 void Database::ReadRows(const QString &sql, const QStringList &fields,

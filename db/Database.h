@@ -19,6 +19,7 @@ enum EditMode { dbEditNone = 0, dbEditInProgress = 1, dbEditAdd = 2 };
 } // namespace Db
 
 class Recordset;
+class RowCursor;
 class RowReader;
 struct DatabaseHandle; // the connection, shared with the record sets opened on it
 struct sqlite3_stmt;
@@ -41,6 +42,8 @@ public:
     void Execute(const QString &sql, int options = 0, const QVariantList &parameters = {});
     // The row ID the connection's last successful INSERT gave.
     qint64 lastInsertId() const;
+    // The rows the last INSERT, UPDATE or DELETE changed (triggers' not counted).
+    qint64 changedRows() const;
 
     // `source` is a table name or a SELECT.  A dynaset on a single-table
     // SELECT can add and edit rows.
@@ -52,6 +55,10 @@ public:
     // record set would first copy whole.  `fields` name the columns `visit`
     // reads, by place in that list, found as Recordset::Field finds them.
     void ReadRows(const QString &sql, const QStringList &fields, const std::function<void(const RowReader &)> &visit);
+    // Reads a SELECT's rows as the caller asks for them.  Until its last row
+    // is read or it is closed, the statement holds the file's read lock, and
+    // another program cannot save.  Closing the database ends it.
+    std::unique_ptr<RowCursor> OpenCursor(const QString &sql, const QVariantList &parameters = {});
 
     void Close();
     bool isOpen() const;
@@ -93,6 +100,31 @@ private:
     RowReader(sqlite3_stmt *stmt, const int *columns) : m_stmt(stmt), m_columns(columns) {}
     sqlite3_stmt *m_stmt;
     const int *m_columns;
+};
+
+// A statement stepped by its reader (Database::OpenCursor).
+class RowCursor
+{
+public:
+    ~RowCursor();
+    RowCursor(const RowCursor &) = delete;
+    RowCursor &operator=(const RowCursor &) = delete;
+
+    QStringList columnNames() const;
+    // Moves to the next row: false after the last one, when the statement
+    // has ended and given the lock back.  Throws the engine's failures.
+    bool next();
+    bool atEnd() const;
+    // The current row, for a reader that keeps its values in its own form
+    // (sqlite3_column_*).
+    sqlite3_stmt *statement() const;
+    void close();
+
+private:
+    friend class Database;
+    RowCursor() = default;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 // The rows are read when the record set opens, so it holds no lock on the

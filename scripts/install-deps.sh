@@ -6,9 +6,6 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
-  # The word grid frees the rows of a category no longer shown on another
-  # thread, taking them from where Qt's SQLite driver keeps them.
-  qt6-base-private-dev
   # The statistics charts; Debian 12's qt6-charts-dev needs the OpenGL module's
   # CMake files without depending on the package that has them.
   qt6-charts-dev libqt6opengl6-dev

@@ -1,5 +1,6 @@
 #include "words/WordGrid.h"
 
+#include "db/DataSource.h"
 #include "words/WordCellDelegate.h"
 #include "words/WordRowsModel.h"
 
@@ -8,8 +9,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSqlRecord>
-#include <QSqlTableModel>
 #include <QStyle>
 #include <QTimer>
 #include <algorithm>
@@ -94,7 +93,7 @@ WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsMod
     });
 }
 
-void WordGrid::setSourceTable(QSqlTableModel *table)
+void WordGrid::setSourceTable(WordsModel *table)
 {
     if (m_rows->sourceModel() == table)
         return;
@@ -104,12 +103,12 @@ void WordGrid::setSourceTable(QSqlTableModel *table)
 void WordGrid::layOutColumns()
 {
     QHeaderView *columns = horizontalHeader();
-    const QSqlTableModel *table = m_rows->table();
+    const WordsModel *table = m_rows->table();
     if (!table)
         return;
-    const QSqlRecord record = table->record();
-    for (int c = 0; c < record.count(); ++c) {
-        const QString name = record.fieldName(c);
+    const QStringList names = table->fieldNames();
+    for (int c = 0; c < names.size(); ++c) {
+        const QString &name = names.at(c);
         const auto shown = std::find_if(std::begin(shownColumns), std::end(shownColumns), [&](const ColumnLayout &l) {
             return name.compare(QLatin1String(l.field), Qt::CaseInsensitive) == 0;
         });
@@ -308,9 +307,9 @@ bool WordGrid::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event
         return false;
     if (!QTableView::edit(index, trigger, event))
         return false;
-    const QSqlTableModel *table = m_rows->table();
+    const WordsModel *table = m_rows->table();
     if (QWidget *editor = indexWidget(index); editor && table)
-        editor->setAccessibleName(editorName(table->record().fieldName(index.column())));
+        editor->setAccessibleName(editorName(table->fieldNames().value(index.column())));
     return true;
 }
 

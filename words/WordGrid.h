@@ -4,7 +4,7 @@
 #include <QTableView>
 
 class QAction;
-class QSqlTableModel;
+class WordsModel;
 class WordRowsModel;
 
 // The grid of one category's words: English, article and foreign word of
@@ -27,7 +27,7 @@ public:
 
     // The rows shown: the table model's rows and the blank row.
     WordRowsModel *rows() const { return m_rows; }
-    void setSourceTable(QSqlTableModel *table);
+    void setSourceTable(WordsModel *table);
 
     // Writes an open cell editor's text into its row and closes the editor.
     void commitOpenEditor();

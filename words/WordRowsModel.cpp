@@ -3,10 +3,6 @@
 #include "db/DataSource.h"
 #include "db/Database.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlTableModel>
 #include <algorithm>
 
 namespace {
@@ -45,9 +41,9 @@ QString caption(const QString &field)
 
 WordRowsModel::WordRowsModel(QObject *parent) : QAbstractProxyModel(parent) {}
 
-QSqlTableModel *WordRowsModel::table() const
+WordsModel *WordRowsModel::table() const
 {
-    return qobject_cast<QSqlTableModel *>(sourceModel());
+    return qobject_cast<WordsModel *>(sourceModel());
 }
 
 void WordRowsModel::setSourceModel(QAbstractItemModel *source)
@@ -59,7 +55,7 @@ void WordRowsModel::setSourceModel(QAbstractItemModel *source)
     QAbstractProxyModel::setSourceModel(source);
     m_hidden.clear();
     m_pending.reset();
-    if (QSqlTableModel *t = table()) {
+    if (WordsModel *t = table()) {
         m_connections = {
             connect(t, &QAbstractItemModel::dataChanged, this, &WordRowsModel::sourceDataChanged),
             connect(t, &QAbstractItemModel::headerDataChanged, this, &WordRowsModel::sourceHeaderDataChanged),
@@ -99,7 +95,7 @@ void WordRowsModel::setSourceModel(QAbstractItemModel *source)
 
 int WordRowsModel::realRowCount() const
 {
-    const QSqlTableModel *t = table();
+    const WordsModel *t = table();
     return t ? t->rowCount() - int(m_hidden.size()) : 0;
 }
 
@@ -150,8 +146,8 @@ void WordRowsModel::announce(const std::function<void()> &signal)
 
 bool WordRowsModel::wantsNewRow() const
 {
-    const QSqlTableModel *t = table();
-    return t && t->columnCount() > 0 && t->query().isActive() && !t->canFetchMore();
+    const WordsModel *t = table();
+    return t && t->columnCount() > 0 && t->isSelected() && !t->canFetchMore();
 }
 
 void WordRowsModel::updateNewRow()
@@ -205,7 +201,7 @@ int WordRowsModel::rowCount(const QModelIndex &parent) const
 
 int WordRowsModel::columnCount(const QModelIndex &parent) const
 {
-    const QSqlTableModel *t = table();
+    const WordsModel *t = table();
     return parent.isValid() || !t ? 0 : t->columnCount();
 }
 
@@ -216,7 +212,7 @@ bool WordRowsModel::hasChildren(const QModelIndex &parent) const
 
 QModelIndex WordRowsModel::mapToSource(const QModelIndex &proxyIndex) const
 {
-    const QSqlTableModel *t = table();
+    const WordsModel *t = table();
     if (!t || !proxyIndex.isValid() || proxyIndex.model() != this)
         return QModelIndex();
     const int row = sourceRowOf(proxyIndex.row());
@@ -258,12 +254,12 @@ Qt::ItemFlags WordRowsModel::flags(const QModelIndex &index) const
 
 QVariant WordRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    const QSqlTableModel *t = table();
+    const WordsModel *t = table();
     if (!t)
         return QVariant();
     if (orientation == Qt::Horizontal) {
         if (role == Qt::DisplayRole && section >= 0 && section < columnCount())
-            return caption(t->record().fieldName(section));
+            return caption(t->fieldNames().at(section));
         return t->headerData(section, orientation, role);
     }
     // The row selectors mark the row being edited and the row for a new word.
@@ -286,13 +282,13 @@ QModelIndex WordRowsModel::buddy(const QModelIndex &index) const
 
 bool WordRowsModel::canFetchMore(const QModelIndex &parent) const
 {
-    const QSqlTableModel *t = table();
+    const WordsModel *t = table();
     return !parent.isValid() && t && t->canFetchMore();
 }
 
 void WordRowsModel::fetchMore(const QModelIndex &parent)
 {
-    QSqlTableModel *t = table();
+    WordsModel *t = table();
     if (parent.isValid() || !t || m_sourceResetting)
         return;
     if (m_announcing || m_changing) {
@@ -325,15 +321,8 @@ void WordRowsModel::fetchAll()
 
 int WordRowsModel::fieldIndex(const QString &name) const
 {
-    const QSqlTableModel *t = table();
-    if (!t)
-        return -1;
-    const QSqlRecord record = t->record();
-    for (int c = 0; c < record.count(); ++c) {
-        if (record.fieldName(c).compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    }
-    return -1;
+    const WordsModel *t = table();
+    return t ? t->fieldIndex(name) : -1;
 }
 
 // ---- editing
@@ -368,7 +357,7 @@ void WordRowsModel::emitRowChanged(int row)
 
 bool WordRowsModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    QSqlTableModel *t = table();
+    WordsModel *t = table();
     if (role != Qt::EditRole || !t || !index.isValid() || index.model() != this)
         return false;
     const int row = index.row();
@@ -427,33 +416,19 @@ bool WordRowsModel::setPendingValue(const QString &field, const QVariant &value)
 
 QString WordRowsModel::errorText() const
 {
-    const QSqlTableModel *t = table();
+    const WordsModel *t = table();
     if (!t)
         return QStringLiteral("No database is open.");
-    const QSqlError error = t->lastError();
-    if (!error.databaseText().isEmpty())
-        return error.databaseText();
-    if (!error.text().trimmed().isEmpty())
-        return error.text().trimmed();
-    return QStringLiteral("The row could not be saved.");
+    const QString error = t->lastError().trimmed();
+    return error.isEmpty() ? QStringLiteral("The row could not be saved.") : error;
 }
-
-namespace {
-// How many rows the table has written, when it counts them.
-std::optional<quint64> rowsWritten(const QSqlTableModel *table)
-{
-    if (const auto *words = qobject_cast<const WordsModel *>(table))
-        return words->rowsWritten();
-    return std::nullopt;
-}
-} // namespace
 
 bool WordRowsModel::submitPending()
 {
     m_lastError.clear();
     if (!m_pending)
         return true;
-    QSqlTableModel *t = table();
+    WordsModel *t = table();
     if (!t) {
         m_lastError = errorText();
         return false;
@@ -462,52 +437,19 @@ bool WordRowsModel::submitPending()
     if (!m_pending)
         return true;
 
-    // Only a table model that writes each row by itself re-reads just that
-    // row; one that waits for a manual submit would select every row again.
-    if (t->editStrategy() != QSqlTableModel::OnRowChange && !t->isDirty())
-        t->setEditStrategy(QSqlTableModel::OnRowChange);
-
-    // A row in the file whose reading back failed (the file locked by
-    // another program a moment later) is saved: the table keeps the values
-    // written.  Reported as a failure, a Retry would store a new word twice.
-    const std::optional<quint64> writtenBefore = rowsWritten(t);
-    const auto writtenAnyway = [&] { return writtenBefore && rowsWritten(t) != writtenBefore && !t->isDirty(); };
     bool ok = false;
     if (m_pending->isNew && m_pending->sourceRow < 0) {
-        QSqlRecord record = t->record();
-        for (int c = 0; c < record.count() && c < m_pending->values.size(); ++c) {
-            record.setValue(c, m_pending->values[c]);
-            // What nobody typed is left to the table: the ID above all.
-            record.setGenerated(c, m_pending->changed[c]);
-        }
+        // What nobody typed is left to the table: the ID above all.
         m_savingNewRow = true;
-        ok = t->insertRecord(-1, record) || writtenAnyway();
-        if (ok && t->isDirty())
-            ok = t->submitAll() || writtenAnyway();
-        if (!ok) {
-            m_lastError = errorText();
-            if (t->isDirty())
-                t->revertAll();
-        }
+        ok = t->insertWord(m_pending->values, m_pending->changed);
         m_savingNewRow = false;
-        if (!ok && m_pending)
-            m_pending->sourceRow = -1;
     } else {
-        const int sourceRow = m_pending->sourceRow;
-        ok = true;
-        for (int c = 0; ok && c < m_pending->values.size(); ++c) {
-            if (m_pending->changed[c])
-                ok = t->setData(t->index(sourceRow, c), m_pending->values[c], Qt::EditRole);
-        }
-        if (ok && t->isDirty())
-            ok = t->submitAll() || writtenAnyway();
-        if (!ok) {
-            m_lastError = errorText();
-            t->revertAll();
-        }
+        ok = t->updateWord(m_pending->sourceRow, m_pending->values, m_pending->changed);
     }
-    if (!ok)
+    if (!ok) {
+        m_lastError = errorText();
         return false;
+    }
 
     const int row = pendingRow();
     m_pending.reset();
@@ -562,13 +504,11 @@ bool WordRowsModel::removeOneRow(int row)
     }
     if (isNewRow(row))
         return true;
-    QSqlTableModel *t = table();
+    WordsModel *t = table();
     const int sourceRow = sourceRowOf(row);
-    // The table deletes at once and keeps a blank in the row's place.
-    if (!t->removeRows(sourceRow, 1)) {
+    // The table deletes at once and keeps an empty row in the word's place.
+    if (!t->deleteWord(sourceRow)) {
         m_lastError = errorText();
-        if (t->isDirty())
-            t->revertRow(sourceRow);
         return false;
     }
     m_changing = true;
@@ -655,14 +595,6 @@ void WordRowsModel::sourceRowsAboutToBeRemoved(const QModelIndex &parent, int fi
     if (parent.isValid() || m_sourceResetting)
         return;
     m_changing = true;
-    if (m_savingNewRow && m_pending && m_pending->sourceRow == first && first == last) {
-        // A new word the table refused: it stays in the blank row, whose
-        // successor goes.
-        const int after = proxyRowOf(first) + 1;
-        beginRemoveRows(QModelIndex(), after, after);
-        m_removalForwarded = true;
-        return;
-    }
     const int from = firstProxyRowFrom(first);
     const int to = lastProxyRowUpTo(last);
     if (from <= to) {
@@ -689,9 +621,7 @@ void WordRowsModel::sourceRowsRemoved(const QModelIndex &parent, int first, int 
     m_hidden = kept;
     bool dropped = false;
     if (m_pending && m_pending->sourceRow >= first) {
-        if (m_savingNewRow && m_pending->sourceRow == first) {
-            m_pending->sourceRow = -1;
-        } else if (m_pending->sourceRow <= last) {
+        if (m_pending->sourceRow <= last) {
             m_pending.reset();
             dropped = true;
         } else {

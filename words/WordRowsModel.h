@@ -7,7 +7,7 @@
 #include <functional>
 #include <optional>
 
-class QSqlTableModel;
+class WordsModel;
 
 // The rows the word grid shows: the table model's rows, then one blank row
 // for a new word, as a data grid always offered one.  The blank row appears
@@ -24,9 +24,9 @@ class WordRowsModel : public QAbstractProxyModel
 public:
     explicit WordRowsModel(QObject *parent = nullptr);
 
-    // `source` must be a QSqlTableModel (or null).
+    // `source` must be a WordsModel (or null).
     void setSourceModel(QAbstractItemModel *source) override;
-    QSqlTableModel *table() const;
+    WordsModel *table() const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;

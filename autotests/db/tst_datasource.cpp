@@ -148,6 +148,44 @@ private slots:
         QVERIFY(model.rowCount() < 100000);
         QVERIFY(model.canFetchMore());
         QCOMPARE(model.index(0, model.record().indexOf("WordEnglish")).data().toString(), "word 000000");
+
+        // Read whole, every row is there in order.
+        model.readToEnd();
+        QVERIFY(model.canFetchMore());
+        while (model.canFetchMore())
+            model.fetchMore();
+        QCOMPARE(model.rowCount(), 100000);
+        const int english = model.fieldIndex("WordEnglish");
+        for (const int row : {255, 256, 4095, 50000, 99999})
+            QCOMPARE(model.index(row, english).data().toString(), QString("word %1").arg(row, 6, 10, QLatin1Char('0')));
+    }
+
+    // The file closed while a category is read part way: its statement
+    // ends with the connection, and the rows read so far stay.
+    void closingTheFileEndsTheReading()
+    {
+        const QString path = m_env->makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
+            db->Execute("BEGIN");
+            for (int i = 0; i < 2000; ++i)
+                addWord(*db, lesson, QString("word %1").arg(i, 4, 10, QLatin1Char('0')), QVariant(), "x");
+            db->Execute("COMMIT");
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(path);
+        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
+        datWords.Refresh();
+        WordsModel &model = *datWords.model();
+        const int shown = model.rowCount();
+        QVERIFY(model.canFetchMore());
+        datWords.database()->Close();
+        QVERIFY(!QSqlDatabase::database(datWords.database()->connection().connectionName(), false).isOpen());
+        while (model.canFetchMore())
+            model.fetchMore();
+        QCOMPARE(model.rowCount(), shown);
+        QCOMPARE(model.index(0, model.fieldIndex("WordEnglish")).data().toString(), "word 0000");
     }
 
     // Another category shown while the first is only partly read: the first
@@ -188,9 +226,8 @@ private slots:
         QCOMPARE(datWords.model()->rowCount(), 0);
     }
 
-    // The rows of the category shown before are freed a moment after the
-    // switch, away from the window's thread; the rows on show stay whole,
-    // also when the same category is shown again.
+    // The rows of the category shown before give way to the new ones, also
+    // when the same category is shown again.
     void rowsShownBeforeGoWithoutTheRowsOnShow()
     {
         const QString path = m_env->makeDatabase();
@@ -216,7 +253,6 @@ private slots:
             datWords.Refresh();
             WordsModel &model = *datWords.model();
             model.readToEnd();
-            QTest::qWait(WordsModel::letGoDelayMs * 3);
             while (model.canFetchMore())
                 model.fetchMore(QModelIndex());
             const QStringList english = columnOf(model, model.record().indexOf("WordEnglish"));
@@ -228,7 +264,7 @@ private slots:
     }
 
     // A saved grid row is read back through the record source narrowed to
-    // that row; an added row gets its ID from the table.
+    // that row; an added row gets its ID from the table and comes last.
     void gridEditsAreSaved()
     {
         const QString path = m_env->makeDatabase();
@@ -244,29 +280,101 @@ private slots:
         datWords.Refresh();
         WordsModel &model = *datWords.model();
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const int id = model.record().indexOf("ID");
-        const int category = model.record().indexOf("Category");
-        const int english = model.record().indexOf("WordEnglish");
-        const int foreign = model.record().indexOf("WordForeign");
+        const int columns = model.columnCount();
+        const int id = model.fieldIndex("ID");
+        const int category = model.fieldIndex("Category");
+        const int english = model.fieldIndex("WordEnglish");
+        const int foreign = model.fieldIndex("WordForeign");
 
-        QVERIFY(model.setData(model.index(0, foreign), "Hündchen"));
-        QVERIFY2(model.submit(), qPrintable(model.lastError().text()));
+        QVector<QVariant> values(columns);
+        QVector<bool> changed(columns, false);
+        values[foreign] = QString::fromUtf8("Hündchen");
+        changed[foreign] = true;
+        QVERIFY2(model.updateWord(0, values, changed), qPrintable(model.lastError()));
         QCOMPARE(model.index(0, foreign).data().toString(), QString::fromUtf8("Hündchen"));
+        QCOMPARE(model.index(0, english).data().toString(), "dog");
 
-        const int row = model.rowCount();
-        QVERIFY(model.insertRow(row));
-        QVERIFY(model.setData(model.index(row, category), lesson));
-        QVERIFY(model.setData(model.index(row, english), "cat"));
-        QVERIFY(model.setData(model.index(row, foreign), "Katze"));
-        QVERIFY2(model.submit(), qPrintable(model.lastError().text()));
-        QVERIFY(model.index(row, id).data().toInt() > 0);
-        QCOMPARE(model.index(row, english).data().toString(), "cat");
+        values.fill(QVariant());
+        changed.fill(false);
+        values[category] = lesson;
+        values[english] = "cat";
+        values[foreign] = "Katze";
+        changed[category] = changed[english] = changed[foreign] = true;
+        QVERIFY2(model.insertWord(values, changed), qPrintable(model.lastError()));
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(model.index(1, id).data().toInt() > 0);
+        QCOMPARE(model.index(1, english).data().toString(), "cat");
+        QVERIFY(model.index(1, model.fieldIndex("Article")).data().isNull());
 
         auto rs = datWords.database()->OpenRecordset("SELECT * FROM Words ORDER BY ID", Db::dbOpenSnapshot);
         QCOMPARE(rs->Field("WordForeign").toString(), QString::fromUtf8("Hündchen"));
         rs->MoveNext();
-        QCOMPARE(rs->Field("ID"), model.index(row, id).data().toInt());
+        QCOMPARE(rs->Field("ID"), model.index(1, id).data().toInt());
         QCOMPARE(rs->Field("WordEnglish").toString(), "cat");
+
+        // Deleted, the row stays as an empty row until the next select.
+        QVERIFY2(model.deleteWord(0), qPrintable(model.lastError()));
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(model.index(0, english).data().isNull());
+        QVERIFY(!model.updateWord(0, values, changed));
+        QVERIFY2(model.lastError().contains("no longer in the database"), qPrintable(model.lastError()));
+        QVERIFY(model.select());
+        QCOMPARE(columnOf(model, english), QStringList({"cat"}));
+    }
+
+    // Every kind of value reads back as Qt's SQLite driver gave it, whether
+    // read from the file or kept as written.
+    void valuesKeepTheirKind_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariant>("expected");
+        const QString longText = QString(70000, QChar(0x00E9));
+        QTest::addRow("null") << "NULL" << QVariant(QMetaType::fromType<QString>());
+        QTest::addRow("empty text") << "''" << QVariant(QString(""));
+        QTest::addRow("text") << "'Hund'" << QVariant(QString("Hund"));
+        QTest::addRow("accented text") << QString::fromUtf8("'Mädchen'") << QVariant(QString::fromUtf8("Mädchen"));
+        QTest::addRow("long text") << "'" + longText + "'" << QVariant(longText);
+        QTest::addRow("small integer") << "42" << QVariant(qlonglong(42));
+        QTest::addRow("negative integer") << "-7" << QVariant(qlonglong(-7));
+        QTest::addRow("wide integer") << "8589934592" << QVariant(qlonglong(8589934592LL));
+        QTest::addRow("real") << "2.5" << QVariant(2.5);
+        QTest::addRow("blob") << "x'00ff10'" << QVariant(QByteArray("\x00\xff\x10", 3));
+        QTest::addRow("empty blob") << "x''" << QVariant(QByteArray(""));
+    }
+
+    void valuesKeepTheirKind()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariant, expected);
+        const QString path = m_env->makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint32 lesson = addCategory(*db, "Lesson", addLanguage(*db, "German"));
+            // A column of no type, as another tool may add, keeps every kind.
+            db->Execute("ALTER TABLE Words ADD COLUMN Extra");
+            db->Execute("INSERT INTO Words (Category, WordEnglish, Extra, WordForeign) VALUES (" +
+                        QString::number(lesson) + ", 'a', " + sql + ", 'x')");
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(path);
+        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
+        datWords.Refresh();
+        WordsModel &model = *datWords.model();
+        const int extra = model.fieldIndex("Extra");
+        const auto check = [&](const QVariant &value) {
+            QCOMPARE(value.metaType(), expected.metaType());
+            QCOMPARE(value.isNull(), expected.isNull());
+            QCOMPARE(value, expected);
+        };
+        check(model.index(0, extra).data(Qt::EditRole));
+
+        // Written again, with a value of the same kind.
+        QVector<QVariant> values(model.columnCount());
+        QVector<bool> changed(model.columnCount(), false);
+        values[extra] = expected;
+        changed[extra] = true;
+        QVERIFY2(model.updateWord(0, values, changed), qPrintable(model.lastError()));
+        check(model.index(0, extra).data(Qt::EditRole));
     }
 
 private:

@@ -11,7 +11,6 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QSqlDriver>
-#include <QSqlTableModel>
 #include <QtTest>
 
 #include <sqlite3.h>
