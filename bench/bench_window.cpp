@@ -16,6 +16,7 @@
 #include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"
 #include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
 
 #include <QAbstractItemModel>
 #include <QFile>
@@ -378,7 +379,7 @@ void refreshWordsSorted(const Options &options, int sortOrder)
         }
         return letters;
     };
-    Timings refreshes, floors, ends, stalls;
+    Timings refreshes, floors, ends, stalls, edits, rushedEdits;
     int rows = 0;
     for (int r = 0; r <= options.repeat; ++r) {
         const Timing refresh = measure([&] {
@@ -387,7 +388,24 @@ void refreshWordsSorted(const Options &options, int sortOrder)
         });
         if (!grid->isVisible() || grid->model()->rowCount() == 0)
             qFatal("the grid shows no rows");
+        // A word edited and saved at once, before the rest of the category
+        // was read in the pauses: the save reads it first, as a write must
+        // not wait behind an unfinished read.  A user who types a word
+        // takes longer than the reading: the save after a second shows that.
+        auto *wordRows = qobject_cast<WordRowsModel *>(grid->model());
+        if (!wordRows)
+            qFatal("the grid's model is not the word rows");
+        const int foreign = wordRows->fieldIndex(QStringLiteral("WordForeign"));
+        const auto save = [&](int edit) {
+            return measure([&] {
+                wordRows->setData(wordRows->index(edit, foreign), QStringLiteral("Wort %1").arg(r));
+                if (!wordRows->submitPending())
+                    qFatal("the edit was not saved: %s", qPrintable(wordRows->lastError()));
+                bench.settle();
+            });
+        };
         const Timing stall = longestPass(1500);
+        const Timing edit = save(1);
         // Ctrl+End, as the user reaches the last word.
         grid->setFocus();
         const Timing end = measure([&] {
@@ -401,11 +419,16 @@ void refreshWordsSorted(const Options &options, int sortOrder)
         if (grid->currentIndex().row() < rows - 2)
             qFatal("Ctrl+End stopped at row %d of %d", grid->currentIndex().row(), rows);
         const Timing floor = measure(firstRows);
+        w.RefreshWords(node);
+        bench.settle();
+        const Timing rushed = save(0);
         if (r > 0) {
             refreshes.add(refresh);
             floors.add(floor);
             ends.add(end);
             stalls.add(stall);
+            edits.add(edit);
+            rushedEdits.add(rushed);
         }
     }
     const int words = rows - 1; // and the blank row for a new word
@@ -414,6 +437,11 @@ void refreshWordsSorted(const Options &options, int sortOrder)
     const Timing end = ends.median();
     printRow({QStringLiteral("RefreshWords, %1 words %2, first rows shown").arg(count(words), by), ms(refresh), ms(floor),
               ratioText(refresh, floor), QStringLiteral("< 20 ms"), yesNo(refresh.cpu < 20)});
+    printRow({QStringLiteral("a word saved at once after it (reads the rest first)"), ms(rushedEdits.median()),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+    const Timing edit = edits.median();
+    printRow({QStringLiteral("a word saved 1.5 s after it"), ms(edit), QStringLiteral("-"), QStringLiteral("-"),
+              QStringLiteral("< 16 ms"), yesNo(edit.cpu < 16)});
     const Timing stall = stalls.slowest();
     printRow({QStringLiteral("longest pass of the event loop in 1.5 s after it"), ms(stall), QStringLiteral("-"),
               QStringLiteral("-"), QStringLiteral("< 16 ms"), yesNo(stall.cpu < 16)});
