@@ -388,10 +388,8 @@ void refreshWordsSorted(const Options &options, int sortOrder)
         });
         if (!grid->isVisible() || grid->model()->rowCount() == 0)
             qFatal("the grid shows no rows");
-        // A word edited and saved at once, before the rest of the category
-        // was read in the pauses: the save reads it first, as a write must
-        // not wait behind an unfinished read.  A user who types a word
-        // takes longer than the reading: the save after a second shows that.
+        // A word saved at once after the click, while most of the category
+        // is still unread, and one saved once the pauses have read it all.
         auto *wordRows = qobject_cast<WordRowsModel *>(grid->model());
         if (!wordRows)
             qFatal("the grid's model is not the word rows");
@@ -437,8 +435,9 @@ void refreshWordsSorted(const Options &options, int sortOrder)
     const Timing end = ends.median();
     printRow({QStringLiteral("RefreshWords, %1 words %2, first rows shown").arg(count(words), by), ms(refresh), ms(floor),
               ratioText(refresh, floor), QStringLiteral("< 20 ms"), yesNo(refresh.cpu < 20)});
-    printRow({QStringLiteral("a word saved at once after it (reads the rest first)"), ms(rushedEdits.median()),
-              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+    const Timing rushed = rushedEdits.median();
+    printRow({QStringLiteral("a word saved at once after it, the rest unread"), ms(rushed), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("< 16 ms"), yesNo(rushed.cpu < 16)});
     const Timing edit = edits.median();
     printRow({QStringLiteral("a word saved 1.5 s after it"), ms(edit), QStringLiteral("-"), QStringLiteral("-"),
               QStringLiteral("< 16 ms"), yesNo(edit.cpu < 16)});

@@ -232,6 +232,8 @@ bool WordsModel::insertWord(const QVector<QVariant> &values, const QVector<bool>
     m_lastError.clear();
     if (!m_selected)
         return fail(QStringLiteral("No words are shown."));
+    // A new row may come after the unread ones in the statement's order:
+    // they are read first, or it would be read twice.
     readToEnd();
     QStringList columns;
     QVariantList parameters;
@@ -280,7 +282,6 @@ bool WordsModel::updateWord(int row, const QVector<QVariant> &values, const QVec
         return fail(QStringLiteral("No current record."));
     if (m_idColumn < 0)
         return fail(QStringLiteral("Cannot update. Database or object is read-only."));
-    readToEnd();
     const QVariant id = m_rows.value(row, m_idColumn);
     QStringList assignments;
     QVariantList parameters;
@@ -324,7 +325,6 @@ bool WordsModel::deleteWord(int row)
         return fail(QStringLiteral("No current record."));
     if (m_idColumn < 0)
         return fail(QStringLiteral("Cannot update. Database or object is read-only."));
-    readToEnd();
     const QVariant id = m_rows.value(row, m_idColumn);
     try {
         if (!id.isNull())

@@ -24,8 +24,12 @@ class RowCursor;
 // another instance cannot save meanwhile: it waits, then fails with
 // "database is locked".  So the rows not read yet are read into the store
 // (the view still takes them in chunks) once the window has been idle for a
-// moment after a select, a slice at a time so the window never stalls, and
-// at once before this model writes a row.
+// moment after a select, a slice at a time so the window never stalls.
+//
+// A row saved or deleted meanwhile is written at once: SQLite commits a
+// write beside an unfinished read of the same connection, and the row
+// stays behind the read in every order the grid reads in (a changed word's
+// sort key is emptied, and empty keys come first), so no row is read twice.
 //
 // A written row is read back through the record source narrowed to its ID,
 // so the grid shows what the file holds; an added row comes after the last.

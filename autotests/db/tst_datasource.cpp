@@ -2,11 +2,13 @@
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "db/WordOrder.h"
 #include "common/TestMain.h"
 #include "Queries.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -14,6 +16,8 @@
 #include <QTest>
 
 #include <optional>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -320,6 +324,93 @@ private slots:
         QVERIFY2(model.lastError().contains("no longer in the database"), qPrintable(model.lastError()));
         QVERIFY(model.select());
         QCOMPARE(columnOf(model, english), QStringList({"cat"}));
+    }
+
+    // A word saved or deleted while the rest of its category is still
+    // unread: the change is in the file at once, for other programs too,
+    // and reading on neither loses a row nor shows one twice, in every order
+    // the grid reads in.
+    void changesWhileRowsRemainUnread_data()
+    {
+        QTest::addColumn<int>("sortOrder");
+        QTest::addColumn<bool>("byKey");
+        QTest::addRow("English, by key") << 0 << true;
+        QTest::addRow("foreign, by key") << 1 << true;
+        QTest::addRow("English, sorted") << 0 << false;
+        QTest::addRow("foreign, sorted") << 1 << false;
+        QTest::addRow("unsorted") << 2 << false;
+    }
+
+    void changesWhileRowsRemainUnread()
+    {
+        QFETCH(int, sortOrder);
+        QFETCH(bool, byKey);
+        const QString path = m_env->makeDatabase();
+        const int words = 3000;
+        {
+            auto db = Database::open(path);
+            const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
+            db->Execute("BEGIN");
+            for (int i = 0; i < words; ++i)
+                addWord(*db, lesson, QString("word %1").arg(i, 4, 10, QLatin1Char('0')), QVariant(),
+                        QString("Wort %1").arg(words - i, 4, 10, QLatin1Char('0')));
+            db->Execute("COMMIT");
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(path);
+        datWords.Refresh();
+        if (byKey)
+            QVERIFY(WordOrder::update(*datWords.database()));
+        datWords.setRecordSource(byKey ? Statements::wordsOfCategoryByKey("1", sortOrder)
+                                       : Statements::wordsOfCategory("1", sortOrder));
+        datWords.Refresh();
+        WordsModel &model = *datWords.model();
+        QVERIFY(model.canFetchMore());
+        const int english = model.fieldIndex("WordEnglish");
+        const int foreign = model.fieldIndex("WordForeign");
+
+        QVector<QVariant> values(model.columnCount());
+        QVector<bool> changed(model.columnCount(), false);
+        values[english] = "changed";
+        values[foreign] = "geändert";
+        changed[english] = changed[foreign] = true;
+        const QString changedId = model.index(5, model.fieldIndex("ID")).data().toString();
+        QVERIFY2(model.updateWord(5, values, changed), qPrintable(model.lastError()));
+        const QString deletedId = model.index(6, model.fieldIndex("ID")).data().toString();
+        QVERIFY2(model.deleteWord(6), qPrintable(model.lastError()));
+        QVERIFY(model.canFetchMore());
+
+        {
+            sqlite3 *other = nullptr;
+            QCOMPARE(sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READONLY, nullptr),
+                     SQLITE_OK);
+            const auto scalar = [other](const QByteArray &sql) {
+                sqlite3_stmt *stmt = nullptr;
+                sqlite3_prepare_v2(other, sql.constData(), -1, &stmt, nullptr);
+                const QString value = sqlite3_step(stmt) == SQLITE_ROW
+                                          ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
+                                          : QString();
+                sqlite3_finalize(stmt);
+                return value;
+            };
+            QCOMPARE(scalar("SELECT WordEnglish FROM Words WHERE ID = " + changedId.toUtf8()), "changed");
+            QCOMPARE(scalar("SELECT COUNT(*) FROM Words"), QString::number(words - 1));
+            sqlite3_close(other);
+        }
+
+        while (model.canFetchMore())
+            model.fetchMore();
+        QCOMPARE(model.rowCount(), words);
+        QCOMPARE(model.index(5, english).data().toString(), "changed");
+        QVERIFY(model.index(6, english).data().isNull());
+        QSet<QString> ids;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString id = model.index(row, model.fieldIndex("ID")).data().toString();
+            if (row != 6)
+                QVERIFY2(!id.isEmpty() && !ids.contains(id), qPrintable(QString("row %1: %2").arg(row).arg(id)));
+            ids.insert(id);
+        }
+        QVERIFY(!ids.contains(deletedId));
     }
 
     // Every kind of value reads back as Qt's SQLite driver gave it, whether
