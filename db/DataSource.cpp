@@ -227,6 +227,25 @@ QVector<QVariant> WordsModel::readBack(const QVariant &id)
     return values;
 }
 
+void WordsModel::write(const QString &sql, const QVariantList &parameters)
+{
+    if (m_cursor) {
+        // Beside the unfinished read when the file is free at once.  When
+        // another program holds it, perhaps waiting for this read's lock
+        // itself, the read ends first and the write waits as any write does.
+        m_db.waitForLocks(false);
+        try {
+            m_db.Execute(sql, 0, parameters);
+            m_db.waitForLocks(true);
+            return;
+        } catch (const Failure &) {
+            m_db.waitForLocks(true);
+        }
+        readToEnd();
+    }
+    m_db.Execute(sql, 0, parameters);
+}
+
 bool WordsModel::insertWord(const QVector<QVariant> &values, const QVector<bool> &given)
 {
     m_lastError.clear();
@@ -300,10 +319,10 @@ bool WordsModel::updateWord(int row, const QVector<QVariant> &values, const QVec
         // A row another window deleted is matched by no row: nothing written.
         if (id.isNull())
             throw Failure(QString());
-        m_db.Execute(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
+        write(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
                          assignments.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
                          quoted(m_names.at(m_idColumn)) + QStringLiteral("=?"),
-                     0, parameters);
+              parameters);
         if (m_db.changedRows() == 0)
             throw Failure(QString());
     } catch (const Failure &failure) {
@@ -328,9 +347,9 @@ bool WordsModel::deleteWord(int row)
     const QVariant id = m_rows.value(row, m_idColumn);
     try {
         if (!id.isNull())
-            m_db.Execute(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") +
-                             quoted(m_names.at(m_idColumn)) + QStringLiteral("=?"),
-                         0, {id});
+            write(QStringLiteral("DELETE FROM ") + quoted(m_table) + QStringLiteral(" WHERE ") +
+                      quoted(m_names.at(m_idColumn)) + QStringLiteral("=?"),
+                  {id});
     } catch (const Failure &failure) {
         return fail(failure.message());
     }

@@ -26,10 +26,12 @@ class RowCursor;
 // (the view still takes them in chunks) once the window has been idle for a
 // moment after a select, a slice at a time so the window never stalls.
 //
-// A row saved or deleted meanwhile is written at once: SQLite commits a
-// write beside an unfinished read of the same connection, and the row
-// stays behind the read in every order the grid reads in (a changed word's
-// sort key is emptied, and empty keys come first), so no row is read twice.
+// A row saved or deleted meanwhile is written at once when no other program
+// holds the file: SQLite commits a write beside an unfinished read of the
+// same connection, and the row stays behind the read in every order the
+// grid reads in (a changed word's sort key is emptied, and empty keys come
+// first), so no row is read twice.  Otherwise the read ends first: two
+// programs each holding a read open could never write.
 //
 // A written row is read back through the record source narrowed to its ID,
 // so the grid shows what the file holds; an added row comes after the last.
@@ -99,6 +101,8 @@ private:
     // empty when it gives none or the file is locked.
     QVector<QVariant> readBack(const QVariant &id);
     bool fail(const QString &message);
+    // Runs an UPDATE or DELETE; throws the engine's failure.
+    void write(const QString &sql, const QVariantList &parameters);
 
     Database &m_db;
     QString m_table;
