@@ -140,6 +140,9 @@ void WordsModel::readSlice()
     slice.start();
     while (m_cursor && slice.nsecsElapsed() < idleReadSliceNs)
         readUpTo(m_rows.rows() + 64);
+    // The rows read go to the view too, so its scroll bar soon spans the
+    // whole category.
+    exposeUpTo(m_rows.rows());
     if (m_cursor) {
         m_idleRead.setInterval(0);
         m_idleRead.start();
@@ -158,9 +161,11 @@ void WordsModel::exposeUpTo(qsizetype rows)
     const qsizetype upTo = std::min(rows, m_rows.rows());
     if (upTo <= m_exposed)
         return;
+    m_announcing = true;
     beginInsertRows(QModelIndex(), int(m_exposed), int(upTo - 1));
     m_exposed = upTo;
     endInsertRows();
+    m_announcing = false;
 }
 
 int WordsModel::rowCount(const QModelIndex &parent) const
@@ -195,8 +200,24 @@ bool WordsModel::canFetchMore(const QModelIndex &parent) const
 
 void WordsModel::fetchMore(const QModelIndex &parent)
 {
-    if (!parent.isValid())
-        exposeUpTo(m_exposed + fetchRows);
+    if (parent.isValid())
+        return;
+    if (m_announcing) {
+        // Asked by a receiver of the rows just shown: more rows now would
+        // reach the receivers after it before this change.
+        if (!m_fetchQueued) {
+            m_fetchQueued = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    m_fetchQueued = false;
+                    fetchMore();
+                },
+                Qt::QueuedConnection);
+        }
+        return;
+    }
+    exposeUpTo(m_exposed + fetchRows);
 }
 
 QVector<QVariant> WordsModel::readBack(const QVariant &id)
@@ -287,10 +308,12 @@ bool WordsModel::insertWord(const QVector<QVariant> &values, const QVector<bool>
             row[m_idColumn] = id;
     }
     exposeUpTo(m_rows.rows());
+    m_announcing = true;
     beginInsertRows(QModelIndex(), int(m_exposed), int(m_exposed));
     m_rows.append(row);
     m_exposed = m_rows.rows();
     endInsertRows();
+    m_announcing = false;
     return true;
 }
 

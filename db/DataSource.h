@@ -113,6 +113,8 @@ private:
     std::unique_ptr<RowCursor> m_cursor; // null once every row is read
     qsizetype m_exposed = 0;              // rows the view knows of
     bool m_selected = false;
+    bool m_announcing = false; // between a row insertion's two signals and while it is told
+    bool m_fetchQueued = false;
     QTimer m_idleRead;
     QString m_lastError;
 };

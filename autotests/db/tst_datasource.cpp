@@ -164,6 +164,43 @@ private slots:
             QCOMPARE(model.index(row, english).data().toString(), QString("word %1").arg(row, 6, 10, QLatin1Char('0')));
     }
 
+    // Left alone a moment, the rest of a category is read in the pauses and
+    // shown, so a scroll bar spans every word; the statement ends, and with
+    // it the file's lock.
+    void pausesReadTheRestIntoView()
+    {
+        const QString path = m_env->makeDatabase();
+        {
+            auto db = Database::open(path);
+            const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
+            db->Execute("BEGIN");
+            for (int i = 0; i < 5000; ++i)
+                addWord(*db, lesson, QString("word %1").arg(i, 4, 10, QLatin1Char('0')), QVariant(), "x");
+            db->Execute("COMMIT");
+        }
+        DataSource datWords;
+        datWords.setDatabaseName(path);
+        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
+        datWords.Refresh();
+        WordsModel &model = *datWords.model();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(model.rowCount() < 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 5000, 10000);
+        QVERIFY(!model.canFetchMore());
+        QCOMPARE(model.index(4999, model.fieldIndex("WordEnglish")).data().toString(), "word 4999");
+
+        QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "other");
+        other.setDatabaseName(path);
+        other.setConnectOptions("QSQLITE_BUSY_TIMEOUT=0");
+        QVERIFY(other.open());
+        QSqlQuery write(other);
+        QVERIFY(write.exec("BEGIN EXCLUSIVE") && write.exec("COMMIT"));
+        write = QSqlQuery();
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase("other");
+    }
+
     // The file closed while a category is read part way: its statement
     // ends with the connection, and the rows read so far stay.
     void closingTheFileEndsTheReading()
