@@ -5,6 +5,7 @@
 //   bench_window refresh    --db FILE [--repeat N]
 //   bench_window memory     --db FILE [--answers N]
 //   bench_window gridmemory --db FILE
+//   bench_window keysmemory --db FILE
 // Each prints its rows of the result table ("ROW|..."); wall times are
 // medians, as the machine may be busy with other work.
 #include "bench/BenchSupport.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QListView>
 #include <QListWidget>
 #include <QSqlDatabase>
@@ -474,12 +476,30 @@ int memory(const Options &options)
     return 0;
 }
 
+// A first open of a file whose sort keys are all to fill (one another tool
+// wrote): the peak memory of a process that does only that.
+int keysMemory(const Options &options)
+{
+    const double before = peakMemoryMB();
+    Database::open(options.db);
+    const double peak = peakMemoryMB();
+    printRow({QStringLiteral("peak memory, a first open filling the sort keys"), QStringLiteral("%1 MB").arg(peak, 0, 'f', 1),
+              QStringLiteral("%1 MB").arg(before, 0, 'f', 1), QStringLiteral("-"), QStringLiteral("report"),
+              QStringLiteral("-")});
+    return 0;
+}
+
 // The first category on show, read to its end and its last row reached:
-// the peak memory of the process.  The file's keys are filled beforehand, as
-// after any earlier start.
+// the peak memory of the process.  The file's keys are filled beforehand by
+// a process of their own, as by any earlier start: filled here, their peak
+// would be this process's.
 int gridMemory(const Options &options)
 {
-    Database::open(options.db);
+    QProcess keys;
+    keys.setProcessChannelMode(QProcess::ForwardedChannels);
+    keys.start(QCoreApplication::applicationFilePath(), {QStringLiteral("keysmemory"), QStringLiteral("--db"), options.db});
+    if (!keys.waitForFinished(-1) || keys.exitStatus() != QProcess::NormalExit || keys.exitCode() != 0)
+        qFatal("the sort keys could not be filled");
     const double before = peakMemoryMB();
     BenchWindow bench(options.db);
     frmGlobal &w = bench.w();
@@ -537,6 +557,8 @@ int run(const Options &options)
         return memory(options);
     if (options.mode == QLatin1String("gridmemory"))
         return gridMemory(options);
+    if (options.mode == QLatin1String("keysmemory"))
+        return keysMemory(options);
     usage("unknown mode");
 }
 } // namespace

@@ -317,13 +317,21 @@ bool WordsModel::insertWord(const QVector<QVariant> &values, const QVector<bool>
     return true;
 }
 
+bool WordsModel::canWrite(int row)
+{
+    if (row < 0 || row >= m_exposed)
+        return fail(QStringLiteral("No current record."));
+    // Rows are found again by their ID.
+    if (m_idColumn < 0)
+        return fail(QStringLiteral("Cannot update. Database or object is read-only."));
+    return true;
+}
+
 bool WordsModel::updateWord(int row, const QVector<QVariant> &values, const QVector<bool> &changed)
 {
     m_lastError.clear();
-    if (row < 0 || row >= m_exposed)
-        return fail(QStringLiteral("No current record."));
-    if (m_idColumn < 0)
-        return fail(QStringLiteral("Cannot update. Database or object is read-only."));
+    if (!canWrite(row))
+        return false;
     const QVariant id = m_rows.value(row, m_idColumn);
     QStringList assignments;
     QVariantList parameters;
@@ -343,8 +351,8 @@ bool WordsModel::updateWord(int row, const QVector<QVariant> &values, const QVec
         if (id.isNull())
             throw Failure(QString());
         write(QStringLiteral("UPDATE ") + quoted(m_table) + QStringLiteral(" SET ") +
-                         assignments.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") +
-                         quoted(m_names.at(m_idColumn)) + QStringLiteral("=?"),
+                  assignments.join(QLatin1Char(',')) + QStringLiteral(" WHERE ") + quoted(m_names.at(m_idColumn)) +
+                  QStringLiteral("=?"),
               parameters);
         if (m_db.changedRows() == 0)
             throw Failure(QString());
@@ -363,10 +371,8 @@ bool WordsModel::updateWord(int row, const QVector<QVariant> &values, const QVec
 bool WordsModel::deleteWord(int row)
 {
     m_lastError.clear();
-    if (row < 0 || row >= m_exposed)
-        return fail(QStringLiteral("No current record."));
-    if (m_idColumn < 0)
-        return fail(QStringLiteral("Cannot update. Database or object is read-only."));
+    if (!canWrite(row))
+        return false;
     const QVariant id = m_rows.value(row, m_idColumn);
     try {
         if (!id.isNull())

@@ -101,6 +101,8 @@ private:
     // empty when it gives none or the file is locked.
     QVector<QVariant> readBack(const QVariant &id);
     bool fail(const QString &message);
+    // False, with lastError(), when the row cannot be updated or deleted.
+    bool canWrite(int row);
     // Runs an UPDATE or DELETE; throws the engine's failure.
     void write(const QString &sql, const QVariantList &parameters);
 

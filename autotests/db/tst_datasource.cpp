@@ -29,6 +29,20 @@ QStringList columnOf(QAbstractItemModel &model, int column)
     return values;
 }
 
+// A database whose one category holds `words` words, "word 0000" on.
+QString makeBigCategory(TestEnvironment &env, int words)
+{
+    const QString path = env.makeDatabase();
+    auto db = Database::open(path);
+    const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
+    db->Execute("BEGIN");
+    for (int i = 0; i < words; ++i)
+        addWord(*db, lesson, QString("word %1").arg(i, 4, 10, QLatin1Char('0')), QVariant(),
+                QString("Wort %1").arg(words - i, 4, 10, QLatin1Char('0')));
+    db->Execute("COMMIT");
+    return path;
+}
+
 } // namespace
 
 class tst_DataSource : public QObject
@@ -169,15 +183,7 @@ private slots:
     // it the file's lock.
     void pausesReadTheRestIntoView()
     {
-        const QString path = m_env->makeDatabase();
-        {
-            auto db = Database::open(path);
-            const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
-            db->Execute("BEGIN");
-            for (int i = 0; i < 5000; ++i)
-                addWord(*db, lesson, QString("word %1").arg(i, 4, 10, QLatin1Char('0')), QVariant(), "x");
-            db->Execute("COMMIT");
-        }
+        const QString path = makeBigCategory(*m_env, 5000);
         DataSource datWords;
         datWords.setDatabaseName(path);
         datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
@@ -205,15 +211,7 @@ private slots:
     // ends with the connection, and the rows read so far stay.
     void closingTheFileEndsTheReading()
     {
-        const QString path = m_env->makeDatabase();
-        {
-            auto db = Database::open(path);
-            const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
-            db->Execute("BEGIN");
-            for (int i = 0; i < 2000; ++i)
-                addWord(*db, lesson, QString("word %1").arg(i, 4, 10, QLatin1Char('0')), QVariant(), "x");
-            db->Execute("COMMIT");
-        }
+        const QString path = makeBigCategory(*m_env, 2000);
         DataSource datWords;
         datWords.setDatabaseName(path);
         datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
@@ -382,17 +380,8 @@ private slots:
     {
         QFETCH(int, sortOrder);
         QFETCH(bool, byKey);
-        const QString path = m_env->makeDatabase();
         const int words = 3000;
-        {
-            auto db = Database::open(path);
-            const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
-            db->Execute("BEGIN");
-            for (int i = 0; i < words; ++i)
-                addWord(*db, lesson, QString("word %1").arg(i, 4, 10, QLatin1Char('0')), QVariant(),
-                        QString("Wort %1").arg(words - i, 4, 10, QLatin1Char('0')));
-            db->Execute("COMMIT");
-        }
+        const QString path = makeBigCategory(*m_env, words);
         DataSource datWords;
         datWords.setDatabaseName(path);
         datWords.Refresh();
