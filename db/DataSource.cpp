@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <limits>
 
-#include <sqlite3.h>
-
 namespace {
 
 QString quoted(const QString &name)

@@ -16,15 +16,15 @@ class Database;
 class RowCursor;
 
 // The word grid's rows: the rows of the record source, each written back to
-// the Words table by its ID.  The rows are read in chunks as the view
-// scrolls (fetchMore), so a large category opens at once, and kept in a
-// compact store (see RowStore).
+// the Words table by its ID, and kept in a compact store (see RowStore).  A
+// select reads the first rows only, so a large category opens at once; the
+// view asks for more as it scrolls (fetchMore).
 //
 // A statement read only part way holds SQLite's read lock on the file, and
 // another instance cannot save meanwhile: it waits, then fails with
-// "database is locked".  So the rows not read yet are read into the store
-// (the view still takes them in chunks) once the window has been idle for a
-// moment after a select, a slice at a time so the window never stalls.
+// "database is locked".  So the rest is read, and shown, once the window
+// has been idle for a moment after a select, a slice at a time so the
+// window never stalls.
 //
 // A row saved or deleted meanwhile is written at once when no other program
 // holds the file: SQLite commits a write beside an unfinished read of the

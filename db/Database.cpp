@@ -19,8 +19,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -807,11 +807,13 @@ bool RowCursor::next()
     const int rc = sqlite3_step(d->stmt);
     if (rc == SQLITE_ROW)
         return true;
-    Failure failure = rc == SQLITE_DONE ? Failure(QString()) : engineFailure(d->handle->raw);
+    if (rc == SQLITE_DONE) {
+        d->end();
+        return false;
+    }
+    const Failure failure = engineFailure(d->handle->raw);
     d->end();
-    if (rc != SQLITE_DONE)
-        throw failure;
-    return false;
+    throw failure;
 }
 
 bool RowCursor::atEnd() const
