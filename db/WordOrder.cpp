@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -143,6 +144,8 @@ bool fillNow(sqlite3 *handle);
 
 // More keys than this to fill are written with the indexes made afresh.
 constexpr size_t bulkRows = 2000;
+// Keys made and written at a time.
+constexpr size_t batchRows = 4096;
 
 // How many pieces of the structure the file holds.
 int piecesPresent(sqlite3 *handle)
@@ -247,13 +250,32 @@ bool fillNow(sqlite3 *handle)
     if (!run(handle, "DELETE FROM WordKeys WHERE EnglishKey IS NULL AND ID NOT IN (SELECT ID FROM Words)"))
         return false;
     {
+        // Many keys at once (a file another tool filled): each update would
+        // move through three indexes at random and page the file in and out.
+        // The indexes are dropped and made again, in one sorted pass each.
+        bool bulk = false;
+        {
+            Stmt count(handle, "SELECT count(*) FROM WordKeys WHERE EnglishKey IS NULL");
+            if (!count || sqlite3_step(count.get()) != SQLITE_ROW)
+                return false;
+            bulk = size_t(sqlite3_column_int64(count.get(), 0)) > bulkRows;
+        }
+        if (bulk) {
+            for (const char *index : {"WordKeysByEnglish", "WordKeysByForeign", "WordKeysToFill"}) {
+                if (!run(handle, (QByteArray("DROP INDEX ") + index).constData()))
+                    return false;
+            }
+        }
+        // In batches along the IDs: the keys of a whole file at once took
+        // 20 MB for 100,000 words.  Updating the rows a query walks would
+        // move them under it, so each batch is gathered first; the next one
+        // starts after its last ID.
         Stmt rows(handle, "SELECT WordKeys.ID, Words.WordEnglish, Words.WordForeign FROM WordKeys "
-                          "INNER JOIN Words ON Words.ID = WordKeys.ID WHERE WordKeys.EnglishKey IS NULL");
+                          "INNER JOIN Words ON Words.ID = WordKeys.ID "
+                          "WHERE WordKeys.EnglishKey IS NULL AND WordKeys.ID > ? ORDER BY WordKeys.ID LIMIT ?");
         Stmt update(handle, "UPDATE WordKeys SET EnglishKey = ?, ForeignKey = ? WHERE ID = ?");
         if (!rows || !update)
             return false;
-        // Updating the rows the query walks would move them under it: the
-        // keys are gathered first.
         struct Keys
         {
             sqlite3_int64 id;
@@ -261,29 +283,29 @@ bool fillNow(sqlite3 *handle)
             QByteArray foreign;
         };
         std::vector<Keys> keys;
-        int rc;
-        while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW)
-            keys.push_back({sqlite3_column_int64(rows.get(), 0), keyOf(rows.get(), 1), keyOf(rows.get(), 2)});
-        if (rc != SQLITE_DONE)
-            return false;
-        sqlite3_reset(rows.get());
-        // Many keys at once (a file another tool filled): each update would
-        // move through three indexes at random and page the file in and out.
-        // The indexes are dropped and made again, in one sorted pass each.
-        const bool bulk = keys.size() > bulkRows;
-        if (bulk) {
-            for (const char *index : {"WordKeysByEnglish", "WordKeysByForeign", "WordKeysToFill"}) {
-                if (!run(handle, (QByteArray("DROP INDEX ") + index).constData()))
-                    return false;
-            }
-        }
-        for (const Keys &k : keys) {
-            sqlite3_bind_blob(update.get(), 1, k.english.constData(), int(k.english.size()), SQLITE_STATIC);
-            sqlite3_bind_blob(update.get(), 2, k.foreign.constData(), int(k.foreign.size()), SQLITE_STATIC);
-            sqlite3_bind_int64(update.get(), 3, k.id);
-            if (sqlite3_step(update.get()) != SQLITE_DONE)
+        keys.reserve(batchRows);
+        sqlite3_int64 after = std::numeric_limits<sqlite3_int64>::min();
+        for (;;) {
+            keys.clear();
+            sqlite3_bind_int64(rows.get(), 1, after);
+            sqlite3_bind_int64(rows.get(), 2, sqlite3_int64(batchRows));
+            int rc;
+            while ((rc = sqlite3_step(rows.get())) == SQLITE_ROW)
+                keys.push_back({sqlite3_column_int64(rows.get(), 0), keyOf(rows.get(), 1), keyOf(rows.get(), 2)});
+            sqlite3_reset(rows.get());
+            if (rc != SQLITE_DONE)
                 return false;
-            sqlite3_reset(update.get());
+            if (keys.empty())
+                break;
+            for (const Keys &k : keys) {
+                sqlite3_bind_blob(update.get(), 1, k.english.constData(), int(k.english.size()), SQLITE_STATIC);
+                sqlite3_bind_blob(update.get(), 2, k.foreign.constData(), int(k.foreign.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(update.get(), 3, k.id);
+                if (sqlite3_step(update.get()) != SQLITE_DONE)
+                    return false;
+                sqlite3_reset(update.get());
+            }
+            after = keys.back().id;
         }
         if (bulk) {
             for (const Piece &piece : pieces) {
