@@ -90,11 +90,12 @@ private slots:
                 << QStringList{"UPDATE Words SET Category = 3 WHERE Category = 1 AND WordEnglish = 'Banana'",
                                "UPDATE Words SET Category = 1 WHERE Category = 2"}
                 << reopen;
-            // Enough to fill the keys in bulk, with the indexes made afresh.
+            // Enough to fill the keys in bulk, with the indexes made afresh,
+            // and in several batches.
             QTest::addRow("thousands of words added, %s", when)
-                << QStringList{"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                << QStringList{"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                                "INSERT INTO Words (Category, WordEnglish, WordForeign) "
-                               "SELECT 1 + i % 2, 'w' || (i * 7919 % 3001), 'F' || (i * 13 % 3001) FROM n"}
+                               "SELECT 1 + i % 2, 'w' || (i * 7919 % 10007), 'F' || (i * 13 % 10007) FROM n"}
                 << reopen;
             QTest::addRow("words deleted, %s", when) << QStringList{"DELETE FROM Words WHERE WordEnglish > 'b'"} << reopen;
             QTest::addRow("IDs changed, %s", when)
