@@ -149,22 +149,25 @@ int main(int argc, char *argv[])
 
     // Turns about, so a busy moment of the machine hits all alike; the
     // first round only fills the file cache.
-    Timings programTimes, floorTimes, textTimes, keptTimes, bigTimes;
+    Timings programTimes, floorTimes, textTimes, keptTimes, bigTimes, splashTimes;
     QVector<double> programPeaks, floorPeaks, bigPeaks;
     for (int r = 0; r <= runs; ++r) {
         const Launch p = launch(program, folder.path());
         const Launch f = launch(floor, folder.path());
         const Launch t = launch(floor, folder.path(), "--text");
+        const Launch s = launch(program, folder.path(), "--splash");
         if (!dateBack())
             return 1;
         const Launch k = launch(program, folder.path(), nullptr, kept.path());
         const Launch b = bigFirst.isEmpty() ? Launch{{0, 0}} : launch(program, bigFolder.path());
-        if (p.timing.wall < 0 || f.timing.wall < 0 || t.timing.wall < 0 || k.timing.wall < 0 || b.timing.wall < 0)
+        if (p.timing.wall < 0 || f.timing.wall < 0 || t.timing.wall < 0 || s.timing.wall < 0 || k.timing.wall < 0 ||
+            b.timing.wall < 0)
             return 1;
         if (r > 0) {
             programTimes.add(p.timing);
             floorTimes.add(f.timing);
             textTimes.add(t.timing);
+            splashTimes.add(s.timing);
             keptTimes.add(k.timing);
             bigTimes.add(b.timing);
             programPeaks << p.peakMiB;
@@ -183,6 +186,11 @@ int main(int argc, char *argv[])
     const Timing t = textTimes.median();
     printRow({QStringLiteral("start-up against a window with one label"), ms(p), ms(t), ratioText(p, t),
               QStringLiteral("report"), QStringLiteral("-")});
+    // How much of the floor's budget the start-up splash alone takes, before
+    // the database is opened or the main window made.
+    const Timing s = splashTimes.median();
+    printRow({QStringLiteral("start-up to the splash on screen"), ms(s), ms(f), ratioText(s, f), QStringLiteral("report"),
+              QStringLiteral("-")});
     printRow({QStringLiteral("peak memory at start-up"), mib(maximum(programPeaks)), mib(maximum(floorPeaks)),
               ratioText(maximum(programPeaks) / maximum(floorPeaks)), QStringLiteral("report"), QStringLiteral("-")});
     if (bigFirst.isEmpty())

@@ -1,7 +1,8 @@
 // The program's start-up as app/main.cpp runs it, ended as soon as the main
 // window is on screen and idle.  Started by bench_startup, in a folder that
 // holds the database; exits 0 only when the main window came up without a
-// single message box.
+// single message box.  With --splash it ends once the start-up splash is on
+// screen, before the database or the main window: what the splash costs.
 #include "app/SystemPlatform.h"
 #include "app/frmIntro.h"
 #include "app/gui_Main.h"
@@ -36,6 +37,16 @@ int main(int argc, char *argv[])
     Registry registry;
 
     basPrograms::Windows windows;
+    if (argc > 1 && qstrcmp(argv[1], "--splash") == 0) {
+        windows.beforeStep = [&](int step) {
+            // Step 5 builds the main window; the splash has been shown.
+            if (step != 5)
+                return;
+            const bool settled = settle(events, windows.intro.get());
+            std::fflush(nullptr);
+            std::_Exit(settled && windows.intro->isVisible() && dialogs.boxes == 0 ? 0 : 1);
+        };
+    }
     basPrograms::Main(platform, registry, windows);
     const bool settled = settle(events, windows.global.get());
     const bool shown = windows.global && windows.global->isVisible();
