@@ -524,11 +524,14 @@ def main():
                 acc = active_menu_item(window)
             print("Menu key on the word grid: %s" % describe(acc))
             if acc is None or acc.getRole() != pyatspi.ROLE_MENU_ITEM:
-                # In about one walk in four on this virtual display, with no
-                # window manager, neither key makes a menu for the whole run,
-                # while every other key still arrives; the cause is not
-                # found.  The window test (tst_keyboard) checks the menu and
-                # its active item on every run, so here it is only reported.
+                # In one walk in two or three on this virtual display, with
+                # no window manager, the bus never tells of the menu: a
+                # screenshot then shows it open, its first item active, as
+                # in every other walk.  Qt lists no popup among the
+                # application's children, so only the item's focus event
+                # names it, and that event is lost on the way.  The window
+                # test (tst_keyboard) checks the menu and its active item on
+                # every run, so here it is only reported.
                 print("WARNING: the menu key on the word grid gave no menu with an active item")
             press(KEY_ESCAPE)
 
