@@ -381,7 +381,7 @@ void refreshWordsSorted(const Options &options, int sortOrder)
         }
         return letters;
     };
-    Timings refreshes, floors, ends, stalls, edits, rushedEdits;
+    Timings refreshes, floors, ends, stalls, edits, rushedEdits, rushedEnds;
     int rows = 0;
     for (int r = 0; r <= options.repeat; ++r) {
         const Timing refresh = measure([&] {
@@ -422,7 +422,20 @@ void refreshWordsSorted(const Options &options, int sortOrder)
         w.RefreshWords(node);
         bench.settle();
         const Timing rushed = save(0);
+        // Ctrl+End at once after a click: the last row is known only once
+        // every row is read.
+        w.RefreshWords(node);
+        bench.settle();
+        grid->setFocus();
+        const Timing rushedEnd = measure([&] {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::sendEvent(grid, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+            QCoreApplication::sendEvent(grid, &release);
+            bench.settle();
+        });
         if (r > 0) {
+            rushedEnds.add(rushedEnd);
             refreshes.add(refresh);
             floors.add(floor);
             ends.add(end);
@@ -449,6 +462,8 @@ void refreshWordsSorted(const Options &options, int sortOrder)
     // Anything under a tenth of a second passes for no pause at all.
     printRow({QStringLiteral("Ctrl+End to the last of %1 words").arg(count(words)), ms(end), QStringLiteral("-"),
               QStringLiteral("-"), QStringLiteral("no pause (< 100 ms)"), yesNo(end.cpu < 100)});
+    printRow({QStringLiteral("Ctrl+End at once after the click (reads every row first)"), ms(rushedEnds.median()),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
 }
 
 int refreshWords(const Options &options)
