@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlField>
 
 #include <algorithm>
@@ -224,6 +225,7 @@ QVector<QVariant> WordsModel::readBack(const QVariant &id)
     // after the write, the values written stand for what the file holds.
     QVector<QVariant> values;
     m_db.waitForLocks(false);
+    const auto waitAgain = qScopeGuard([this] { m_db.waitForLocks(true); });
     try {
         const QString source = m_recordSource.isEmpty() ? QStringLiteral("SELECT * FROM ") + quoted(m_table)
                                                         : m_recordSource;
@@ -242,7 +244,6 @@ QVector<QVariant> WordsModel::readBack(const QVariant &id)
     } catch (const Failure &) {
         values.clear();
     }
-    m_db.waitForLocks(true);
     return values;
 }
 
@@ -252,14 +253,18 @@ void WordsModel::write(const QString &sql, const QVariantList &parameters)
         // Beside the unfinished read when the file is free at once.  When
         // another program holds it, perhaps waiting for this read's lock
         // itself, the read ends first and the write waits as any write does.
-        m_db.waitForLocks(false);
-        try {
-            m_db.Execute(sql, 0, parameters);
-            m_db.waitForLocks(true);
-            return;
-        } catch (const Failure &) {
-            m_db.waitForLocks(true);
+        bool written = false;
+        {
+            m_db.waitForLocks(false);
+            const auto waitAgain = qScopeGuard([this] { m_db.waitForLocks(true); });
+            try {
+                m_db.Execute(sql, 0, parameters);
+                written = true;
+            } catch (const Failure &) {
+            }
         }
+        if (written)
+            return;
         readToEnd();
     }
     m_db.Execute(sql, 0, parameters);
