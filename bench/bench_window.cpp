@@ -404,17 +404,20 @@ void refreshWordsSorted(const Options &options, int sortOrder)
                 bench.settle();
             });
         };
+        // Ctrl+End, as the user reaches the last word.
+        const auto toTheEnd = [&] {
+            grid->setFocus();
+            return measure([&] {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+                QCoreApplication::sendEvent(grid, &press);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
+                QCoreApplication::sendEvent(grid, &release);
+                bench.settle();
+            });
+        };
         const Timing stall = longestPass(1500);
         const Timing edit = save(1);
-        // Ctrl+End, as the user reaches the last word.
-        grid->setFocus();
-        const Timing end = measure([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-            QCoreApplication::sendEvent(grid, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
-            QCoreApplication::sendEvent(grid, &release);
-            bench.settle();
-        });
+        const Timing end = toTheEnd();
         rows = grid->model()->rowCount();
         if (grid->currentIndex().row() < rows - 2)
             qFatal("Ctrl+End stopped at row %d of %d", grid->currentIndex().row(), rows);
@@ -426,14 +429,7 @@ void refreshWordsSorted(const Options &options, int sortOrder)
         // every row is read.
         w.RefreshWords(node);
         bench.settle();
-        grid->setFocus();
-        const Timing rushedEnd = measure([&] {
-            QKeyEvent press(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-            QCoreApplication::sendEvent(grid, &press);
-            QKeyEvent release(QEvent::KeyRelease, Qt::Key_End, Qt::ControlModifier);
-            QCoreApplication::sendEvent(grid, &release);
-            bench.settle();
-        });
+        const Timing rushedEnd = toTheEnd();
         if (r > 0) {
             rushedEnds.add(rushedEnd);
             refreshes.add(refresh);
