@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSqlField>
 
 #include <algorithm>
 #include <limits>
@@ -64,14 +63,6 @@ int WordsModel::fieldIndex(const QString &name) const
             return c;
     }
     return -1;
-}
-
-QSqlRecord WordsModel::record() const
-{
-    QSqlRecord record;
-    for (const QString &name : m_names)
-        record.append(QSqlField(name, QMetaType(), m_table));
-    return record;
 }
 
 bool WordsModel::select()
@@ -204,16 +195,7 @@ void WordsModel::fetchMore(const QModelIndex &parent)
     if (m_announcing) {
         // Asked by a receiver of the rows just shown: more rows now would
         // reach the receivers after it before this change.
-        if (!m_fetchQueued) {
-            m_fetchQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_fetchQueued = false;
-                    fetchMore();
-                },
-                Qt::QueuedConnection);
-        }
+        m_laterFetch.post(this, [this] { fetchMore(); });
         return;
     }
     exposeUpTo(m_exposed + fetchRows);

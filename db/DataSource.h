@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/QueuedCall.h"
 #include "db/RowStore.h"
 
 #include <QAbstractTableModel>
 #include <QObject>
-#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -48,7 +48,6 @@ public:
     // The table rows are written to; its columns are the model's until the
     // first select.  False, with lastError(), when it cannot be read.
     bool setTable(const QString &table);
-    QString tableName() const { return m_table; }
     void setRecordSource(const QString &sql) { m_recordSource = sql; }
     QString recordSource() const { return m_recordSource; }
 
@@ -67,7 +66,6 @@ public:
     void fetchMore(const QModelIndex &parent = QModelIndex()) override;
 
     // The columns, by name.
-    QSqlRecord record() const;
     QStringList fieldNames() const { return m_names; }
     // The column of a field, without regard to case; -1 when there is none.
     int fieldIndex(const QString &name) const;
@@ -116,7 +114,7 @@ private:
     qsizetype m_exposed = 0;              // rows the view knows of
     bool m_selected = false;
     bool m_announcing = false; // between a row insertion's two signals and while it is told
-    bool m_fetchQueued = false;
+    QueuedCall m_laterFetch;
     QTimer m_idleRead;
     QString m_lastError;
 };

@@ -17,17 +17,15 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
-// The connection is opened through QtSql, so that the word grid's model can
-// share it, and then driven through SQLite's own interface: that gives the
+// The connection is opened through QtSql, so that code written against
+// QtSql can share it, and then driven through SQLite's own interface: that gives the
 // engine's exact messages, the table behind each result column (to write a
 // dynaset's rows back) and cheap bulk reading.  Debian's QSQLITE driver uses
 // the system libsqlite3, the same library this file links.
@@ -42,9 +40,9 @@ struct DatabaseHandle
 {
     sqlite3 *raw = nullptr;
     std::shared_ptr<LockWait> lockWait = std::make_shared<LockWait>();
-    // Statements of cursors still open: the connection cannot close with a
-    // statement unfinished, so closing it ends them first.
-    std::vector<std::pair<const void *, std::function<void()>>> cursors;
+    // Cursors still open: the connection cannot close with a statement
+    // unfinished, so closing it ends them first.
+    std::vector<RowCursor::Impl *> cursors;
 
     sqlite3 *get() const
     {
@@ -283,6 +281,26 @@ QStringList columnNames(sqlite3_stmt *stmt)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// RowCursor
+
+struct RowCursor::Impl
+{
+    std::shared_ptr<DatabaseHandle> handle;
+    sqlite3_stmt *stmt = nullptr;
+    QStringList names;
+    bool atEnd = false;
+
+    void end()
+    {
+        atEnd = true;
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        if (handle)
+            std::erase(handle->cursors, this);
+    }
+};
 
 // ---------------------------------------------------------------------------
 // Recordset
@@ -678,10 +696,10 @@ Database::~Database()
 void Database::Close()
 {
     if (m_handle) {
-        const auto cursors = std::move(m_handle->cursors);
-        m_handle->cursors.clear();
-        for (const auto &cursor : cursors)
-            cursor.second();
+        for (RowCursor::Impl *cursor : std::exchange(m_handle->cursors, {})) {
+            cursor->handle.reset();
+            cursor->end();
+        }
         m_handle->raw = nullptr;
     }
     if (m_connectionName.isEmpty())
@@ -743,27 +761,6 @@ qint64 Database::changedRows() const
     return sqlite3_changes64(handle);
 }
 
-struct RowCursor::Impl
-{
-    std::shared_ptr<DatabaseHandle> handle;
-    sqlite3_stmt *stmt = nullptr;
-    QStringList names;
-    bool atEnd = false;
-
-    void end()
-    {
-        atEnd = true;
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-        if (handle) {
-            auto &cursors = handle->cursors;
-            cursors.erase(std::remove_if(cursors.begin(), cursors.end(),
-                                         [this](const auto &cursor) { return cursor.first == this; }),
-                          cursors.end());
-        }
-    }
-};
-
 std::unique_ptr<RowCursor> Database::OpenCursor(const QString &sql, const QVariantList &parameters)
 {
     sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
@@ -779,10 +776,7 @@ std::unique_ptr<RowCursor> Database::OpenCursor(const QString &sql, const QVaria
     d->handle = m_handle;
     d->names = columnNames(stmt->get());
     d->stmt = stmt->release();
-    m_handle->cursors.emplace_back(d, [d] {
-        d->handle.reset();
-        d->end();
-    });
+    m_handle->cursors.push_back(d);
     return cursor;
 }
 
@@ -814,11 +808,6 @@ bool RowCursor::next()
     const Failure failure = engineFailure(d->handle->raw);
     d->end();
     throw failure;
-}
-
-bool RowCursor::atEnd() const
-{
-    return d->atEnd;
 }
 
 sqlite3_stmt *RowCursor::statement() const

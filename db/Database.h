@@ -77,7 +77,7 @@ public:
     // waitForLocks(true): they fail at once with "database is locked".
     void waitForLocks(bool wait);
     QString fileName() const { return m_path; }
-    QSqlDatabase connection() const; // for the grid's model
+    QSqlDatabase connection() const; // for code that reads through QtSql
 
 private:
     Database() = default;
@@ -114,7 +114,6 @@ public:
     // Moves to the next row: false after the last one, when the statement
     // has ended and given the lock back.  Throws the engine's failures.
     bool next();
-    bool atEnd() const;
     // The current row, for a reader that keeps its values in its own form
     // (sqlite3_column_*).
     sqlite3_stmt *statement() const;
@@ -122,6 +121,7 @@ public:
 
 private:
     friend class Database;
+    friend struct DatabaseHandle;
     RowCursor() = default;
     struct Impl;
     std::unique_ptr<Impl> d;

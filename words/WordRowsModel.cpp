@@ -295,16 +295,7 @@ void WordRowsModel::fetchMore(const QModelIndex &parent)
         // Asked while a change is under way or still being announced: the
         // table model cannot fetch in the middle of its own insertion, and
         // rows arriving now would reach some receivers before that change.
-        if (!m_fetchQueued) {
-            m_fetchQueued = true;
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    m_fetchQueued = false;
-                    fetchMore(QModelIndex());
-                },
-                Qt::QueuedConnection);
-        }
+        m_laterFetch.post(this, [this] { fetchMore(QModelIndex()); });
         return;
     }
     t->fetchMore();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/QueuedCall.h"
+
 #include <QAbstractProxyModel>
 #include <QList>
 #include <QVariant>
@@ -135,7 +137,7 @@ private:
     bool m_sourceResetting = false;
     bool m_announcing = false;
     bool m_changing = false; // between a table change's two signals
-    bool m_fetchQueued = false;
+    QueuedCall m_laterFetch;
     int m_editMode = 0;
     QString m_lastError;
     std::function<bool()> m_rowSaver;

@@ -29,6 +29,15 @@ QStringList columnOf(QAbstractItemModel &model, int column)
     return values;
 }
 
+// The words of `recordSource` in `path`, as the grid loads them.
+WordsModel &showWords(DataSource &datWords, const QString &path, const QString &recordSource)
+{
+    datWords.setDatabaseName(path);
+    datWords.setRecordSource(recordSource);
+    datWords.Refresh();
+    return *datWords.model();
+}
+
 // A database whose one category holds `words` words, "word 0000" on.
 QString makeBigCategory(TestEnvironment &env, int words)
 {
@@ -77,9 +86,9 @@ private slots:
         datWords.Refresh();
         WordsModel &model = *datWords.model();
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-        const int english = model.record().indexOf("WordEnglish");
+        const int english = model.fieldIndex("WordEnglish");
         QCOMPARE(columnOf(model, english), QStringList({"cat", "dog"}));
-        QVERIFY(model.index(0, model.record().indexOf("Article")).data().isNull());
+        QVERIFY(model.index(0, model.fieldIndex("Article")).data().isNull());
 
         // The same file stays open; the record source runs again.
         Database *opened = datWords.database();
@@ -158,14 +167,11 @@ private slots:
             db->Execute("COMMIT");
         }
         DataSource datWords;
-        datWords.setDatabaseName(path);
-        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
-        datWords.Refresh();
-        WordsModel &model = *datWords.model();
+        WordsModel &model = showWords(datWords, path, Statements::wordsOfCategory("1", 0));
         QVERIFY(model.rowCount() > 0);
         QVERIFY(model.rowCount() < 100000);
         QVERIFY(model.canFetchMore());
-        QCOMPARE(model.index(0, model.record().indexOf("WordEnglish")).data().toString(), "word 000000");
+        QCOMPARE(model.index(0, model.fieldIndex("WordEnglish")).data().toString(), "word 000000");
 
         // Read whole, every row is there in order.
         model.readToEnd();
@@ -185,10 +191,7 @@ private slots:
     {
         const QString path = makeBigCategory(*m_env, 5000);
         DataSource datWords;
-        datWords.setDatabaseName(path);
-        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
-        datWords.Refresh();
-        WordsModel &model = *datWords.model();
+        WordsModel &model = showWords(datWords, path, Statements::wordsOfCategory("1", 0));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(model.rowCount() < 5000);
         QTRY_COMPARE_WITH_TIMEOUT(model.rowCount(), 5000, 10000);
@@ -213,10 +216,7 @@ private slots:
     {
         const QString path = makeBigCategory(*m_env, 2000);
         DataSource datWords;
-        datWords.setDatabaseName(path);
-        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
-        datWords.Refresh();
-        WordsModel &model = *datWords.model();
+        WordsModel &model = showWords(datWords, path, Statements::wordsOfCategory("1", 0));
         const int shown = model.rowCount();
         QVERIFY(model.canFetchMore());
         datWords.database()->Close();
@@ -244,9 +244,7 @@ private slots:
             db->Execute("COMMIT");
         }
         DataSource datWords;
-        datWords.setDatabaseName(path);
-        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
-        datWords.Refresh();
+        showWords(datWords, path, Statements::wordsOfCategory("1", 0));
         QVERIFY(datWords.model()->canFetchMore());
         datWords.setRecordSource(Statements::wordsOfCategory("2", 0));
         datWords.Refresh();
@@ -283,9 +281,7 @@ private slots:
             db->Execute("COMMIT");
         }
         DataSource datWords;
-        datWords.setDatabaseName(path);
-        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
-        datWords.Refresh();
+        showWords(datWords, path, Statements::wordsOfCategory("1", 0));
         datWords.model()->readToEnd();
         for (int showing = 0; showing < 2; ++showing) {
             datWords.setRecordSource(Statements::wordsOfCategory("2", 0));
@@ -294,11 +290,11 @@ private slots:
             model.readToEnd();
             while (model.canFetchMore())
                 model.fetchMore(QModelIndex());
-            const QStringList english = columnOf(model, model.record().indexOf("WordEnglish"));
+            const QStringList english = columnOf(model, model.fieldIndex("WordEnglish"));
             QCOMPARE(english.size(), 3000);
             QCOMPARE(english.first(), "second 0000");
             QCOMPARE(english.last(), "second 2999");
-            QCOMPARE(columnOf(model, model.record().indexOf("Article")).count("der"), 3000);
+            QCOMPARE(columnOf(model, model.fieldIndex("Article")).count("der"), 3000);
         }
     }
 
@@ -314,10 +310,7 @@ private slots:
             addWord(*db, lesson, "dog", "der", "Hund");
         }
         DataSource datWords;
-        datWords.setDatabaseName(path);
-        datWords.setRecordSource(Statements::wordsOfCategory(QString::number(lesson), 0));
-        datWords.Refresh();
-        WordsModel &model = *datWords.model();
+        WordsModel &model = showWords(datWords, path, Statements::wordsOfCategory(QString::number(lesson), 0));
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         const int columns = model.columnCount();
         const int id = model.fieldIndex("ID");
@@ -473,10 +466,7 @@ private slots:
                         QString::number(lesson) + ", 'a', " + sql + ", 'x')");
         }
         DataSource datWords;
-        datWords.setDatabaseName(path);
-        datWords.setRecordSource(Statements::wordsOfCategory("1", 0));
-        datWords.Refresh();
-        WordsModel &model = *datWords.model();
+        WordsModel &model = showWords(datWords, path, Statements::wordsOfCategory("1", 0));
         const int extra = model.fieldIndex("Extra");
         const auto check = [&](const QVariant &value) {
             QCOMPARE(value.metaType(), expected.metaType());

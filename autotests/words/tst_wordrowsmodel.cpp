@@ -63,6 +63,14 @@ struct Fixture
     int english = -1, article = -1, foreign = -1, categoryColumn = -1;
 };
 
+// A save of the blank row's new word, and of an existing word.
+void newOrExistingRow()
+{
+    QTest::addColumn<bool>("newRow");
+    QTest::addRow("new row") << true;
+    QTest::addRow("existing row") << false;
+}
+
 } // namespace
 
 class tst_WordRowsModel : public QObject
@@ -238,9 +246,7 @@ void tst_WordRowsModel::deletingTheBlankRowDropsWhatWasTyped()
 
 void tst_WordRowsModel::refusedSavesKeepTheEdits_data()
 {
-    QTest::addColumn<bool>("newRow");
-    QTest::addRow("new row") << true;
-    QTest::addRow("existing row") << false;
+    newOrExistingRow();
 }
 
 void tst_WordRowsModel::refusedSavesKeepTheEdits()
@@ -284,12 +290,9 @@ void tst_WordRowsModel::refusedDeletionKeepsTheRow()
     QCOMPARE(storedWords(f.db(), f.category).size(), 2);
 }
 
-VELKO_TEST_GUILESS_MAIN(tst_WordRowsModel)
 void tst_WordRowsModel::savedRowThatCannotBeReadBackIsSaved_data()
 {
-    QTest::addColumn<bool>("newRow");
-    QTest::addRow("new row") << true;
-    QTest::addRow("existing row") << false;
+    newOrExistingRow();
 }
 
 // Another program locks the file just after the row is written, before it
@@ -341,4 +344,5 @@ void tst_WordRowsModel::savedRowThatCannotBeReadBackIsSaved()
     QCOMPARE(stored.size(), newRow ? 3 : 2);
 }
 
+VELKO_TEST_GUILESS_MAIN(tst_WordRowsModel)
 #include "tst_wordrowsmodel.moc"
