@@ -6,13 +6,20 @@
 # $build/findings/<target>/crash-*.  Keep a finding as a corpus file once it
 # is fixed, so every later run replays it.
 #
-#   scripts/fuzz.sh [seconds per target]     (default 60)
+#   scripts/fuzz.sh [seconds per target [target ...]]   (default 60, all)
 #   VELKO_FUZZ_BUILD_DIR=...  build folder   (default ./build-fuzz)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds="${1:-60}"
 build="${VELKO_FUZZ_BUILD_DIR:-$top/build-fuzz}"
-targets=(messages answercheck registry)
+# A target per fuzz/fuzz_<name>.cpp, or the names given after the seconds.
+targets=("${@:2}")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in "$top"/fuzz/fuzz_*.cpp; do
+    f=${f##*/fuzz_}
+    targets+=("${f%.cpp}")
+  done
+fi
 
 VELKO_FUZZ=1 "$top/scripts/install-deps.sh"
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
