@@ -42,8 +42,14 @@ void RowStore::newRow()
 RowStore::Cell RowStore::bytesCell(Kind small, Kind large, const char *data, qsizetype size)
 {
     Cell c;
-    const bool blocksFull = m_blocks.size() >= (size_t(1) << (32 - blockBits)) && m_blockUsed + size > blockSize;
-    if (size > blockSize / 4 || size >= (qsizetype(1) << sizeBits) || blocksFull) {
+    // An empty value needs no bytes: it must not look for a block, of which
+    // there may be none yet.
+    if (size == 0) {
+        c.info = quint32(small) << sizeBits;
+        return c;
+    }
+    const bool blocksFull = qsizetype(m_blocks.size()) >= m_maxBlocks && m_blockUsed + size > blockSize;
+    if (size > blockSize / 4 || blocksFull) {
         c.word = quint32(m_large.size());
         c.info = quint32(large) << sizeBits;
         m_large.emplace_back(data, size);
@@ -54,8 +60,7 @@ RowStore::Cell RowStore::bytesCell(Kind small, Kind large, const char *data, qsi
         m_blockUsed = 0;
     }
     char *at = m_blocks.back().get() + m_blockUsed;
-    if (size > 0)
-        std::memcpy(at, data, size_t(size));
+    std::memcpy(at, data, size_t(size));
     c.word = quint32((m_blocks.size() - 1) << blockBits | size_t(m_blockUsed));
     c.info = quint32(small) << sizeBits | quint32(size);
     m_blockUsed += size;
@@ -65,6 +70,13 @@ RowStore::Cell RowStore::bytesCell(Kind small, Kind large, const char *data, qsi
 const char *RowStore::bytesOf(const Cell &c) const
 {
     return m_blocks[c.word >> blockBits].get() + (c.word & (blockSize - 1));
+}
+
+// A number's bytes, wherever they went.
+const char *RowStore::bytesAt(const Cell &c) const
+{
+    const Kind kind = Kind(c.info >> sizeBits);
+    return kind == LargeInteger || kind == LargeReal ? m_large[c.word].constData() : bytesOf(c);
 }
 
 void RowStore::append(sqlite3_stmt *stmt)
@@ -80,13 +92,13 @@ void RowStore::append(sqlite3_stmt *stmt)
                 c.word = quint32(value);
                 c.info = quint32(SmallInteger) << sizeBits;
             } else {
-                c = bytesCell(Integer, Integer, reinterpret_cast<const char *>(&value), sizeof value);
+                c = bytesCell(Integer, LargeInteger, reinterpret_cast<const char *>(&value), sizeof value);
             }
             break;
         }
         case SQLITE_FLOAT: {
             const double value = sqlite3_column_double(stmt, column);
-            c = bytesCell(Real, Real, reinterpret_cast<const char *>(&value), sizeof value);
+            c = bytesCell(Real, LargeReal, reinterpret_cast<const char *>(&value), sizeof value);
             break;
         }
         case SQLITE_TEXT: {
@@ -121,12 +133,12 @@ RowStore::Cell RowStore::cellOf(const QVariant &value)
         const qint64 number = value.toLongLong();
         if (number >= 0 && number <= std::numeric_limits<qint32>::max())
             return Cell{quint32(number), quint32(SmallInteger) << sizeBits};
-        return bytesCell(Integer, Integer, reinterpret_cast<const char *>(&number), sizeof number);
+        return bytesCell(Integer, LargeInteger, reinterpret_cast<const char *>(&number), sizeof number);
     }
     case QMetaType::Float:
     case QMetaType::Double: {
         const double number = value.toDouble();
-        return bytesCell(Real, Real, reinterpret_cast<const char *>(&number), sizeof number);
+        return bytesCell(Real, LargeReal, reinterpret_cast<const char *>(&number), sizeof number);
     }
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
@@ -162,21 +174,23 @@ QVariant RowStore::value(qsizetype row, int column) const
     switch (Kind(c.info >> sizeBits)) {
     case SmallInteger:
         return QVariant(qlonglong(c.word));
-    case Integer: {
+    case Integer:
+    case LargeInteger: {
         qint64 number;
-        std::memcpy(&number, bytesOf(c), sizeof number);
+        std::memcpy(&number, bytesAt(c), sizeof number);
         return QVariant(qlonglong(number));
     }
-    case Real: {
+    case Real:
+    case LargeReal: {
         double number;
-        std::memcpy(&number, bytesOf(c), sizeof number);
+        std::memcpy(&number, bytesAt(c), sizeof number);
         return QVariant(number);
     }
     case Text:
         // An empty text is not NULL.
         return size == 0 ? QVariant(QStringLiteral("")) : QVariant(QString::fromUtf8(bytesOf(c), size));
     case Blob:
-        return QVariant(QByteArray(size == 0 ? "" : bytesOf(c), size));
+        return QVariant(size == 0 ? QByteArray("") : QByteArray(bytesOf(c), size));
     case LargeText:
         return QVariant(QString::fromUtf8(m_large[c.word]));
     case LargeBlob:

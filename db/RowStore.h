@@ -21,6 +21,9 @@ class RowStore
 {
 public:
     explicit RowStore(int columns = 0) : m_columns(columns) {}
+    // A store whose small values fill at most `blocks` blocks of 64 KiB
+    // before the rest go to the large store, as 4 GiB of them would.
+    RowStore(int columns, qsizetype blocks) : m_columns(columns), m_maxBlocks(blocks) {}
 
     int columns() const { return m_columns; }
     qsizetype rows() const { return m_rows; }
@@ -37,7 +40,7 @@ public:
     QVariant value(qsizetype row, int column) const;
 
 private:
-    enum Kind : quint32 { Null, SmallInteger, Integer, Real, Text, Blob, LargeText, LargeBlob };
+    enum Kind : quint32 { Null, SmallInteger, Integer, Real, Text, Blob, LargeInteger, LargeReal, LargeText, LargeBlob };
     // `word`: a small integer itself, or where the value's bytes start
     // (block << blockBits | offset), or the index of a large value.
     struct Cell
@@ -45,7 +48,9 @@ private:
         quint32 word = 0;
         quint32 info = 0; // kind << sizeBits | byte count
     };
-    static constexpr int sizeBits = 29;
+    // Small values are at most a quarter block, so 28 bits of size leave
+    // room for every kind.
+    static constexpr int sizeBits = 28;
     static constexpr int blockBits = 16;
     static constexpr qsizetype blockSize = qsizetype(1) << blockBits;
     static constexpr qsizetype cellsPerChunk = 4096;
@@ -56,9 +61,11 @@ private:
     Cell bytesCell(Kind small, Kind large, const char *data, qsizetype size);
     Cell cellOf(const QVariant &value);
     const char *bytesOf(const Cell &c) const;
+    const char *bytesAt(const Cell &c) const;
 
     int m_columns = 0;
     qsizetype m_rows = 0;
+    qsizetype m_maxBlocks = qsizetype(1) << (32 - blockBits); // what `word` can address
     std::vector<std::unique_ptr<Cell[]>> m_cells;
     std::vector<std::unique_ptr<char[]>> m_blocks;
     qsizetype m_blockUsed = blockSize; // of the last block
