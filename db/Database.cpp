@@ -4,7 +4,6 @@
 #include "db/TextCollation.h"
 #include "db/WordOrder.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -29,11 +28,10 @@
 // engine's exact messages, the table behind each result column (to write a
 // dynaset's rows back) and cheap bulk reading.  Debian's QSQLITE driver uses
 // the system libsqlite3, the same library this file links.
-// How long the statements of the current user action have waited for a lock.
-struct LockWait : std::enable_shared_from_this<LockWait>
+// How long the current statement has waited for a lock.
+struct LockWait
 {
-    QElapsedTimer since;    // invalid while no statement waits
-    QElapsedTimer lastCall; // SQLite asks again every few milliseconds while it waits
+    QElapsedTimer since; // invalid while no statement waits
 };
 
 struct DatabaseHandle
@@ -63,29 +61,18 @@ std::function<void()> &lockWaitNotifier()
     return notifier;
 }
 
-// SQLite's busy handler: waits in short steps while the action's time lasts.
-// SQLite's own busy timeout counts per statement, so an action of several
-// statements could keep the window waiting many times over.
-int waitForLock(void *state, int)
+// SQLite's busy handler: waits in short steps for one lock, at most
+// lockWaitMs.  SQLite calls it with count 0 at the first refusal of each lock
+// it asks for, so a wait that ended with the lock won is over: two programs
+// taking turns at full speed wait often, each time briefly, and are never
+// told; adding their short waits up made a save fail on a busy machine.
+int waitForLock(void *state, int count)
 {
     auto *wait = static_cast<LockWait *>(state);
-    // A wait that ended with the lock won is over: two programs taking turns
-    // at full speed wait often, each time briefly, and are never told.
-    if (wait->since.isValid() && wait->lastCall.isValid() && wait->lastCall.elapsed() > 100)
+    if (count == 0)
         wait->since.invalidate();
-    wait->lastCall.start();
     if (!wait->since.isValid()) {
         wait->since.start();
-        // The action ends when the event loop runs again: its wait with it.
-        if (QCoreApplication *app = QCoreApplication::instance()) {
-            QMetaObject::invokeMethod(
-                app,
-                [weak = wait->weak_from_this()] {
-                    if (const auto alive = weak.lock())
-                        alive->since.invalidate();
-                },
-                Qt::QueuedConnection);
-        }
         if (lockWaitNotifier())
             lockWaitNotifier()();
     }
@@ -679,6 +666,14 @@ std::unique_ptr<Database> Database::open(const QString &path)
         throw Failure(QStringLiteral("'%1' is read-only: words cannot be saved in it. "
                                      "Make the file writable, or choose another one.")
                           .arg(QDir::toNativeSeparators(absolute)));
+    // Write-ahead logging: a reader never keeps a writer off the file, so two
+    // instances (one with a long list on show) save in turn instead of
+    // failing, and a write takes its lock up front.  The file keeps the mode
+    // for every tool; SQLite leaves its -wal and -shm companions beside it
+    // while a connection is open.  Where the mode cannot be had (a file
+    // system without shared memory, a file another connection is writing)
+    // the file stays in the mode it had.
+    sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     // The words' sort keys: a file that cannot take them is still opened,
     // and sorted without them.
     WordOrder::prepare(*database);
