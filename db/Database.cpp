@@ -748,6 +748,11 @@ qint64 Database::lastInsertId() const
     return sqlite3_last_insert_rowid(handle);
 }
 
+bool Database::inTransaction() const
+{
+    return m_handle && m_handle->raw && sqlite3_get_autocommit(m_handle->raw) == 0;
+}
+
 qint64 Database::changedRows() const
 {
     sqlite3 *handle = m_handle ? m_handle->get() : nullptr;

@@ -44,6 +44,8 @@ public:
     qint64 lastInsertId() const;
     // The rows the last INSERT, UPDATE or DELETE changed (triggers' not counted).
     qint64 changedRows() const;
+    // True while a transaction is open on this connection (an import's, say).
+    bool inTransaction() const;
 
     // `source` is a table name or a SELECT.  A dynaset on a single-table
     // SELECT can add and edit rows.

@@ -94,10 +94,13 @@ QString AnswerLog::timeText(const QDateTime &utc)
     return utc.toUTC().toString(Qt::ISODateWithMs);
 }
 
-void AnswerLog::flush()
+bool AnswerLog::flush()
 {
     if (m_pending.isEmpty())
-        return;
+        return true;
+    // Its transaction is not ours to commit, nor to fail with ours.
+    if (m_db && m_db->inTransaction())
+        return false;
     const QVector<Kept> batch = std::exchange(m_pending, {});
     if (!m_db)
         throw Failure(QStringLiteral("Object variable or With block variable not set"));
@@ -129,4 +132,5 @@ void AnswerLog::flush()
     for (auto it = written.cbegin(); it != written.cend(); ++it)
         if (it.key() > m_next - 1 - kept)
             m_written.insert(it.key(), it.value());
+    return true;
 }

@@ -60,8 +60,10 @@ public:
     // Writes the kept verdicts in one transaction, adding the table first
     // when the file lacks it.  On a failure nothing is written, the verdicts
     // are dropped (so one broken file does not fail every later answer) and
-    // the engine's message is thrown.
-    void flush();
+    // the engine's message is thrown.  While another command's transaction
+    // is open on the connection (an import showing its progress) nothing is
+    // written and the verdicts are kept: returns false, to be called again.
+    bool flush();
 
     // The text AskedAt holds: UTC, ISO-8601 with milliseconds and a 'Z'.
     static QString timeText(const QDateTime &utc);

@@ -111,7 +111,9 @@ void frmGlobal::flushAnswers()
 {
     m_answerFlush->stop();
     try {
-        m_answerLog.flush();
+        // Put off while an import holds the file in its transaction.
+        if (!m_answerLog.flush())
+            m_answerFlush->start();
     } catch (const Failure &failure) {
         if (m_answerFailureShown)
             return;

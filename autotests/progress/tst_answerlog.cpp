@@ -89,6 +89,7 @@ private slots:
     void markCorrect_data();
     void markCorrect();
     void failedFlushWritesNothing();
+    void flushWaitsForAnotherCommandsTransaction();
     void olderFileGainsTheTable();
     void answersGoWithTheirWord_data();
     void answersGoWithTheirWord();
@@ -176,6 +177,27 @@ void tst_answerlog::failedFlushWritesNothing()
 
     log.record({f.dog, utc(2, 9, 2), 0, Grade::Correct, false});
     log.flush();
+    QCOMPARE(f.answersOf(f.dog), 1);
+}
+
+// The window's import shows its progress inside its write transaction, and
+// the recorder's timer can fire there: the verdicts wait, none is lost, and
+// the import's transaction is left as it was.
+void tst_answerlog::flushWaitsForAnotherCommandsTransaction()
+{
+    Fixture f;
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.dog, utc(2, 9), 0, Grade::Wrong, false});
+    f.db->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    f.db->Execute(QStringLiteral("UPDATE Words SET WordForeign = 'Hund' WHERE ID = ?"), 0, {f.dog});
+    QVERIFY(!log.flush());
+    QCOMPARE(log.pending(), 1);
+    QVERIFY(f.db->inTransaction());
+    f.db->Execute(QStringLiteral("COMMIT"));
+
+    QVERIFY(log.flush());
+    QCOMPARE(log.pending(), 0);
     QCOMPARE(f.answersOf(f.dog), 1);
 }
 
