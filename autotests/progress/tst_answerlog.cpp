@@ -89,6 +89,8 @@ private slots:
     void markCorrect_data();
     void markCorrect();
     void failedFlushWritesNothing();
+    void keptAnswersStayWithTheirFile_data();
+    void keptAnswersStayWithTheirFile();
     void olderFileGainsTheTable();
     void answersGoWithTheirWord_data();
     void answersGoWithTheirWord();
@@ -97,6 +99,8 @@ private slots:
     void weightsFollowTimeNotInsertOrder();
     void resumeQueuesLightestFirst();
     void statisticsCounts();
+    void knownAndShaky_data();
+    void knownAndShaky();
     void statisticsDaysAndHardest();
     void statisticsWithoutTable();
 };
@@ -177,6 +181,47 @@ void tst_answerlog::failedFlushWritesNothing()
     log.record({f.dog, utc(2, 9, 2), 0, Grade::Correct, false});
     log.flush();
     QCOMPARE(f.answersOf(f.dog), 1);
+}
+
+void tst_answerlog::keptAnswersStayWithTheirFile_data()
+{
+    QTest::addColumn<bool>("firstStillOpen");
+    QTest::addColumn<int>("inFirst");
+    // A closed file can take nothing; its answers must not go to the next
+    // file either, where the same word numbers are other words.
+    QTest::addRow("first file open") << true << 1;
+    QTest::addRow("first file closed") << false << 0;
+}
+
+void tst_answerlog::keptAnswersStayWithTheirFile()
+{
+    QFETCH(bool, firstStillOpen);
+    QFETCH(int, inFirst);
+    Fixture f;
+    std::shared_ptr<Database> second = Database::open(f.env.makeDatabase(QStringLiteral("second.mdb")));
+    const qint32 owl = addWord(*second, addCategory(*second, QStringLiteral("Birds"),
+                                                     addLanguage(*second, QStringLiteral("German"))),
+                               QStringLiteral("owl"), QStringLiteral("die"), QStringLiteral("Eule"));
+    QCOMPARE(owl, f.dog); // the same number, another word
+
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.dog, utc(2, 9), 0, Grade::Wrong, false});
+    if (!firstStillOpen)
+        f.db->Close();
+    log.attach(second);
+    QCOMPARE(log.pending(), 0);
+    log.record({owl, utc(2, 9, 1), 0, Grade::Correct, false});
+    log.flush();
+
+    QCOMPARE(scalar(*second, QStringLiteral("SELECT group_concat(Grade, ',') AS v FROM Answers")).toString(),
+             QStringLiteral("0"));
+    std::shared_ptr<Database> first = Database::open(f.db->fileName());
+    QCOMPARE(scalar(*first, QStringLiteral("SELECT COUNT(*) AS v FROM Answers WHERE Word = %1 AND Grade = 3")
+                                .arg(f.dog))
+                 .toInt(),
+             inFirst);
+    QCOMPARE(scalar(*first, QStringLiteral("SELECT COUNT(*) AS v FROM Answers")).toInt(), inFirst);
 }
 
 void tst_answerlog::olderFileGainsTheTable()
@@ -349,6 +394,38 @@ void tst_answerlog::statisticsCounts()
         QCOMPARE(s.shaky, row.shaky);
         QCOMPARE(s.known, row.known);
     }
+}
+
+void tst_answerlog::knownAndShaky_data()
+{
+    // One word's answers, oldest first: r right, w wrong, c wrong case.
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("counted");
+    QTest::addRow("never asked") << "" << "never";
+    QTest::addRow("right once") << "r" << "neither";
+    QTest::addRow("right three times") << "rrr" << "known";
+    QTest::addRow("right four times") << "rrrr" << "known";
+    QTest::addRow("right three times after a wrong one") << "wrrr" << "known";
+    QTest::addRow("a wrong one among the last three") << "rwrr" << "neither";
+    QTest::addRow("right three times, then wrong") << "rrrw" << "shaky";
+    QTest::addRow("right three times, then wrong case") << "rrrc" << "shaky";
+}
+
+void tst_answerlog::knownAndShaky()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, counted);
+    Fixture f;
+    for (int i = 0; i < answers.size(); ++i) {
+        const QChar a = answers.at(i);
+        f.answer(f.dog, utc(2, 9, i),
+                 a == 'r' ? Grade::Correct : a == 'c' ? Grade::WrongCase : Grade::Wrong);
+    }
+    const Statistics s = Statistics::read(*f.db, {f.animals}, utc(2, 12));
+    QCOMPARE(s.words, 2);
+    QCOMPARE(s.neverAsked, counted == QLatin1String("never") ? 2 : 1); // the cat is never asked
+    QCOMPARE(s.shaky, counted == QLatin1String("shaky") ? 1 : 0);
+    QCOMPARE(s.known, counted == QLatin1String("known") ? 1 : 0);
 }
 
 void tst_answerlog::statisticsDaysAndHardest()
