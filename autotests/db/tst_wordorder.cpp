@@ -126,8 +126,7 @@ private slots:
                                "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')"}
                 << reopen << false;
         }
-        QTest::addRow("key rows deleted")
-            << QStringList{"DELETE FROM WordKeys WHERE ID % 2 = 0"} << true << false;
+        QTest::addRow("key rows deleted") << QStringList{"DELETE FROM WordKeys WHERE ID % 2 = 0"} << true << false;
         QTest::addRow("key rows added")
             << QStringList{"INSERT INTO WordKeys (ID, Category, EnglishKey, ForeignKey) VALUES (9999, 1, x'00', x'00')"}
             << true << false;

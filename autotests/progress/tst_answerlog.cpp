@@ -186,22 +186,21 @@ void tst_answerlog::failedFlushWritesNothing()
 void tst_answerlog::keptAnswersStayWithTheirFile_data()
 {
     QTest::addColumn<bool>("firstStillOpen");
-    QTest::addColumn<int>("inFirst");
+    QTest::addColumn<bool>("inFirst");
     // A closed file can take nothing; its answers must not go to the next
     // file either, where the same word numbers are other words.
-    QTest::addRow("first file open") << true << 1;
-    QTest::addRow("first file closed") << false << 0;
+    QTest::addRow("first file open") << true << true;
+    QTest::addRow("first file closed") << false << false;
 }
 
 void tst_answerlog::keptAnswersStayWithTheirFile()
 {
     QFETCH(bool, firstStillOpen);
-    QFETCH(int, inFirst);
+    QFETCH(bool, inFirst);
     Fixture f;
     std::shared_ptr<Database> second = Database::open(f.env.makeDatabase(QStringLiteral("second.mdb")));
-    const qint32 owl = addWord(*second, addCategory(*second, QStringLiteral("Birds"),
-                                                     addLanguage(*second, QStringLiteral("German"))),
-                               QStringLiteral("owl"), QStringLiteral("die"), QStringLiteral("Eule"));
+    const qint32 birds = addCategory(*second, QStringLiteral("Birds"), addLanguage(*second, QStringLiteral("German")));
+    const qint32 owl = addWord(*second, birds, QStringLiteral("owl"), QStringLiteral("die"), QStringLiteral("Eule"));
     QCOMPARE(owl, f.dog); // the same number, another word
 
     AnswerLog log;
@@ -214,14 +213,11 @@ void tst_answerlog::keptAnswersStayWithTheirFile()
     log.record({owl, utc(2, 9, 1), 0, Grade::Correct, false});
     log.flush();
 
-    QCOMPARE(scalar(*second, QStringLiteral("SELECT group_concat(Grade, ',') AS v FROM Answers")).toString(),
-             QStringLiteral("0"));
+    // Each file's answers: "word grade".
+    const QString answers = QStringLiteral("SELECT group_concat(Word || ' ' || Grade, ',') AS v FROM Answers");
+    QCOMPARE(scalar(*second, answers).toString(), QStringLiteral("%1 0").arg(owl));
     std::shared_ptr<Database> first = Database::open(f.db->fileName());
-    QCOMPARE(scalar(*first, QStringLiteral("SELECT COUNT(*) AS v FROM Answers WHERE Word = %1 AND Grade = 3")
-                                .arg(f.dog))
-                 .toInt(),
-             inFirst);
-    QCOMPARE(scalar(*first, QStringLiteral("SELECT COUNT(*) AS v FROM Answers")).toInt(), inFirst);
+    QCOMPARE(scalar(*first, answers).toString(), inFirst ? QStringLiteral("%1 3").arg(f.dog) : QString());
 }
 
 void tst_answerlog::olderFileGainsTheTable()
@@ -418,8 +414,7 @@ void tst_answerlog::knownAndShaky()
     Fixture f;
     for (int i = 0; i < answers.size(); ++i) {
         const QChar a = answers.at(i);
-        f.answer(f.dog, utc(2, 9, i),
-                 a == 'r' ? Grade::Correct : a == 'c' ? Grade::WrongCase : Grade::Wrong);
+        f.answer(f.dog, utc(2, 9, i), a == 'r' ? Grade::Correct : a == 'c' ? Grade::WrongCase : Grade::Wrong);
     }
     const Statistics s = Statistics::read(*f.db, {f.animals}, utc(2, 12));
     QCOMPARE(s.words, 2);

@@ -455,9 +455,10 @@ void tst_practice::nothingAnsweredTouchesNothing()
         tab.find<QAction>("mnuCategoryExit")->trigger();
         QCOMPARE(tab.env.exit.ended, 1);
     }
-    QCOMPARE(tab.env.dialogs.prompts(), QStringList{});
+    const QStringList boxes = tab.env.dialogs.prompts();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
     tab.window.reset();
-    QVERIFY(!AnswerSchema::exists(*Database::open(file)));
+    QVERIFY2(!AnswerSchema::exists(*Database::open(file)), "the Answers table was added");
 }
 
 void tst_practice::statisticsWindow()
