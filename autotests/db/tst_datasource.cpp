@@ -357,22 +357,29 @@ private slots:
     // A word saved or deleted while the rest of its category is still
     // unread: the change is in the file at once, for other programs too,
     // and reading on neither loses a row nor shows one twice, in every order
-    // the grid reads in.
+    // the grid reads in.  A word added then comes after the last row, once,
+    // wherever the statement's order puts it: among the rows not yet read
+    // when sorted by its text or its ID, before the first by an empty key.
     void changesWhileRowsRemainUnread_data()
     {
         QTest::addColumn<int>("sortOrder");
         QTest::addColumn<bool>("byKey");
-        QTest::addRow("English, by key") << 0 << true;
-        QTest::addRow("foreign, by key") << 1 << true;
-        QTest::addRow("English, sorted") << 0 << false;
-        QTest::addRow("foreign, sorted") << 1 << false;
-        QTest::addRow("unsorted") << 2 << false;
+        QTest::addColumn<bool>("adding");
+        for (const bool adding : {false, true}) {
+            const char *added = adding ? ", a word added" : "";
+            QTest::addRow("English, by key%s", added) << 0 << true << adding;
+            QTest::addRow("foreign, by key%s", added) << 1 << true << adding;
+            QTest::addRow("English, sorted%s", added) << 0 << false << adding;
+            QTest::addRow("foreign, sorted%s", added) << 1 << false << adding;
+            QTest::addRow("unsorted%s", added) << 2 << false << adding;
+        }
     }
 
     void changesWhileRowsRemainUnread()
     {
         QFETCH(int, sortOrder);
         QFETCH(bool, byKey);
+        QFETCH(bool, adding);
         const int words = 3000;
         const QString path = makeBigCategory(*m_env, words);
         DataSource datWords;
@@ -384,6 +391,7 @@ private slots:
                                        : Statements::wordsOfCategory("1", sortOrder));
         datWords.Refresh();
         WordsModel &model = *datWords.model();
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(model.canFetchMore());
         const int english = model.fieldIndex("WordEnglish");
         const int foreign = model.fieldIndex("WordForeign");
@@ -417,9 +425,26 @@ private slots:
             sqlite3_close(other);
         }
 
+        QString addedId;
+        if (adding) {
+            QVERIFY(model.canFetchMore());
+            values.fill(QVariant());
+            changed.fill(false);
+            const int category = model.fieldIndex("Category");
+            values[category] = 1;
+            values[english] = "word 9999"; // after every other word, English or foreign
+            values[foreign] = "Wort 9999";
+            changed[category] = changed[english] = changed[foreign] = true;
+            QVERIFY2(model.insertWord(values, changed), qPrintable(model.lastError()));
+            addedId = QString::number(datWords.database()->lastInsertId());
+        }
         while (model.canFetchMore())
             model.fetchMore();
-        QCOMPARE(model.rowCount(), words);
+        QCOMPARE(model.rowCount(), words + (adding ? 1 : 0));
+        if (adding) {
+            QCOMPARE(model.index(words, english).data().toString(), "word 9999");
+            QCOMPARE(model.index(words, model.fieldIndex("ID")).data().toString(), addedId);
+        }
         QCOMPARE(model.index(5, english).data().toString(), "changed");
         QVERIFY(model.index(6, english).data().isNull());
         QSet<QString> ids;

@@ -74,6 +74,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("change");
         QTest::addColumn<bool>("reopen");
+        // The key table and its triggers dropped by another tool and made
+        // again by the program before the change.
+        QTest::addColumn<bool>("rebuiltFirst");
         // Category 1 is shown; category 2 is another one.
         for (const bool reopen : {false, true}) {
             const char *when = reopen ? "then opened" : "while open";
@@ -81,29 +84,30 @@ private slots:
                 << QStringList{"INSERT INTO Words (Category, WordEnglish, WordForeign) VALUES "
                                "(1, 'aardvark', 'Erdferkel'), (1, 'Zulu', 'zulu'), (1, '\u00c4rmel', '\u00e4rmel'),"
                                "(1, NULL, 'nichts'), (1, 42, 'Zahl')"}
-                << reopen;
+                << reopen << false;
             QTest::addRow("words changed, %s", when)
                 << QStringList{"UPDATE Words SET WordEnglish = 'aaa', WordForeign = 'zzz' WHERE WordEnglish = 'zebra'",
                                "UPDATE Words SET WordEnglish = upper(WordEnglish) WHERE WordEnglish = 'apple'"}
-                << reopen;
+                << reopen << false;
             QTest::addRow("words moved in and out, %s", when)
                 << QStringList{"UPDATE Words SET Category = 3 WHERE Category = 1 AND WordEnglish = 'Banana'",
                                "UPDATE Words SET Category = 1 WHERE Category = 2"}
-                << reopen;
+                << reopen << false;
             // Enough to fill the keys in bulk, with the indexes made afresh,
             // and in several batches.
             QTest::addRow("thousands of words added, %s", when)
                 << QStringList{"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
                                "INSERT INTO Words (Category, WordEnglish, WordForeign) "
                                "SELECT 1 + i % 2, 'w' || (i * 7919 % 10007), 'F' || (i * 13 % 10007) FROM n"}
-                << reopen;
-            QTest::addRow("words deleted, %s", when) << QStringList{"DELETE FROM Words WHERE WordEnglish > 'b'"} << reopen;
+                << reopen << false;
+            QTest::addRow("words deleted, %s", when)
+                << QStringList{"DELETE FROM Words WHERE WordEnglish > 'b'"} << reopen << false;
             QTest::addRow("IDs changed, %s", when)
-                << QStringList{"UPDATE Words SET ID = ID + 1000 WHERE Category = 1"} << reopen;
+                << QStringList{"UPDATE Words SET ID = ID + 1000 WHERE Category = 1"} << reopen << false;
             QTest::addRow("rows replaced, %s", when)
                 << QStringList{"REPLACE INTO Words (ID, Category, WordEnglish, WordForeign) "
                                "SELECT ID, Category, 'mmm' || ID, 'nnn' || ID FROM Words WHERE Category = 1"}
-                << reopen;
+                << reopen << false;
         }
         // A tool that drops what it does not know, then changes words: the
         // keys are made again before the next read by them.
@@ -115,24 +119,41 @@ private slots:
                                "UPDATE Words SET WordEnglish = 'aaa' WHERE WordEnglish = 'zebra'",
                                "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')",
                                "DELETE FROM Words WHERE WordEnglish = 'apple'"}
-                << reopen;
+                << reopen << false;
             QTest::addRow("key table dropped, %s", when)
                 << QStringList{"DROP TRIGGER WordKeysOnInsert", "DROP TRIGGER WordKeysOnUpdate",
                                "DROP TRIGGER WordKeysOnDelete", "DROP TABLE WordKeys",
                                "INSERT INTO Words (Category, WordEnglish) VALUES (1, 'Ähre')"}
-                << reopen;
+                << reopen << false;
         }
-        QTest::addRow("key rows deleted")
-            << QStringList{"DELETE FROM WordKeys WHERE ID % 2 = 0"} << true;
+        QTest::addRow("key rows deleted") << QStringList{"DELETE FROM WordKeys WHERE ID % 2 = 0"} << true << false;
         QTest::addRow("key rows added")
             << QStringList{"INSERT INTO WordKeys (ID, Category, EnglishKey, ForeignKey) VALUES (9999, 1, x'00', x'00')"}
-            << true;
+            << true << false;
+        // The triggers the program makes, not a new file's own, take each
+        // later change.
+        QTest::addRow("words added, key table rebuilt")
+            << QStringList{"INSERT INTO Words (Category, WordEnglish, WordForeign) VALUES "
+                           "(1, 'aardvark', 'Erdferkel'), (1, 'Zulu', 'zulu')"}
+            << false << true;
+        QTest::addRow("words changed, key table rebuilt")
+            << QStringList{"UPDATE Words SET WordEnglish = 'aaa', WordForeign = 'zzz' WHERE WordEnglish = 'zebra'"}
+            << false << true;
+        QTest::addRow("words moved in and out, key table rebuilt")
+            << QStringList{"UPDATE Words SET Category = 3 WHERE Category = 1 AND WordEnglish = 'Banana'",
+                           "UPDATE Words SET Category = 1 WHERE Category = 2"}
+            << false << true;
+        QTest::addRow("IDs changed, key table rebuilt")
+            << QStringList{"UPDATE Words SET ID = ID + 1000 WHERE Category = 1"} << false << true;
+        QTest::addRow("words deleted, key table rebuilt")
+            << QStringList{"DELETE FROM Words WHERE WordEnglish > 'b'"} << false << true;
     }
 
     void othersChangesNeverLeaveKeysStale()
     {
         QFETCH(QStringList, change);
         QFETCH(bool, reopen);
+        QFETCH(bool, rebuiltFirst);
         const QString path = m_env->makeDatabase();
         auto db = Database::open(path);
         const qint32 language = addLanguage(*db, "German");
@@ -150,6 +171,12 @@ private slots:
         addWord(*db, other, "strasse", QVariant(), "Street");
         QVERIFY(WordOrder::update(*db));
 
+        if (rebuiltFirst) {
+            QCOMPARE(otherTool(path, {"DROP TRIGGER WordKeysOnInsert", "DROP TRIGGER WordKeysOnUpdate",
+                                      "DROP TRIGGER WordKeysOnDelete", "DROP TABLE WordKeys"}),
+                     QStringList{});
+            QVERIFY(WordOrder::update(*db));
+        }
         if (reopen)
             db.reset();
         QCOMPARE(otherTool(path, change), QStringList{});

@@ -90,6 +90,8 @@ private slots:
     void markCorrect();
     void failedFlushWritesNothing();
     void flushWaitsForAnotherCommandsTransaction();
+    void keptAnswersStayWithTheirFile_data();
+    void keptAnswersStayWithTheirFile();
     void olderFileGainsTheTable();
     void answersGoWithTheirWord_data();
     void answersGoWithTheirWord();
@@ -98,6 +100,8 @@ private slots:
     void weightsFollowTimeNotInsertOrder();
     void resumeQueuesLightestFirst();
     void statisticsCounts();
+    void knownAndShaky_data();
+    void knownAndShaky();
     void statisticsDaysAndHardest();
     void statisticsWithoutTable();
 };
@@ -199,6 +203,43 @@ void tst_answerlog::flushWaitsForAnotherCommandsTransaction()
     QVERIFY(log.flush());
     QCOMPARE(log.pending(), 0);
     QCOMPARE(f.answersOf(f.dog), 1);
+}
+
+void tst_answerlog::keptAnswersStayWithTheirFile_data()
+{
+    QTest::addColumn<bool>("firstStillOpen");
+    QTest::addColumn<bool>("inFirst");
+    // A closed file can take nothing; its answers must not go to the next
+    // file either, where the same word numbers are other words.
+    QTest::addRow("first file open") << true << true;
+    QTest::addRow("first file closed") << false << false;
+}
+
+void tst_answerlog::keptAnswersStayWithTheirFile()
+{
+    QFETCH(bool, firstStillOpen);
+    QFETCH(bool, inFirst);
+    Fixture f;
+    std::shared_ptr<Database> second = Database::open(f.env.makeDatabase(QStringLiteral("second.mdb")));
+    const qint32 birds = addCategory(*second, QStringLiteral("Birds"), addLanguage(*second, QStringLiteral("German")));
+    const qint32 owl = addWord(*second, birds, QStringLiteral("owl"), QStringLiteral("die"), QStringLiteral("Eule"));
+    QCOMPARE(owl, f.dog); // the same number, another word
+
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.dog, utc(2, 9), 0, Grade::Wrong, false});
+    if (!firstStillOpen)
+        f.db->Close();
+    log.attach(second);
+    QCOMPARE(log.pending(), 0);
+    log.record({owl, utc(2, 9, 1), 0, Grade::Correct, false});
+    log.flush();
+
+    // Each file's answers: "word grade".
+    const QString answers = QStringLiteral("SELECT group_concat(Word || ' ' || Grade, ',') AS v FROM Answers");
+    QCOMPARE(scalar(*second, answers).toString(), QStringLiteral("%1 0").arg(owl));
+    std::shared_ptr<Database> first = Database::open(f.db->fileName());
+    QCOMPARE(scalar(*first, answers).toString(), inFirst ? QStringLiteral("%1 3").arg(f.dog) : QString());
 }
 
 void tst_answerlog::olderFileGainsTheTable()
@@ -371,6 +412,37 @@ void tst_answerlog::statisticsCounts()
         QCOMPARE(s.shaky, row.shaky);
         QCOMPARE(s.known, row.known);
     }
+}
+
+void tst_answerlog::knownAndShaky_data()
+{
+    // One word's answers, oldest first: r right, w wrong, c wrong case.
+    QTest::addColumn<QString>("answers");
+    QTest::addColumn<QString>("counted");
+    QTest::addRow("never asked") << "" << "never";
+    QTest::addRow("right once") << "r" << "neither";
+    QTest::addRow("right three times") << "rrr" << "known";
+    QTest::addRow("right four times") << "rrrr" << "known";
+    QTest::addRow("right three times after a wrong one") << "wrrr" << "known";
+    QTest::addRow("a wrong one among the last three") << "rwrr" << "neither";
+    QTest::addRow("right three times, then wrong") << "rrrw" << "shaky";
+    QTest::addRow("right three times, then wrong case") << "rrrc" << "shaky";
+}
+
+void tst_answerlog::knownAndShaky()
+{
+    QFETCH(QString, answers);
+    QFETCH(QString, counted);
+    Fixture f;
+    for (int i = 0; i < answers.size(); ++i) {
+        const QChar a = answers.at(i);
+        f.answer(f.dog, utc(2, 9, i), a == 'r' ? Grade::Correct : a == 'c' ? Grade::WrongCase : Grade::Wrong);
+    }
+    const Statistics s = Statistics::read(*f.db, {f.animals}, utc(2, 12));
+    QCOMPARE(s.words, 2);
+    QCOMPARE(s.neverAsked, counted == QLatin1String("never") ? 2 : 1); // the cat is never asked
+    QCOMPARE(s.shaky, counted == QLatin1String("shaky") ? 1 : 0);
+    QCOMPARE(s.known, counted == QLatin1String("known") ? 1 : 0);
 }
 
 void tst_answerlog::statisticsDaysAndHardest()

@@ -7,6 +7,7 @@
 #include "app/Messages.h"
 #include "app/frmIntro.h"
 #include "db/Database.h"
+#include "progress/AnswerLog.h"
 #include "progress/frmStatistics.h"
 #include "settings/Registry.h"
 #include "ui/frmGlobal.h"
@@ -144,6 +145,8 @@ private slots:
     void iWasRightCorrectsTheRecord_data();
     void iWasRightCorrectsTheRecord();
     void statisticsEmptyState();
+    void nothingAnsweredTouchesNothing_data();
+    void nothingAnsweredTouchesNothing();
     void statisticsWindow();
 };
 
@@ -410,6 +413,52 @@ void tst_practice::statisticsEmptyState()
     QVERIFY(friendly);
     QCOMPARE(control<QLabel>(*window, "lblScope")->text(), QStringLiteral("All categories"));
     window->close();
+}
+
+void tst_practice::nothingAnsweredTouchesNothing_data()
+{
+    QTest::addColumn<bool>("emptyTestFirst");
+    QTest::addColumn<QString>("then");
+    for (const bool emptyTest : {false, true}) {
+        const char *before = emptyTest ? "after a test without answers" : "before any test";
+        QTest::addRow("statistics, %s", before) << emptyTest << "statistics";
+        QTest::addRow("window closed, %s", before) << emptyTest << "close";
+    }
+}
+
+// A file from before answers were recorded gains the Answers table with
+// its first answer, not before: looking at the statistics or ending the
+// program with no answer given changes nothing in it and shows no box.
+void tst_practice::nothingAnsweredTouchesNothing()
+{
+    QFETCH(bool, emptyTestFirst);
+    QFETCH(QString, then);
+    Tab tab;
+    tab.db().Execute(QStringLiteral("DROP TRIGGER AnswersGoWithTheirWord"));
+    tab.db().Execute(QStringLiteral("DROP TABLE Answers"));
+    const qint32 animals = tab.category(QStringLiteral("Animals"), {{"dog", "der", "Hund"}});
+    const QString file = tab.db().fileName();
+    if (emptyTestFirst) {
+        tab.choose({animals});
+        tab.startStop();
+        QVERIFY(tab.w().testRunning());
+        tab.startStop();
+    }
+
+    if (then == QLatin1String("statistics")) {
+        tab.find<QAction>("mnuTestStatistics")->trigger();
+        auto *window = tab.w().findChild<frmStatistics *>();
+        QVERIFY(window);
+        QCOMPARE(window->statistics().neverAsked, 1);
+        window->close();
+    } else {
+        tab.find<QAction>("mnuCategoryExit")->trigger();
+        QCOMPARE(tab.env.exit.ended, 1);
+    }
+    const QStringList boxes = tab.env.dialogs.prompts();
+    QVERIFY2(boxes.isEmpty(), qPrintable(boxes.join('\n')));
+    tab.window.reset();
+    QVERIFY2(!AnswerSchema::exists(*Database::open(file)), "the Answers table was added");
 }
 
 void tst_practice::statisticsWindow()

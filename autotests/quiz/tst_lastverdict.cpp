@@ -49,6 +49,7 @@ private slots:
     void takeBack_data();
     void takeBack();
     void onlyTheLastWrongVerdictOnce();
+    void refusedWhenTheTestMovedOn_data();
     void refusedWhenTheTestMovedOn();
     void listShowsTheNewPlace();
 };
@@ -160,19 +161,37 @@ void tst_lastverdict::onlyTheLastWrongVerdictOnce()
     QVERIFY(!verdict.available());
 }
 
+void tst_lastverdict::refusedWhenTheTestMovedOn_data()
+{
+    QTest::addColumn<QString>("since");
+    QTest::addRow("judged word taken off the stack") << "taken off";
+    // The word on show is no word of the test: the judged word is still in
+    // the stack once, but taking back would put the stranger in the stack.
+    QTest::addRow("word on show one past the last") << "past the last";
+    QTest::addRow("word on show before the first") << "before the first";
+}
+
 void tst_lastverdict::refusedWhenTheTestMovedOn()
 {
+    QFETCH(QString, since);
     Test test(5, 1.0f);
     LastVerdict verdict;
     test.judge(verdict, Grade::Wrong, false);
-    // The judged word was taken off the stack since: the verdict no longer
-    // matches what the stack holds, and nothing is changed.
+    // The verdict no longer matches what the stack holds, and nothing is
+    // changed.
     const qint32 judged = verdict.word();
-    test.stack.Stack.removeOne(judged);
-    --test.stack.StackCount;
+    qint32 onShow = test.onShow;
+    if (since == QLatin1String("taken off")) {
+        test.stack.Stack.removeOne(judged);
+        --test.stack.StackCount;
+    } else {
+        onShow = since == QLatin1String("past the last") ? qint32(test.stack.TestWords.size()) : -1;
+    }
     const QList<qint32> before = test.stack.Stack;
-    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
+    const qint32 countBefore = test.stack.StackCount;
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, onShow));
     QCOMPARE(test.stack.Stack, before);
+    QCOMPARE(test.stack.StackCount, countBefore);
     QCOMPARE(test.stack.TestWords[judged].Weight, 0.5f);
 }
 
