@@ -148,7 +148,11 @@ bool CopyTemplate(const QString &from, const QString &to)
 QString settingsFileNote(Dialogs &dialogs, const Registry &registry, int errorCode)
 {
     const bool unreadable = errorCode == Reg::ERROR_BADDB || errorCode == Reg::ERROR_ACCESS_DENIED;
-    return ResStrings(dialogs, unreadable ? 35 : 36, {QDir::toNativeSeparators(registry.filePath())});
+    QString note = ResStrings(dialogs, unreadable ? 35 : 36, {QDir::toNativeSeparators(registry.filePath())});
+    // A full disk is worth saying: the user can do something about it.
+    if (!unreadable && !registry.writeFailure().isEmpty())
+        note += QStringLiteral("\n\nThe reason: %1.").arg(registry.writeFailure());
+    return note;
 }
 
 QString defaultDatabasePath()
