@@ -8,8 +8,8 @@
 #include "interop/KnownLanguages.h"
 #include "interop/SqliteAccess.h"
 
-#include <QHash>
 #include <QDir>
+#include <QHash>
 #include <QXmlStreamWriter>
 #include <algorithm>
 

@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+
 namespace {
 
 const QString databaseValue = QStringLiteral("Database");
@@ -149,9 +151,11 @@ QString settingsFileNote(Dialogs &dialogs, const Registry &registry, int errorCo
 {
     const bool unreadable = errorCode == Reg::ERROR_BADDB || errorCode == Reg::ERROR_ACCESS_DENIED;
     QString note = ResStrings(dialogs, unreadable ? 35 : 36, {QDir::toNativeSeparators(registry.filePath())});
-    // A full disk is worth saying: the user can do something about it.
-    if (!unreadable && !registry.writeFailure().isEmpty())
-        note += QStringLiteral("\n\nThe reason: %1.").arg(registry.writeFailure());
+    // A full disk is worth saying: making room is something the user can do.
+    // Other reasons the note's words already cover.
+    const QString failure = registry.writeFailure();
+    if (!unreadable && (failure == qt_error_string(ENOSPC) || failure == qt_error_string(EDQUOT)))
+        note += QStringLiteral("\n\nThe reason: %1.").arg(failure);
     return note;
 }
 
