@@ -70,7 +70,8 @@ QString unfitTarget(const QString &path, const QString &openDatabase)
                                  : !place.isEmpty() && !statOf(file, &kept) && placeOf(file) == place;
         if (same) {
             return file == openDatabase
-                       ? QStringLiteral("this is the vocabulary database that is open, and writing here would replace its words")
+                       ? QStringLiteral(
+                             "this is the vocabulary database that is open, and writing here would replace its words")
                        : QStringLiteral("this is a file SQLite keeps beside the open vocabulary database");
         }
     }

@@ -3,9 +3,10 @@
 // beside it, a pipe, a device, a folder, a full disk holding a good earlier
 // file, and a place under a plain file.  Each row states what the user is
 // told and that nothing at the place was replaced; a new name is written.
+#include "app/frmIntro.h"
 #include "common/FullDisk.h"
 #include "common/TestEnvironment.h"
-#include "app/frmIntro.h"
+#include "common/TestMain.h"
 #include "db/Database.h"
 #include "interop/CommandLine.h"
 #include "interop/frmExport.h"
@@ -15,7 +16,6 @@
 #include "settings/basRegistry.h"
 #include "ui/frmGlobal.h"
 #include "ui_frmExport.h"
-#include "common/TestMain.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -30,7 +30,18 @@
 namespace hostile {
 
 enum class Writer { TsvCommand, KvtmlCommand, ExportWindow, StatisticsPicture, SettingsFile, NewDatabase };
-enum class Target { OpenDatabase, LinkToDatabase, SecondName, JournalName, Pipe, Device, Folder, FullDisk, UnderAFile, NewName };
+enum class Target {
+    OpenDatabase,
+    LinkToDatabase,
+    SecondName,
+    JournalName,
+    Pipe,
+    Device,
+    Folder,
+    FullDisk,
+    UnderAFile,
+    NewName
+};
 
 struct Outcome
 {
@@ -60,7 +71,8 @@ QStringList snapshot(const QString &folder)
             if (file.open(QIODevice::ReadOnly))
                 line += QStringLiteral(" %1 bytes, sha1 %2")
                             .arg(info.st_size)
-                            .arg(QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()));
+                            .arg(QString::fromLatin1(
+                                QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()));
         }
         out << line;
     }
@@ -137,12 +149,9 @@ private slots:
             Writer writer;
             const char *name;
         } writers[] = {
-            {Writer::TsvCommand, "--export TSV"},
-            {Writer::KvtmlCommand, "--export KVTML"},
-            {Writer::ExportWindow, "export dialog"},
-            {Writer::StatisticsPicture, "statistics picture"},
-            {Writer::SettingsFile, "settings file"},
-            {Writer::NewDatabase, "new database from the template"},
+            {Writer::TsvCommand, "--export TSV"},    {Writer::KvtmlCommand, "--export KVTML"},
+            {Writer::ExportWindow, "export dialog"}, {Writer::StatisticsPicture, "statistics picture"},
+            {Writer::SettingsFile, "settings file"}, {Writer::NewDatabase, "new database from the template"},
         };
         for (const auto &w : writers) {
             // The settings file and the new database have names of their
@@ -158,7 +167,8 @@ private slots:
                 if (w.writer == Writer::NewDatabase ||
                     (w.writer == Writer::SettingsFile && t.target != Target::FullDisk))
                     reason.clear();
-                QTest::addRow("%s, %s", w.name, t.name) << w.writer << t.target << (t.target == Target::NewName) << reason;
+                QTest::addRow("%s, %s", w.name, t.name)
+                    << w.writer << t.target << (t.target == Target::NewName) << reason;
             }
         }
     }
@@ -271,7 +281,8 @@ private slots:
             };
         } else if (writer == Writer::StatisticsPicture) {
             statisticsDb = std::shared_ptr<Database>(Database::open(databasePath));
-            statistics = frmStatistics::showFor(nullptr, env.platform, statisticsDb, {animals}, QStringLiteral("Animals"));
+            statistics =
+                frmStatistics::showFor(nullptr, env.platform, statisticsDb, {animals}, QStringLiteral("Animals"));
             QVERIFY(statistics);
             statistics->chooseFile = [&](QWidget *) { return path; };
         }
@@ -336,7 +347,7 @@ private slots:
             addWords();
             settingsValueSize = 64 * 1024;
             QVERIFY(disk->fill());
-            QVERIFY(QFile::resize(disk->filler(), QFileInfo(disk->filler()).size() - 8192));
+            QVERIFY(QFile::resize(disk->filler(), QFileInfo(disk->filler()).size() - 4096));
         }
         const QStringList before = snapshot(folder);
         const Outcome outcome = write();
@@ -346,7 +357,8 @@ private slots:
         if (written) {
             QVERIFY(QFileInfo(path).isFile());
             QVERIFY(QFileInfo(path).size() > 0);
-            after.removeIf([&](const QString &line) { return line.startsWith(QFileInfo(path).fileName() + QLatin1Char(' ')); });
+            after.removeIf(
+                [&](const QString &line) { return line.startsWith(QFileInfo(path).fileName() + QLatin1Char(' ')); });
         } else {
             QVERIFY2(outcome.message.contains(reason), qPrintable(outcome.message));
         }
