@@ -3,11 +3,13 @@
 #include "interop/ArticleSplitter.h"
 
 #include "app/Failure.h"
+#include "app/WholeFile.h"
+#include "db/Database.h"
 #include "interop/KnownLanguages.h"
 #include "interop/SqliteAccess.h"
 
+#include <QDir>
 #include <QHash>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 #include <algorithm>
 
@@ -64,16 +66,17 @@ QVector<Row> readRows(Database &db, const ExportSelection &selection)
     return rows;
 }
 
-void commitFile(QSaveFile &file, const QString &path)
+// Refused before a row is read, and checked again as the file is written.
+void checkTarget(Database &db, const QString &path)
 {
-    if (!file.commit())
-        throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (const QString unfit = unfitTarget(path, db.fileName()); !unfit.isEmpty())
+        throw Failure(QStringLiteral("%1 was not written: %2.").arg(QDir::toNativeSeparators(path), unfit));
 }
 
-void openFile(QSaveFile &file, const QString &path)
+void writeExport(Database &db, const QString &path, const QByteArray &bytes)
 {
-    if (!file.open(QIODevice::WriteOnly))
-        throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (const QString failure = writeWholeFile(path, bytes, db.fileName()); !failure.isEmpty())
+        throw Failure(QStringLiteral("%1 was not written: %2.").arg(QDir::toNativeSeparators(path), failure));
 }
 
 // The definite articles to declare: the language's own when this program
@@ -117,6 +120,7 @@ QString tsvField(const QString &text)
 
 int exportTsv(Database &db, const QString &path, const ExportSelection &selection)
 {
+    checkTarget(db, path);
     const QVector<Row> rows = readRows(db, selection);
     const bool withPlace = selection.scope != ExportSelection::Category;
     QString out;
@@ -137,10 +141,7 @@ int exportTsv(Database &db, const QString &path, const ExportSelection &selectio
         out += tsvField(row.foreign);
         out += QLatin1Char('\n');
     }
-    QSaveFile file(path);
-    openFile(file, path);
-    file.write(out.toUtf8());
-    commitFile(file, path);
+    writeExport(db, path, out.toUtf8());
     return int(rows.size());
 }
 
@@ -148,6 +149,7 @@ int exportKvtml(Database &db, const QString &path, const ExportSelection &select
 {
     if (selection.scope == ExportSelection::Everything)
         throw Failure(QStringLiteral("A KVTML file holds one language: choose a language or a category."));
+    checkTarget(db, path);
     const QVector<Row> rows = readRows(db, selection);
     QString language;
     QString title;
@@ -287,10 +289,7 @@ int exportKvtml(Database &db, const QString &path, const ExportSelection &select
     xml.writeEndElement();
     xml.writeEndDocument();
 
-    QSaveFile file(path);
-    openFile(file, path);
-    file.write(bytes);
-    commitFile(file, path);
+    writeExport(db, path, bytes);
     return int(rows.size());
 }
 

@@ -16,8 +16,11 @@ struct ExportSelection
 // Tab-separated UTF-8 with a header row; a category gives English, Article,
 // Foreign, a language or everything adds Language and Category in front.
 // Fields holding a tab, a line break or a quote, or blanks at an end, are
-// quoted so that they read back unchanged.  Written atomically.  Returns
-// the number of words.  Throws Failure.
+// quoted so that they read back unchanged.  Written whole or not at all
+// (writeWholeFile): the open database, its companion files and anything
+// that is not a plain file are refused before a row is read, and on a full
+// disk a file already there stays as it was.  Returns the number of words.
+// Throws Failure, whose message names the file and says why.
 int exportTsv(Database &db, const QString &path, const ExportSelection &selection);
 
 // KVTML 2.0: one language per file (a category, or a language; everything

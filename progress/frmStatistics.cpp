@@ -3,9 +3,12 @@
 #include "app/Dialogs.h"
 #include "app/Failure.h"
 #include "app/Platform.h"
+#include "app/WholeFile.h"
+#include "db/Database.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSet>
+#include <QBuffer>
 #include <QChart>
 #include <QChartView>
 #include <QDialogButtonBox>
@@ -215,9 +218,14 @@ QWidget *frmStatistics::makeHardest()
     return box;
 }
 
-bool frmStatistics::saveAsPng(const QString &path)
+QString frmStatistics::saveAsPng(const QString &path)
 {
-    return grab().save(path, "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!grab().save(&buffer, "PNG"))
+        return QStringLiteral("the picture could not be made");
+    return writeWholeFile(path, png, m_databaseFile);
 }
 
 void frmStatistics::savePng()
@@ -225,9 +233,11 @@ void frmStatistics::savePng()
     const QString path = chooseFile ? chooseFile(this) : QString();
     if (path.isEmpty())
         return;
-    if (!saveAsPng(path) && m_dialogs)
-        m_dialogs->msgBox(QStringLiteral("The picture could not be written to %1.").arg(QDir::toNativeSeparators(path)),
-                          MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
+    const QString failure = saveAsPng(path);
+    if (!failure.isEmpty() && m_dialogs)
+        m_dialogs->msgBox(
+            QStringLiteral("The picture could not be written to %1: %2.").arg(QDir::toNativeSeparators(path), failure),
+            MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
 }
 
 frmStatistics *frmStatistics::showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
@@ -242,6 +252,7 @@ frmStatistics *frmStatistics::showFor(QWidget *parent, Platform &platform, const
         return nullptr;
     }
     auto *window = new frmStatistics(figures, scope, platform.dialogs, parent);
+    window->m_databaseFile = db->fileName();
     window->show();
     return window;
 }

@@ -30,8 +30,9 @@ public:
     static frmStatistics *showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
                                   const QVector<qint64> &categoryIds, const QString &scope);
 
-    // Writes the window's picture; false when the file cannot be written.
-    bool saveAsPng(const QString &path);
+    // Writes the window's picture whole (writeWholeFile); returns an empty
+    // string, or why the file was not written.
+    QString saveAsPng(const QString &path);
     // Asks where "Save as PNG..." writes; tests replace it.  An empty name cancels.
     std::function<QString(QWidget *)> chooseFile;
 
@@ -44,5 +45,6 @@ private:
 
     Statistics m_statistics;
     Dialogs *m_dialogs;
+    QString m_databaseFile; // never written over by the picture
     QPushButton *m_save = nullptr;
 };

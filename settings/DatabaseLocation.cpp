@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <cerrno>
+
 namespace {
 
 const QString databaseValue = QStringLiteral("Database");
@@ -148,7 +150,13 @@ bool CopyTemplate(const QString &from, const QString &to)
 QString settingsFileNote(Dialogs &dialogs, const Registry &registry, int errorCode)
 {
     const bool unreadable = errorCode == Reg::ERROR_BADDB || errorCode == Reg::ERROR_ACCESS_DENIED;
-    return ResStrings(dialogs, unreadable ? 35 : 36, {QDir::toNativeSeparators(registry.filePath())});
+    QString note = ResStrings(dialogs, unreadable ? 35 : 36, {QDir::toNativeSeparators(registry.filePath())});
+    // A full disk is worth saying: making room is something the user can do.
+    // Other reasons the note's words already cover.
+    const QString failure = registry.writeFailure();
+    if (!unreadable && (failure == qt_error_string(ENOSPC) || failure == qt_error_string(EDQUOT)))
+        note += QStringLiteral("\n\nThe reason: %1.").arg(failure);
+    return note;
 }
 
 QString defaultDatabasePath()

@@ -518,11 +518,12 @@ long Registry::save(const Store &store) const
         }
     }
 
-    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath()))
+    if (!QDir().mkpath(QFileInfo(m_filePath).absolutePath())) {
+        m_writeFailure = QStringLiteral("its folder cannot be made");
         return ERROR_PATH_NOT_FOUND;
-    if (!writeWholeFile(m_filePath, out).isEmpty())
-        return ERROR_WRITE_FAULT;
-    return ERROR_SUCCESS;
+    }
+    m_writeFailure = writeWholeFile(m_filePath, out);
+    return m_writeFailure.isEmpty() ? ERROR_SUCCESS : ERROR_WRITE_FAULT;
 }
 
 long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition)

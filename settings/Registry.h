@@ -82,6 +82,9 @@ public:
 
     // How often this object has read and parsed the file.
     int fileReads() const { return m_fileReads; }
+    // Why the last write of the file failed, in plain words ("No space left
+    // on device"); empty when it did not.
+    QString writeFailure() const { return m_writeFailure; }
 
 private:
     struct Value
@@ -119,6 +122,7 @@ private:
     Store m_store; // as read by the last CreateKeyEx, with this object's changes
     Stamp m_storeStamp; // the file m_store was read from, while it is unchanged
     int m_fileReads = 0;
+    mutable QString m_writeFailure;
     QHash<Key, QString> m_open; // open handles and their full key paths
     Key m_nextKey = 0x100;
 };

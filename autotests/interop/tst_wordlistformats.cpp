@@ -1,7 +1,12 @@
 // Reading word lists: decoding, delimited text (separator, quoting, header
-// lines and rows), KVTML 2.0 and its refusals, and the article splitter.
+// lines and rows), KVTML 2.0 and its refusals, and the article splitter;
+// how an article and its word are written to KVTML and read back.
+#include "common/TestEnvironment.h"
 #include "app/Failure.h"
+#include "db/Database.h"
+#include "interop/Exporter.h"
 #include "interop/ArticleSplitter.h"
+#include "interop/CommandLine.h"
 #include "interop/DelimitedText.h"
 #include "interop/ImportTable.h"
 #include "interop/KvtmlReader.h"
@@ -175,6 +180,52 @@ private slots:
         QCOMPARE(entries, (QStringList{"dog|Hund|Unit 1 / Animals|0", "cat|die Katze|Unit 1 / Animals|1",
                                        "house|Haus|Unit 1|2", "to run|laufen|Verbs|-1", "thank you|danke & bitte||-1",
                                        "tree||Verbs|-1"}));
+    }
+
+    // KVTML keeps the article inside the foreign text: written out, then
+    // imported again with --split-articles, as a learner moves words.
+    void kvtmlArticles_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("article");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("text"); // as written in the file
+        QTest::addRow("article and word with a blank") << "German" << "der" << "Hund" << "der Hund";
+        QTest::addRow("elided article joins without a blank") << "French" << "l'" << "arbre" << "l'arbre";
+        QTest::addRow("typographic apostrophe") << "French" << "l’" << "école" << "l’école";
+        QTest::addRow("elided, a language the file alone declares") << "Catalan" << "l'" << "arbre" << "l'arbre";
+        QTest::addRow("no article") << "German" << "" << "laufen" << "laufen";
+    }
+    void kvtmlArticles()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, article);
+        QFETCH(QString, word);
+        QFETCH(QString, text);
+        TestEnvironment env;
+        {
+            auto db = Database::open(env.makeDatabase());
+            const qint64 category = addCategory(*db, QStringLiteral("Words"), addLanguage(*db, language));
+            addWord(*db, category, QStringLiteral("english"), article.isEmpty() ? QVariant() : QVariant(article), word);
+            QCOMPARE(exportKvtml(*db, env.path(QStringLiteral("out.kvtml")), {ExportSelection::Category, category}), 1);
+        }
+        QFile file(env.path(QStringLiteral("out.kvtml")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const KvtmlDocument doc = readKvtml(file.readAll());
+        QCOMPARE(doc.entries.size(), 1);
+        QCOMPARE(doc.entries.at(0).texts.value("1"), text);
+
+        const QString back = env.makeDatabase(QStringLiteral("back.mdb"));
+        QString out;
+        QTextStream stream(&out);
+        QCOMPARE(CommandLine::run({"velko-vocabulary", "--database", back, "--import", file.fileName(), "--split-articles"},
+                                  stream, stream),
+                 int(CommandLine::Success));
+        auto db = Database::open(back);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT Article, WordForeign FROM Words"), Db::dbOpenSnapshot);
+        QVERIFY(!rs->EOF_());
+        QCOMPARE(rs->Field(QStringLiteral("Article")).toString(), article);
+        QCOMPARE(rs->Field(QStringLiteral("WordForeign")).toString(), word);
     }
 
     void kvtmlRefused_data()
