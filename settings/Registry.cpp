@@ -74,6 +74,24 @@ bool isEndOfLine(const QByteArray &rest)
     return tail.isEmpty() || tail.startsWith(';');
 }
 
+// Where the key of a "[...]" line ends: at the first ']' that only blanks or
+// a comment follow, or -1.  One pass: trying each ']' in turn against the
+// rest of the line made a line of many of them take seconds.
+qsizetype keyEnd(const QByteArray &line)
+{
+    // What QByteArray::trimmed() takes away, as isEndOfLine() sees it.
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype at = 0;
+    while ((at = line.indexOf(']', at)) >= 0) {
+        const qsizetype close = at;
+        for (++at; at < line.size() && isSpace(line.at(at)); ++at) {
+        }
+        if (at == line.size() || line.at(at) == ';')
+            return close;
+    }
+    return -1;
+}
+
 // `chunk` without its "; comment", for data that holds no quotes.
 QByteArray withoutComment(QByteArray chunk)
 {
@@ -184,10 +202,7 @@ public:
                 continue;
             }
             if (line.startsWith('[')) {
-                // The key ends at the first ']' that only a comment follows.
-                qsizetype close = line.indexOf(']');
-                while (close >= 0 && !isEndOfLine(line.mid(close + 1)))
-                    close = line.indexOf(']', close + 1);
+                const qsizetype close = keyEnd(line);
                 if (close < 2 || line.at(1) == '-')
                     return false;
                 const QString path = QString::fromUtf8(line.mid(1, close - 1));
