@@ -590,6 +590,28 @@ long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition
     return ERROR_SUCCESS;
 }
 
+long Registry::OpenKeyEx(const QString &subKey, Key *key)
+{
+    if (!key)
+        return ERROR_INVALID_PARAMETER;
+    *key = 0;
+    const QString path = subKey.isEmpty() ? rootKey : rootKey + QLatin1Char('\\') + subKey;
+    Store store;
+    Stamp stamp = currentStamp();
+    if (stamp.valid && stamp == m_storeStamp) {
+        store = m_store;
+    } else if (const long result = load(store, &stamp); result != ERROR_SUCCESS) {
+        return result;
+    }
+    if (std::none_of(store.cbegin(), store.cend(), [&](const KeyEntry &entry) { return isKeyOf(path, entry.path); }))
+        return ERROR_FILE_NOT_FOUND;
+    m_store = std::move(store);
+    m_storeStamp = stamp;
+    *key = m_nextKey++;
+    m_open.insert(*key, path);
+    return ERROR_SUCCESS;
+}
+
 long Registry::QueryValueEx(Key key, const QString &name, quint32 *type, char *buffer, quint32 *size)
 {
     const auto open = m_open.constFind(key);
