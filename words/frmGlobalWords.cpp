@@ -256,8 +256,10 @@ void frmGlobal::CheckIdenticalEntries()
         return *found;
     };
 
-    QString idText;
-    on([&] { idText = NodeKeys::idText(nodeKey(selectedNode())); });
+    // The category whose words are on show, where the saved word is: the
+    // tree's selection may already be the node just clicked (the root, a
+    // language, another lesson) when leaving the row saved it.
+    const QString idText = QString::number(m_shownCategory);
     on([&] {
         if (!m_dbVocabulary)
             throw Failure::objectNotSet();

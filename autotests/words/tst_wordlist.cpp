@@ -181,6 +181,8 @@ private slots:
     void identicalOptionIsRestored();
     void identicalEntriesAreListed_data();
     void identicalEntriesAreListed();
+    void identicalCheckIsOfTheWordsOnShow_data();
+    void identicalCheckIsOfTheWordsOnShow();
     void declinedSaveKeepsTreeAndGridTogether_data();
     void declinedSaveKeepsTreeAndGridTogether();
     void oneFailedSaveOneBoxPerTabChange_data();
@@ -594,6 +596,55 @@ void tst_WordList::identicalEntriesAreListed()
     QCOMPARE(box.icon, MsgBox::Information);
     QCOMPARE(box.buttons, MsgBox::OKOnly);
     QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
+}
+
+void tst_WordList::identicalCheckIsOfTheWordsOnShow_data()
+{
+    QTest::addColumn<QString>("next"); // the node moved to; "Food" and "Language" stand for their keys
+    QTest::addColumn<bool>("keyboard");
+    QTest::addRow("click on the root") << "Root" << false;
+    QTest::addRow("click on the language") << "Language" << false;
+    QTest::addRow("click on a lesson with twins of its own") << "Food" << false;
+    QTest::addRow("arrow key to a lesson with twins of its own") << "Food" << true;
+}
+
+// Leaving the row saves it; the check that follows is of the lesson the
+// word went into, whichever node the tree holds by then.
+void tst_WordList::identicalCheckIsOfTheWordsOnShow()
+{
+    QFETCH(QString, next);
+    QFETCH(bool, keyboard);
+    WordWindow f(
+        [](Database &db, qint32 animals) {
+            addWord(db, animals, QStringLiteral("bank"), QStringLiteral("die"), QStringLiteral("Bank"));
+            addWord(db, animals, QStringLiteral("tree"), QStringLiteral("der"), QStringLiteral("Baum"));
+        },
+        {{QStringLiteral("Identical"), 1}});
+    addWord(f.db(), f.food, QStringLiteral("bread"), QVariant(), QStringLiteral("Brötchen"));
+    if (next == QLatin1String("Food"))
+        next = QStringLiteral("T %1").arg(f.food);
+    else if (next == QLatin1String("Language"))
+        next = QStringLiteral("S %1").arg(f.language);
+    // An error is passed over, so that every box shows.
+    f.env.dialogs.onBox = [](const ShownBox &box) {
+        return int((box.buttons & 7) == MsgBox::AbortRetryIgnore ? MsgBox::Ignore : MsgBox::OK);
+    };
+    f.open(f.animals);
+    WordRowsModel *rows = f.rows();
+    QVERIFY(rows->setData(rows->index(rows->newRow(), f.english), QStringLiteral("bank")));
+    QVERIFY(rows->setData(rows->index(rows->pendingRow(), f.foreign), QStringLiteral("Ufer")));
+
+    if (keyboard)
+        f.arrowTo(next);
+    else
+        f.click(next);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.env.dialogs.prompts(),
+             QStringList{QStringLiteral("The following identical entries have been found in your words list: "
+                                        "\n\rbank = Bank\n\rbank = Ufer")});
+    QCOMPARE(f.env.dialogs.last().icon, MsgBox::Information);
+    QCOMPARE(f.selectedKey(), next);
+    QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("bank|<null>|Ufer"));
 }
 
 void tst_WordList::declinedSaveKeepsTreeAndGridTogether_data()
