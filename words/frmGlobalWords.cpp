@@ -197,6 +197,13 @@ void frmGlobal::RefreshWords(QTreeWidgetItem *node)
     const QString key = nodeKey(node);
     if (!node || NodeKeys::kind(key) != QLatin1Char('T')) {
         on([&] { ui->pnlWords->setVisible(false); });
+        // Out of sight, the grid's rows would still be read to the end in
+        // the pauses: at start-up the whole first category, however big,
+        // though no one sees it.  The next category shown is read afresh.
+        on([&] {
+            if (WordsModel *table = m_datWords.model(); table && !ui->grdWords->rows()->hasPendingEdit())
+                table->close();
+        });
         return;
     }
     on([&] { ui->pnlWords->setVisible(true); });

@@ -4,6 +4,7 @@
 #include "common/TestEnvironment.h"
 #include "app/Messages.h"
 #include "app/frmIntro.h"
+#include "db/DataSource.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
@@ -181,6 +182,8 @@ private slots:
     void identicalOptionIsRestored();
     void identicalEntriesAreListed_data();
     void identicalEntriesAreListed();
+    void hiddenGridHoldsNoRows_data();
+    void hiddenGridHoldsNoRows();
     void identicalCheckIsOfTheWordsOnShow_data();
     void identicalCheckIsOfTheWordsOnShow();
     void declinedSaveKeepsTreeAndGridTogether_data();
@@ -596,6 +599,42 @@ void tst_WordList::identicalEntriesAreListed()
     QCOMPARE(box.icon, MsgBox::Information);
     QCOMPARE(box.buttons, MsgBox::OKOnly);
     QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
+}
+
+void tst_WordList::hiddenGridHoldsNoRows_data()
+{
+    QTest::addColumn<QStringList>("clicks"); // "Food", "Language" and "Root" stand for their keys
+    QTest::addRow("after start-up") << QStringList{};
+    QTest::addRow("a lesson, then the root") << QStringList{"Food", "Root"};
+    QTest::addRow("a lesson, then its language") << QStringList{"Food", "Language"};
+}
+
+// A grid out of sight reads nothing, and holds no read of the file open:
+// else the pauses read the whole lesson behind it, at start-up the first
+// one, however big.
+void tst_WordList::hiddenGridHoldsNoRows()
+{
+    QFETCH(QStringList, clicks);
+    WordWindow f([](Database &db, qint32) {
+        db.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                  "INSERT INTO Words (Category, WordEnglish, WordForeign) "
+                                  "SELECT (SELECT Min(ID) FROM Categories), 'word ' || i, 'Wort ' || i FROM n"));
+    });
+    for (const QString &click : std::as_const(clicks)) {
+        f.click(click == QLatin1String("Food")       ? QStringLiteral("T %1").arg(f.food)
+                : click == QLatin1String("Language") ? QStringLiteral("S %1").arg(f.language)
+                                                     : QStringLiteral("Root"));
+    }
+    QVERIFY(f.control<QWidget>("pnlWords")->isHidden());
+    WordsModel *table = f.rows()->table();
+    QCOMPARE(table->rowCount(), 0);
+    QVERIFY(!table->canFetchMore());
+
+    // Shown again, the lesson is read afresh.
+    f.open(f.food);
+    QVERIFY(f.rows()->realRowCount() > 0);
+    QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("bread"));
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
 }
 
 void tst_WordList::identicalCheckIsOfTheWordsOnShow_data()
