@@ -186,9 +186,12 @@ public:
         // Keys and values are found again by their folded names: a search
         // through everything read so far per line made a file of a few
         // megabytes take minutes.
+        // One table of values for all keys, by key and folded name: a table
+        // per key made a file of many small keys cost three times a plain
+        // one, most of it in making and freeing those tables.
         QHash<QString, qsizetype> sections;
-        QHash<QString, QHash<QString, qsizetype>> valuesOf;
-        QHash<QString, qsizetype> *values = nullptr;
+        QHash<std::pair<qsizetype, QString>, qsizetype> values;
+        qsizetype sectionIndex = -1;
         while (nextLine()) {
             const QByteArray line = m_line.trimmed();
             if (line.isEmpty() || isCommentLine(line))
@@ -212,8 +215,8 @@ public:
                     store.append(KeyEntry{path, {}});
                     known = sections.insert(folded, store.size() - 1);
                 }
-                section = &store[*known];
-                values = &valuesOf[folded];
+                sectionIndex = *known;
+                section = &store[sectionIndex];
                 continue;
             }
             if (!section)
@@ -222,11 +225,11 @@ public:
             if (!parseValue(line, value.name, value.type, value.data))
                 return false;
             value.data = normalised(value.type, value.data);
-            const QString folded = value.name.toCaseFolded();
-            if (const auto old = values->constFind(folded); old != values->cend()) {
+            auto named = std::make_pair(sectionIndex, value.name.toCaseFolded());
+            if (const auto old = values.constFind(named); old != values.cend()) {
                 section->values[*old] = value;
             } else {
-                values->insert(folded, section->values.size());
+                values.insert(std::move(named), section->values.size());
                 section->values.append(value);
             }
         }
