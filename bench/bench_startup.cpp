@@ -8,7 +8,8 @@
 // settings an earlier run left (the usual start: nothing to write).  With
 // --big-first, the program also starts on a database whose first category
 // holds many words: the grid is hidden at start-up, so that start must cost
-// what a start with small categories costs, and stay small in memory.
+// what a start with small categories costs, and stay small in memory, also
+// a second later, once the window has had its pauses (--linger).
 //   bench_startup --db FILE [--big-first FILE] [--runs N]
 #include "bench/BenchReport.h"
 
@@ -150,7 +151,7 @@ int main(int argc, char *argv[])
     // Turns about, so a busy moment of the machine hits all alike; the
     // first round only fills the file cache.
     Timings programTimes, floorTimes, textTimes, keptTimes, bigTimes, splashTimes;
-    QVector<double> programPeaks, floorPeaks, bigPeaks;
+    QVector<double> programPeaks, floorPeaks, bigPeaks, lingerPeaks, bigLingerPeaks;
     for (int r = 0; r <= runs; ++r) {
         const Launch p = launch(program, folder.path());
         const Launch f = launch(floor, folder.path());
@@ -160,8 +161,10 @@ int main(int argc, char *argv[])
             return 1;
         const Launch k = launch(program, folder.path(), nullptr, kept.path());
         const Launch b = bigFirst.isEmpty() ? Launch{{0, 0}} : launch(program, bigFolder.path());
+        const Launch l = bigFirst.isEmpty() ? Launch{{0, 0}} : launch(program, folder.path(), "--linger");
+        const Launch bl = bigFirst.isEmpty() ? Launch{{0, 0}} : launch(program, bigFolder.path(), "--linger");
         if (p.timing.wall < 0 || f.timing.wall < 0 || t.timing.wall < 0 || s.timing.wall < 0 || k.timing.wall < 0 ||
-            b.timing.wall < 0)
+            b.timing.wall < 0 || l.timing.wall < 0 || bl.timing.wall < 0)
             return 1;
         if (r > 0) {
             programTimes.add(p.timing);
@@ -173,6 +176,8 @@ int main(int argc, char *argv[])
             programPeaks << p.peakMiB;
             floorPeaks << f.peakMiB;
             bigPeaks << b.peakMiB;
+            lingerPeaks << l.peakMiB;
+            bigLingerPeaks << bl.peakMiB;
         }
     }
     const Timing p = programTimes.median();
@@ -204,5 +209,12 @@ int main(int argc, char *argv[])
     printRow({QStringLiteral("peak memory at start-up, big first category"), mib(bigPeak),
               mib(maximum(programPeaks)), ratioText(bigPeak / maximum(programPeaks)), QStringLiteral("< 40 MiB"),
               yesNo(bigPeak < 40)});
+    // A second later the window has had its pauses, in which a grid reads
+    // on: hidden, it must have read none of the big category.
+    const double bigLinger = maximum(bigLingerPeaks);
+    const double smallLinger = maximum(lingerPeaks);
+    printRow({QStringLiteral("peak memory a second after start-up, big first category, against small ones"),
+              mib(bigLinger), mib(smallLinger), ratioText(bigLinger / smallLinger), QStringLiteral("<= 1.05x"),
+              yesNo(bigLinger <= 1.05 * smallLinger)});
     return 0;
 }

@@ -3,6 +3,8 @@
 // holds the database; exits 0 only when the main window came up without a
 // single message box.  With --splash it ends once the start-up splash is on
 // screen, before the database or the main window: what the splash costs.
+// With --linger it stays a second longer, idle, as a user who has just
+// started it: what the pauses read then counts in its peak memory.
 #include "app/SystemPlatform.h"
 #include "app/frmIntro.h"
 #include "app/gui_Main.h"
@@ -13,7 +15,9 @@
 #include "ui/frmGlobal.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QIcon>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,7 +52,13 @@ int main(int argc, char *argv[])
         };
     }
     basPrograms::Main(platform, registry, windows);
-    const bool settled = settle(events, windows.global.get());
+    bool settled = settle(events, windows.global.get());
+    if (settled && argc > 1 && qstrcmp(argv[1], "--linger") == 0) {
+        QEventLoop idle;
+        QTimer::singleShot(1000, &idle, &QEventLoop::quit);
+        idle.exec();
+        settled = settle(events, windows.global.get());
+    }
     const bool shown = windows.global && windows.global->isVisible();
     if (dialogs.boxes > 0)
         std::fprintf(stderr, "start-up showed %d box(es), the last: %s\n", dialogs.boxes,

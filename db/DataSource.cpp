@@ -145,6 +145,17 @@ void WordsModel::readToEnd()
     readUpTo(std::numeric_limits<qsizetype>::max());
 }
 
+void WordsModel::close()
+{
+    m_idleRead.stop();
+    beginResetModel();
+    m_cursor.reset();
+    m_rows.reset(int(m_names.size()));
+    m_exposed = 0;
+    m_selected = false;
+    endResetModel();
+}
+
 void WordsModel::exposeUpTo(qsizetype rows)
 {
     readUpTo(rows);

@@ -57,6 +57,10 @@ public:
     bool isSelected() const { return m_selected; }
     // Reads every row the statement still holds, which ends it.
     void readToEnd();
+    // Lets every row go and ends the statement, reading nothing more: for a
+    // grid put out of sight, whose rows nobody will see (the next select
+    // reads afresh).  Not for rows with edits still to save.
+    void close();
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;

@@ -113,13 +113,13 @@ Options parse(const QStringList &arguments)
     return options;
 }
 
-// The database the settings name, read without writing anything.
+// The database the settings name, read without writing anything: a run for
+// a script leaves no settings file behind, and a missing key stays missing.
 QString settingsDatabase()
 {
     Registry registry;
     Registry::Key key = 0;
-    quint32 disposition = 0;
-    if (registry.CreateKeyEx(settingsKey(), &key, &disposition) == Reg::ERROR_SUCCESS) {
+    if (registry.OpenKeyEx(settingsKey(), &key) == Reg::ERROR_SUCCESS) {
         QByteArray buffer(4 * basPrograms::DatabasePathCapacity + 1, '\0');
         quint32 size = quint32(buffer.size());
         const long result = registry.QueryValueEx(key, QStringLiteral("Database"), nullptr, buffer.data(), &size);

@@ -74,6 +74,24 @@ bool isEndOfLine(const QByteArray &rest)
     return tail.isEmpty() || tail.startsWith(';');
 }
 
+// Where the key of a "[...]" line ends: at the first ']' that only blanks or
+// a comment follow, or -1.  One pass: trying each ']' in turn against the
+// rest of the line made a line of many of them take seconds.
+qsizetype keyEnd(const QByteArray &line)
+{
+    // What QByteArray::trimmed() takes away, as isEndOfLine() sees it.
+    const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    qsizetype at = 0;
+    while ((at = line.indexOf(']', at)) >= 0) {
+        const qsizetype close = at;
+        for (++at; at < line.size() && isSpace(line.at(at)); ++at) {
+        }
+        if (at == line.size() || line.at(at) == ';')
+            return close;
+    }
+    return -1;
+}
+
 // `chunk` without its "; comment", for data that holds no quotes.
 QByteArray withoutComment(QByteArray chunk)
 {
@@ -168,9 +186,12 @@ public:
         // Keys and values are found again by their folded names: a search
         // through everything read so far per line made a file of a few
         // megabytes take minutes.
+        // One table of values for all keys, by key and folded name: a table
+        // per key made a file of many small keys cost three times a plain
+        // one, most of it in making and freeing those tables.
         QHash<QString, qsizetype> sections;
-        QHash<QString, QHash<QString, qsizetype>> valuesOf;
-        QHash<QString, qsizetype> *values = nullptr;
+        QHash<std::pair<qsizetype, QString>, qsizetype> values;
+        qsizetype sectionIndex = -1;
         while (nextLine()) {
             const QByteArray line = m_line.trimmed();
             if (line.isEmpty() || isCommentLine(line))
@@ -184,10 +205,7 @@ public:
                 continue;
             }
             if (line.startsWith('[')) {
-                // The key ends at the first ']' that only a comment follows.
-                qsizetype close = line.indexOf(']');
-                while (close >= 0 && !isEndOfLine(line.mid(close + 1)))
-                    close = line.indexOf(']', close + 1);
+                const qsizetype close = keyEnd(line);
                 if (close < 2 || line.at(1) == '-')
                     return false;
                 const QString path = QString::fromUtf8(line.mid(1, close - 1));
@@ -197,8 +215,8 @@ public:
                     store.append(KeyEntry{path, {}});
                     known = sections.insert(folded, store.size() - 1);
                 }
-                section = &store[*known];
-                values = &valuesOf[folded];
+                sectionIndex = *known;
+                section = &store[sectionIndex];
                 continue;
             }
             if (!section)
@@ -207,11 +225,11 @@ public:
             if (!parseValue(line, value.name, value.type, value.data))
                 return false;
             value.data = normalised(value.type, value.data);
-            const QString folded = value.name.toCaseFolded();
-            if (const auto old = values->constFind(folded); old != values->cend()) {
+            auto named = std::make_pair(sectionIndex, value.name.toCaseFolded());
+            if (const auto old = values.constFind(named); old != values.cend()) {
                 section->values[*old] = value;
             } else {
-                values->insert(folded, section->values.size());
+                values.insert(std::move(named), section->values.size());
                 section->values.append(value);
             }
         }
@@ -573,6 +591,28 @@ long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition
     m_open.insert(*key, path);
     if (disposition)
         *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    return ERROR_SUCCESS;
+}
+
+long Registry::OpenKeyEx(const QString &subKey, Key *key)
+{
+    if (!key)
+        return ERROR_INVALID_PARAMETER;
+    *key = 0;
+    const QString path = subKey.isEmpty() ? rootKey : rootKey + QLatin1Char('\\') + subKey;
+    Store store;
+    Stamp stamp = currentStamp();
+    if (stamp.valid && stamp == m_storeStamp) {
+        store = m_store;
+    } else if (const long result = load(store, &stamp); result != ERROR_SUCCESS) {
+        return result;
+    }
+    if (std::none_of(store.cbegin(), store.cend(), [&](const KeyEntry &entry) { return isKeyOf(path, entry.path); }))
+        return ERROR_FILE_NOT_FOUND;
+    m_store = std::move(store);
+    m_storeStamp = stamp;
+    *key = m_nextKey++;
+    m_open.insert(*key, path);
     return ERROR_SUCCESS;
 }
 

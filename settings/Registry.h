@@ -66,6 +66,10 @@ public:
     // its folder cannot be made, ERROR_ACCESS_DENIED or ERROR_WRITE_FAULT when
     // it cannot be read or written.
     long CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition);
+    // Opens `subKey` only when the file holds it already: a missing key is
+    // ERROR_FILE_NOT_FOUND, other failures as for CreateKeyEx.  Never
+    // writes, for readers that must leave the settings as they found them.
+    long OpenKeyEx(const QString &subKey, Key *key);
     // Reads a value into a buffer of *size bytes.  REG_SZ data is the text in
     // UTF-8 (the code page of this platform), followed by a terminating NUL
     // when the buffer has room for one; the text alone must fit.  Too small a

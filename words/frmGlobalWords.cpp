@@ -197,6 +197,13 @@ void frmGlobal::RefreshWords(QTreeWidgetItem *node)
     const QString key = nodeKey(node);
     if (!node || NodeKeys::kind(key) != QLatin1Char('T')) {
         on([&] { ui->pnlWords->setVisible(false); });
+        // Out of sight, the grid's rows would still be read to the end in
+        // the pauses: at start-up the whole first category, however big,
+        // though no one sees it.  The next category shown is read afresh.
+        on([&] {
+            if (WordsModel *table = m_datWords.model(); table && !ui->grdWords->rows()->hasPendingEdit())
+                table->close();
+        });
         return;
     }
     on([&] { ui->pnlWords->setVisible(true); });
@@ -256,8 +263,10 @@ void frmGlobal::CheckIdenticalEntries()
         return *found;
     };
 
-    QString idText;
-    on([&] { idText = NodeKeys::idText(nodeKey(selectedNode())); });
+    // The category whose words are on show, where the saved word is: the
+    // tree's selection may already be the node just clicked (the root, a
+    // language, another lesson) when leaving the row saved it.
+    const QString idText = QString::number(m_shownCategory);
     on([&] {
         if (!m_dbVocabulary)
             throw Failure::objectNotSet();

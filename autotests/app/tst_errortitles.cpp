@@ -14,8 +14,10 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
+#include <QSqlDriver>
 #include <QTest>
 #include <functional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -42,6 +44,19 @@ void selectNothing(CategoryWindow &f)
 {
     const QSignalBlocker quiet(f.tree());
     f.tree()->setCurrentItem(nullptr);
+}
+
+// The search for identical entries is cut short as it starts, as an
+// interrupted statement is: the save before it goes through.
+void interruptTheIdenticalCheck(CategoryWindow &f)
+{
+    sqlite3 *program = *static_cast<sqlite3 *const *>(f.db().connection().driver()->handle().constData());
+    const auto onStatement = [](unsigned, void *context, void *, void *sql) -> int {
+        if (QByteArray(static_cast<const char *>(sql)).contains("FROM Words AS Words1, Words AS Words2"))
+            sqlite3_interrupt(static_cast<sqlite3 *>(context));
+        return 0;
+    };
+    sqlite3_trace_v2(program, SQLITE_TRACE_STMT, onStatement, program);
 }
 
 void clickNode(CategoryWindow &f, const QString &key)
@@ -149,7 +164,7 @@ private slots:
                    f.control<QCheckBox>("chkIdentical")->setChecked(true);
                    clickNode(f, "T 1");
                    typeNewWord(f, QStringLiteral("house"));
-                   selectNothing(f);
+                   interruptTheIdenticalCheck(f);
                })
             << Step([](CategoryWindow &f) { f.w().saveWordEdits(); }) << "frmGlobal: CheckIdenticalEntries";
         QTest::addRow("renaming a language in place")

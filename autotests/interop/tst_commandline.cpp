@@ -6,7 +6,9 @@
 #include "interop/CommandLine.h"
 #include "common/TestMain.h"
 #include "Fixtures.h"
+#include "settings/SettingsFile.h"
 
+#include <QDirIterator>
 #include <QProcess>
 #include <QtTest>
 
@@ -34,6 +36,21 @@ int words(const QString &path)
     auto db = Database::open(path);
     auto rs = db->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM Words"), Db::dbOpenSnapshot);
     return rs->Field(QStringLiteral("N")).toInt();
+}
+
+// Every file and folder under `folder`, with what each file holds.
+QMap<QString, QByteArray> contents(const QString &folder)
+{
+    QMap<QString, QByteArray> found;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo entry = it.nextFileInfo();
+        QFile file(entry.filePath());
+        found.insert(QDir(folder).relativeFilePath(entry.filePath()),
+                     entry.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<folder>"));
+    }
+    return found;
 }
 
 } // namespace
@@ -137,6 +154,53 @@ private slots:
                                   QStringLiteral("verbs")});
         QCOMPARE(exported.code, 0);
         QVERIFY2(exported.out.startsWith(QLatin1String("1 word exported")), qPrintable(exported.out));
+    }
+
+    // A run for a script writes no settings: without --database the
+    // settings are read, never made or changed.
+    void settingsAreLeftAsTheyWere_data()
+    {
+        QTest::addColumn<bool>("importing");
+        QTest::addColumn<QByteArray>("settings"); // null: no settings file; DB: the named database's path
+        QTest::addColumn<QString>("database");    // where the words are, in the current folder
+
+        const QByteArray otherKey = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Other]\n\"x\"=dword:00000001\n";
+        const QByteArray namesDatabase = "REGEDIT4\n\n" + settingsSection + "\n\"Database\"=\"DB\"\n";
+        QTest::addRow("import, no settings file") << true << QByteArray() << "vkVocabulary.mdb";
+        QTest::addRow("export, no settings file") << false << QByteArray() << "vkVocabulary.mdb";
+        QTest::addRow("import, a settings file without the program's key") << true << otherKey << "vkVocabulary.mdb";
+        QTest::addRow("export, a settings file without the program's key") << false << otherKey << "vkVocabulary.mdb";
+        QTest::addRow("import, the settings name the database") << true << namesDatabase << "named.mdb";
+        QTest::addRow("export, the settings name the database") << false << namesDatabase << "named.mdb";
+    }
+    void settingsAreLeftAsTheyWere()
+    {
+        QFETCH(bool, importing);
+        QFETCH(QByteArray, settings);
+        QFETCH(QString, database);
+        TestEnvironment env;
+        if (database != QLatin1String("vkVocabulary.mdb"))
+            env.makeDatabase();
+        const QString db = env.makeDatabase(database);
+        if (!importing) {
+            auto open = Database::open(db);
+            addWord(*open, addCategory(*open, QStringLiteral("verbs"), addLanguage(*open, QStringLiteral("German"))),
+                    QStringLiteral("go"), QVariant(), QStringLiteral("gehen"));
+        }
+        if (!settings.isNull()) {
+            writeSettingsFile(env, settings.replace("DB", db.toUtf8()));
+            dateSettingsBack(env);
+        }
+        const QMap<QString, QByteArray> before = contents(env.configFolder());
+
+        const QString exported = env.path(QStringLiteral("out.tsv"));
+        const Run result = importing ? run({QStringLiteral("--import"), fixture(QStringLiteral("lessons.kvtml"))})
+                                     : run({QStringLiteral("--export"), exported});
+        QVERIFY2(result.code == 0, qPrintable(result.err));
+        QCOMPARE(contents(env.configFolder()), before);
+        QCOMPARE(words(db), importing ? 5 : 1);
+        if (!importing)
+            QVERIFY2(result.out.startsWith(QLatin1String("1 word exported")), qPrintable(result.out));
     }
 
     // The program itself: no display needed, output and exit code as told.

@@ -4,6 +4,7 @@
 #include "common/TestEnvironment.h"
 #include "app/Messages.h"
 #include "app/frmIntro.h"
+#include "db/DataSource.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
@@ -181,6 +182,10 @@ private slots:
     void identicalOptionIsRestored();
     void identicalEntriesAreListed_data();
     void identicalEntriesAreListed();
+    void hiddenGridHoldsNoRows_data();
+    void hiddenGridHoldsNoRows();
+    void identicalCheckIsOfTheWordsOnShow_data();
+    void identicalCheckIsOfTheWordsOnShow();
     void declinedSaveKeepsTreeAndGridTogether_data();
     void declinedSaveKeepsTreeAndGridTogether();
     void oneFailedSaveOneBoxPerTabChange_data();
@@ -594,6 +599,91 @@ void tst_WordList::identicalEntriesAreListed()
     QCOMPARE(box.icon, MsgBox::Information);
     QCOMPARE(box.buttons, MsgBox::OKOnly);
     QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
+}
+
+void tst_WordList::hiddenGridHoldsNoRows_data()
+{
+    QTest::addColumn<QStringList>("clicks"); // "Food", "Language" and "Root" stand for their keys
+    QTest::addRow("after start-up") << QStringList{};
+    QTest::addRow("a lesson, then the root") << QStringList{"Food", "Root"};
+    QTest::addRow("a lesson, then its language") << QStringList{"Food", "Language"};
+}
+
+// A grid out of sight reads nothing, and holds no read of the file open:
+// else the pauses read the whole lesson behind it, at start-up the first
+// one, however big.
+void tst_WordList::hiddenGridHoldsNoRows()
+{
+    QFETCH(QStringList, clicks);
+    WordWindow f([](Database &db, qint32) {
+        db.Execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600) "
+                                  "INSERT INTO Words (Category, WordEnglish, WordForeign) "
+                                  "SELECT (SELECT Min(ID) FROM Categories), 'word ' || i, 'Wort ' || i FROM n"));
+    });
+    for (const QString &click : std::as_const(clicks)) {
+        f.click(click == QLatin1String("Food")       ? QStringLiteral("T %1").arg(f.food)
+                : click == QLatin1String("Language") ? QStringLiteral("S %1").arg(f.language)
+                                                     : QStringLiteral("Root"));
+    }
+    QVERIFY(f.control<QWidget>("pnlWords")->isHidden());
+    WordsModel *table = f.rows()->table();
+    QCOMPARE(table->rowCount(), 0);
+    QVERIFY(!table->canFetchMore());
+
+    // Shown again, the lesson is read afresh.
+    f.open(f.food);
+    QVERIFY(f.rows()->realRowCount() > 0);
+    QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("bread"));
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+}
+
+void tst_WordList::identicalCheckIsOfTheWordsOnShow_data()
+{
+    QTest::addColumn<QString>("next"); // the node moved to; "Food" and "Language" stand for their keys
+    QTest::addColumn<bool>("keyboard");
+    QTest::addRow("click on the root") << "Root" << false;
+    QTest::addRow("click on the language") << "Language" << false;
+    QTest::addRow("click on a lesson with twins of its own") << "Food" << false;
+    QTest::addRow("arrow key to a lesson with twins of its own") << "Food" << true;
+}
+
+// Leaving the row saves it; the check that follows is of the lesson the
+// word went into, whichever node the tree holds by then.
+void tst_WordList::identicalCheckIsOfTheWordsOnShow()
+{
+    QFETCH(QString, next);
+    QFETCH(bool, keyboard);
+    WordWindow f(
+        [](Database &db, qint32 animals) {
+            addWord(db, animals, QStringLiteral("bank"), QStringLiteral("die"), QStringLiteral("Bank"));
+            addWord(db, animals, QStringLiteral("tree"), QStringLiteral("der"), QStringLiteral("Baum"));
+        },
+        {{QStringLiteral("Identical"), 1}});
+    addWord(f.db(), f.food, QStringLiteral("bread"), QVariant(), QStringLiteral("Brötchen"));
+    if (next == QLatin1String("Food"))
+        next = QStringLiteral("T %1").arg(f.food);
+    else if (next == QLatin1String("Language"))
+        next = QStringLiteral("S %1").arg(f.language);
+    // An error is passed over, so that every box shows.
+    f.env.dialogs.onBox = [](const ShownBox &box) {
+        return int((box.buttons & 7) == MsgBox::AbortRetryIgnore ? MsgBox::Ignore : MsgBox::OK);
+    };
+    f.open(f.animals);
+    WordRowsModel *rows = f.rows();
+    QVERIFY(rows->setData(rows->index(rows->newRow(), f.english), QStringLiteral("bank")));
+    QVERIFY(rows->setData(rows->index(rows->pendingRow(), f.foreign), QStringLiteral("Ufer")));
+
+    if (keyboard)
+        f.arrowTo(next);
+    else
+        f.click(next);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.env.dialogs.prompts(),
+             QStringList{QStringLiteral("The following identical entries have been found in your words list: "
+                                        "\n\rbank = Bank\n\rbank = Ufer")});
+    QCOMPARE(f.env.dialogs.last().icon, MsgBox::Information);
+    QCOMPARE(f.selectedKey(), next);
+    QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("bank|<null>|Ufer"));
 }
 
 void tst_WordList::declinedSaveKeepsTreeAndGridTogether_data()
