@@ -46,6 +46,7 @@ private:
 
     Setup m_setup;
     ImportTable m_table;
+    QString m_readProblem; // why the file cannot be read with the chosen encoding or separator
     ImportChoices m_defaults;
     std::unique_ptr<Ui::frmImport> ui;
     bool m_filling = false;
