@@ -75,7 +75,7 @@ private slots:
                                   << QStringList();
         QTest::addRow("this test program") << int(Kind::OwnProgram) << QByteArray() << 1
                                            << "Not a text file: a NUL byte at byte offset " << "" << QStringList();
-        QTest::addRow("a vocabulary database") << int(Kind::Database) << QByteArray() << 1
+        QTest::addRow("the database itself") << int(Kind::Database) << QByteArray() << 1
                                                << "Not a text file: a NUL byte at byte offset 15." << "" << QStringList();
         QTest::addRow("over 512 MB, refused before it is read")
             << int(Kind::Huge) << QByteArray() << 1 << "the file is 513 MB; files over 512 MB are not imported." << ""
@@ -140,7 +140,7 @@ private slots:
             path = QCoreApplication::applicationFilePath();
             break;
         case Kind::Database:
-            path = env.makeDatabase(QStringLiteral("other.mdb"));
+            path = db;
             break;
         case Kind::Huge: {
             QFile file(path);
