@@ -271,6 +271,32 @@ private slots:
         QVERIFY(w.gridWords().contains(QStringLiteral("bridge||BrÃ¼cke")));
     }
 
+    // A chosen encoding the file cannot be read in leaves nothing to import.
+    void encodingThatCannotReadTheFile()
+    {
+        Window w;
+        w.select(QStringLiteral("Animals"));
+        const QString path = w.env.path(QStringLiteral("utf16.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("c\0a\0t\0\t\0K\0a\0t\0z\0e\0\n\0", 20));
+        file.close();
+        w.env.dialogs.chooseFiles({path});
+        w.window->importDialogShown = [&](frmImport &dialog) {
+            Ui::frmImport &ui = dialog.form();
+            QVERIFY2(ui.lblInfo->text().contains(QLatin1String("UTF-16LE (no BOM)")), qPrintable(ui.lblInfo->text()));
+            QVERIFY(ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
+            ui.cboEncoding->setCurrentIndex(ui.cboEncoding->findText(QStringLiteral("UTF-8")));
+            QVERIFY2(ui.lblInfo->text().contains(QLatin1String("Not a text file: a NUL byte at byte offset 1.")),
+                     qPrintable(ui.lblInfo->text()));
+            QVERIFY(!ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
+            QCOMPARE(ui.tblPreview->rowCount(), 0);
+            QTimer::singleShot(0, &dialog, &QDialog::reject);
+        };
+        w.window->mnuCategoryImport_Click();
+        QCOMPARE(w.gridWords(), QStringList{"dog|der|Hund"});
+    }
+
     void exportSelectedCategory()
     {
         Window w;
