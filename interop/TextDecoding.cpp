@@ -12,9 +12,11 @@ constexpr char16_t c1Range[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// The mark, if any, is skipped here: a second one after it is a letter of
+// the text and stays, as every letter does.
 QString decodeWith(QStringDecoder::Encoding encoding, const QByteArray &bytes, qsizetype skip)
 {
-    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless);
+    QStringDecoder decoder(encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     return decoder.decode(QByteArrayView(bytes).sliced(skip));
 }
 

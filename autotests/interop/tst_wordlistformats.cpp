@@ -52,6 +52,8 @@ private slots:
         QTest::addRow("one stray byte keeps a UTF-8 file UTF-8")
             << QByteArray("Br\xC3\xBC" "cke\nGr\xC3\xBC\xC3\x9F" "e\nb\xFF" "se") << QStringLiteral("Brücke\nGrüße\nb\uFFFDse")
             << "UTF-8";
+        QTest::addRow("a second mark is a letter") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << QStringLiteral("\uFEFFx")
+                                                   << "UTF-8 (BOM)";
         QTest::addRow("UTF-8 with BOM and a stray byte stays UTF-8")
             << QByteArray("\xEF\xBB\xBF" "a\x80") << QStringLiteral("a\uFFFD") << "UTF-8 (BOM)";
         QTest::addRow("as many stray bytes as letters: Windows-1252")
