@@ -2,7 +2,9 @@
 // imported into an empty database, against its floor (the same rows put in
 // by one bare prepared INSERT in one transaction), and the round trip of
 // every word through TSV (and of one language through KVTML), compared
-// field by field.
+// field by field.  Then the shapes that were once quadratic: a CSV line of
+// quotes against a plain file of its size, and splitting articles with a
+// database of 60,000 of them against reading them once.
 #include "app/Failure.h"
 #include "bench/BenchReport.h"
 #include "db/Database.h"
@@ -97,6 +99,90 @@ void importFile(const QString &database, const QString &file, bool split)
     storeWords(*db, prepareWords(table, choices, splitter), false);
 }
 
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw Failure(QStringLiteral("cannot write ") + path);
+}
+
+// A word list of about `size` bytes, as a spreadsheet writes it.
+QByteArray plainCsv(qsizetype size)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < size; ++i)
+        bytes += "dog " + QByteArray::number(i) + ",der Hund " + QByteArray::number(i) + "\n";
+    return bytes;
+}
+
+// One line of `a "` pairs: each quote stands inside a field, where it is a letter.
+QByteArray quotePairs(qsizetype size)
+{
+    QByteArray bytes;
+    bytes.reserve(size + 1);
+    while (bytes.size() + 3 <= size)
+        bytes += "a \"";
+    return bytes + "\n";
+}
+
+// The reader on a hostile shape against a plain word list of the same size.
+void readerRow(const QString &figure, const QString &hostile, const QString &plain, int runs)
+{
+    Timings hostileTimes, plainTimes;
+    for (int r = 0; r < runs; ++r) {
+        plainTimes.add(measure([&] { readImportFile(plain); }));
+        hostileTimes.add(measure([&] { readImportFile(hostile); }));
+    }
+    const Timing measured = hostileTimes.median();
+    const Timing floor = plainTimes.median();
+    printRow({figure, ms(measured), ms(floor), ratioText(measured, floor), QStringLiteral("< 3x a plain file"),
+              yesNo(measured.cpu < 3 * floor.cpu)});
+}
+
+// A database whose words of one language use `count` distinct articles.
+void manyArticles(const QString &path, int count)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        throw Failure(QStringLiteral("cannot open ") + path);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO Languages (Language) VALUES ('German')", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "INSERT INTO Categories (Category, Language) VALUES ('Many', 1)", nullptr, nullptr, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (1, ?1, ?1, ?1)", -1,
+                       &stmt, nullptr);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray text = "art" + QByteArray::number(i);
+        sqlite3_bind_text(stmt, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            throw Failure(QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+// The floor of a split: reading the language's articles once, by one bare statement.
+void readArticles(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3_prepare_v2(db, "SELECT DISTINCT Languages.Language, Words.Article FROM Words "
+                           "JOIN Categories ON Words.Category = Categories.ID "
+                           "JOIN Languages ON Categories.Language = Languages.ID "
+                           "WHERE Words.Article IS NOT NULL AND Words.Article <> ''",
+                       -1, &stmt, nullptr);
+    qsizetype bytes = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        bytes += sqlite3_column_bytes16(stmt, 1);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (bytes == 0)
+        throw Failure(QStringLiteral("no articles read"));
+}
+
 int differences(const QVector<Word> &a, const QVector<Word> &b)
 {
     int count = int(qAbs(a.size() - b.size()));
@@ -170,6 +256,34 @@ int main(int argc, char *argv[])
         printRow({QStringLiteral("KVTML round trip, %1 words of %2").arg(oneLanguage.size()).arg(language),
                   QStringLiteral("%1 differences; export %2, import %3").arg(kvtmlDiff).arg(ms(kvtmlExport), ms(kvtmlImport)),
                   QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("0"), yesNo(kvtmlDiff == 0)});
+
+        // Shapes that once cost out of all proportion: a field looked over
+        // again at every quote (a 2 MB line took 122 s), and the articles
+        // searched as a list (--split-articles with 60,000 took 35 s).
+        for (const qsizetype size : {qsizetype(1) << 20, qsizetype(2) << 20}) {
+            const QString plain = dir.filePath(QStringLiteral("plain%1.csv").arg(size));
+            const QString quotes = dir.filePath(QStringLiteral("quotes%1.csv").arg(size));
+            writeFile(plain, plainCsv(size));
+            writeFile(quotes, quotePairs(size));
+            readerRow(QStringLiteral("read a %1 MB CSV line of 'a \"' pairs").arg(size >> 20), quotes, plain, runs);
+        }
+        {
+            const int count = 60000;
+            const QString many = freshCopy(templatePath, dir.path(), QStringLiteral("articles.mdb"));
+            manyArticles(many, count);
+            const QString twoWords = dir.filePath(QStringLiteral("two.tsv"));
+            writeFile(twoWords, "English\tGerman\ndog\tart59999 Hund\ncat\tdie Katze\n");
+            Timings split, floorRead;
+            for (int r = 0; r < runs; ++r) {
+                floorRead.add(measure([&] { readArticles(many); }));
+                split.add(measure([&] { importFile(many, twoWords, true); }));
+            }
+            const Timing measured = split.median();
+            const Timing floor = floorRead.median();
+            printRow({QStringLiteral("--split-articles, 2 words, %1 articles in the file").arg(count), ms(measured),
+                      ms(floor), ratioText(measured, floor), QStringLiteral("< 3x reading the articles once"),
+                      yesNo(measured.cpu < 3 * floor.cpu)});
+        }
         return tsvDiff == 0 ? 0 : 1;
     } catch (const Failure &failure) {
         std::fprintf(stderr, "bench_interop: %s\n", failure.what());

@@ -2,41 +2,57 @@
 
 #include <algorithm>
 
+namespace {
+
+bool apostrophe(QChar c)
+{
+    return c == QLatin1Char('\'') || c == QChar(0x2019);
+}
+
+} // namespace
+
 bool ArticleSplitter::joinsWithoutBlank(const QString &article)
 {
-    return article.endsWith(QLatin1Char('\'')) || article.endsWith(QChar(0x2019));
+    return !article.isEmpty() && apostrophe(article.back());
 }
 
 void ArticleSplitter::addArticles(const QStringList &articles)
 {
     for (const QString &raw : articles) {
         const QString article = raw.trimmed();
-        if (article.isEmpty() || article.contains(QLatin1Char(' ')))
+        if (article.isEmpty() || std::any_of(article.cbegin(), article.cend(), [](QChar c) { return c.isSpace(); }))
             continue;
-        if (!m_articles.contains(article, Qt::CaseInsensitive))
-            m_articles << article;
+        const QString key = article.toCaseFolded();
+        if (m_folded.contains(key))
+            continue;
+        m_folded.insert(key, true);
+        m_articles << article;
     }
-    std::stable_sort(m_articles.begin(), m_articles.end(),
-                     [](const QString &a, const QString &b) { return a.size() > b.size(); });
 }
 
 ArticleSplitter::Split ArticleSplitter::split(const QString &foreign) const
 {
-    for (const QString &article : m_articles) {
-        if (!foreign.startsWith(article, Qt::CaseInsensitive))
+    if (m_folded.isEmpty())
+        return {QString(), foreign};
+    // An article has no blank, so it is the word's text up to its first
+    // blank, or up to an apostrophe before that blank; the longest wins.
+    qsizetype blank = 0;
+    while (blank < foreign.size() && !foreign.at(blank).isSpace())
+        ++blank;
+    const auto found = [&](qsizetype length) {
+        return length > 0 && m_folded.contains(QStringView(foreign).left(length).toString().toCaseFolded());
+    };
+    if (blank < foreign.size() && found(blank)) {
+        const QString word = foreign.mid(blank).trimmed();
+        if (!word.isEmpty())
+            return {foreign.left(blank), word};
+    }
+    for (qsizetype end = blank; end > 0; --end) {
+        if (!apostrophe(foreign.at(end - 1)) || !found(end))
             continue;
-        const qsizetype length = article.size();
-        if (joinsWithoutBlank(article)) {
-            const QString word = foreign.mid(length).trimmed();
-            if (!word.isEmpty())
-                return {foreign.left(length), word};
-            continue;
-        }
-        if (foreign.size() > length && foreign.at(length).isSpace()) {
-            const QString word = foreign.mid(length).trimmed();
-            if (!word.isEmpty())
-                return {foreign.left(length), word};
-        }
+        const QString word = foreign.mid(end).trimmed();
+        if (!word.isEmpty())
+            return {foreign.left(end), word};
     }
     return {QString(), foreign};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -7,7 +8,8 @@
 // "Hund"), for the articles it was given: those the language's words
 // already use and those a file declares.  An article ending in an
 // apostrophe joins its word without a blank ("l'arbre").  A word that is
-// nothing but an article stays whole.
+// nothing but an article stays whole.  An article is one word: one with a
+// blank in it is never split off.
 class ArticleSplitter
 {
 public:
@@ -20,11 +22,15 @@ public:
         QString article; // empty: none found
         QString word;
     };
+    // Looks up only the word's own beginnings (up to its first blank, or to
+    // an apostrophe): a database with tens of thousands of articles costs
+    // no more per word than one with three.
     Split split(const QString &foreign) const;
 
     // An elided article ("l'") is written against its word, without a blank.
     static bool joinsWithoutBlank(const QString &article);
 
 private:
-    QStringList m_articles; // longest first, so "die" is tried before "di"
+    QStringList m_articles;         // in the order given, each once (letter case aside)
+    QHash<QString, bool> m_folded;  // case-folded article -> present
 };

@@ -20,8 +20,8 @@ namespace {
 const QStringList ownOptions{QStringLiteral("--import"),         QStringLiteral("--export"),
                              QStringLiteral("--database"),       QStringLiteral("--language"),
                              QStringLiteral("--category"),       QStringLiteral("--split-articles"),
-                             QStringLiteral("--skip-duplicates"), QStringLiteral("--help"),
-                             QStringLiteral("-h")};
+                             QStringLiteral("--skip-duplicates"), QStringLiteral("--encoding"),
+                             QStringLiteral("--help"),           QStringLiteral("-h")};
 
 struct Usage
 {
@@ -37,6 +37,8 @@ struct Options
     std::optional<QString> language;
     std::optional<QString> category;
     std::optional<QString> database;
+    std::optional<QString> encodingName;
+    TextEncoding encoding = TextEncoding::Auto;
     bool splitArticles = false;
     bool skipDuplicates = false;
     bool help = false;
@@ -89,6 +91,12 @@ Options parse(const QStringList &arguments)
             once(options.category, name, valueOf(i, name));
         } else if (name == QLatin1String("--database")) {
             once(options.database, name, valueOf(i, name));
+        } else if (name == QLatin1String("--encoding")) {
+            once(options.encodingName, name, valueOf(i, name));
+            if (!encodingNamed(*options.encodingName, &options.encoding))
+                throw Usage{QStringLiteral("--encoding: unknown encoding \"%1\"; give UTF-8, UTF-16LE, UTF-16BE or "
+                                           "Windows-1252.")
+                                .arg(*options.encodingName)};
         } else if (name == QLatin1String("--split-articles")) {
             options.splitArticles = true;
         } else if (name == QLatin1String("--skip-duplicates")) {
@@ -102,8 +110,8 @@ Options parse(const QStringList &arguments)
     if (options.importing == options.exporting)
         throw Usage{options.importing ? QStringLiteral("--import and --export cannot be used together.")
                                       : QStringLiteral("Give --import or --export.")};
-    if (options.exporting && (options.splitArticles || options.skipDuplicates))
-        throw Usage{QStringLiteral("--split-articles and --skip-duplicates go with --import.")};
+    if (options.exporting && (options.splitArticles || options.skipDuplicates || options.encodingName))
+        throw Usage{QStringLiteral("--split-articles, --skip-duplicates and --encoding go with --import.")};
     if (options.exporting && options.category && !options.language)
         throw Usage{QStringLiteral("--category needs --language to name the category to export.")};
     if (options.language && options.language->trimmed().isEmpty())
@@ -137,7 +145,18 @@ QString settingsDatabase()
     return basPrograms::defaultDatabasePath();
 }
 
-int runImport(const Options &options, Database &db, QTextStream &out)
+QString separatorName(QChar separator)
+{
+    if (separator == QLatin1Char('\t'))
+        return QStringLiteral("tab");
+    if (separator == QLatin1Char(';'))
+        return QStringLiteral("semicolon");
+    if (separator == QLatin1Char(','))
+        return QStringLiteral("comma");
+    return QStringLiteral("\"%1\"").arg(separator);
+}
+
+int runImport(const Options &options, Database &db, QTextStream &out, QTextStream &err)
 {
     PreparedImport all;
     QSet<QString> languages;
@@ -150,7 +169,16 @@ int runImport(const Options &options, Database &db, QTextStream &out)
     QVector<Read> files;
     // Every file is read and checked before anything is stored.
     for (const QString &file : options.importFiles) {
-        Read read{file, readImportFile(file), {}};
+        Read read{file, readImportFile(file, QChar(), HeaderRow::Auto, options.encoding), {}};
+        if (read.table.records.isEmpty())
+            throw Failure(QStringLiteral("%1: the file holds no words.").arg(file));
+        // The rest of the file would be one word, or rows that are not
+        // what the file meant: nothing is stored.
+        if (read.table.openQuoteLine > 0) {
+            throw Failure(QStringLiteral("%1: the quote that begins on line %2 is never closed; nothing was imported.")
+                              .arg(file)
+                              .arg(read.table.openQuoteLine));
+        }
         ImportChoices &choices = read.choices;
         choices = defaultChoices(read.table);
         if (options.language) {
@@ -197,6 +225,16 @@ int runImport(const Options &options, Database &db, QTextStream &out)
     }
     const ImportResult result = storeWords(db, all, options.skipDuplicates);
     out << result.details() << Qt::endl;
+    for (const Read &read : std::as_const(files)) {
+        if (read.table.format != ImportFormat::Delimited)
+            continue;
+        out << QStringLiteral("%1: read as %2, separated by %3.")
+                   .arg(QFileInfo(read.file).fileName(), read.table.encoding, separatorName(read.table.separator))
+            << Qt::endl;
+        if (!read.table.encodingWarning.isEmpty())
+            err << "velko-vocabulary: warning: " << QFileInfo(read.file).fileName() << ": " << read.table.encodingWarning
+                << Qt::endl;
+    }
     return CommandLine::Success;
 }
 
@@ -272,6 +310,8 @@ QString helpText()
         "                        Export: only this category of --language.\n"
         "  --split-articles      Import: take a leading article off each foreign word.\n"
         "  --skip-duplicates     Import: skip words already in their category.\n"
+        "  --encoding NAME       Import: read text files as UTF-8, UTF-16LE, UTF-16BE or\n"
+        "                        Windows-1252 (default: found in each file).\n"
         "  --database PATH       Work on this database instead of the one in the settings.\n"
         "  --help                Show this text.\n"
         "\n"
@@ -290,7 +330,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         const QString path = options.database ? *options.database : settingsDatabase();
         std::unique_ptr<Database> db = Database::open(path);
-        const int code = options.importing ? runImport(options, *db, out) : runExport(options, *db, out);
+        const int code = options.importing ? runImport(options, *db, out, err) : runExport(options, *db, out);
         db->Close();
         return code;
     } catch (const Usage &usage) {

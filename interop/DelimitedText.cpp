@@ -76,12 +76,24 @@ qsizetype readHeaderLines(const QString &text, DelimitedDocument *doc, int *line
     return pos;
 }
 
-// The RFC 4180 reader; `maxRecords` < 0 reads all.
-QVector<DelimitedRecord> readRecords(QStringView text, QChar sep, int firstLine, int maxRecords)
+struct ReadRecords
 {
     QVector<DelimitedRecord> records;
+    qsizetype openQuoteAt = -1; // a quote that never closed, or -1
+    int openQuoteLine = 0;
+};
+
+// The RFC 4180 reader; `maxRecords` < 0 reads all.  A quote at an offset in
+// `letters` is read as a letter.  NUL characters are dropped: no word holds
+// one.  Each character is looked at once, so a line of a million quotes
+// costs what a line of a million letters does.
+ReadRecords readRecords(QStringView text, QChar sep, int firstLine, int maxRecords, const QVector<qsizetype> &letters)
+{
+    ReadRecords out;
+    QVector<DelimitedRecord> &records = out.records;
     DelimitedRecord record;
     QString field;
+    bool blank = true;      // nothing but blanks in the field so far
     bool quoted = false;    // the field began with a quote
     bool inQuotes = false;  // inside the quotes now
     int line = firstLine;
@@ -92,6 +104,7 @@ QVector<DelimitedRecord> readRecords(QStringView text, QChar sep, int firstLine,
         record.cells << (quoted ? field : field.trimmed());
         field.clear();
         quoted = false;
+        blank = true;
     };
     const auto endRecord = [&] {
         endField();
@@ -107,6 +120,8 @@ QVector<DelimitedRecord> readRecords(QStringView text, QChar sep, int firstLine,
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
+        if (c.isNull())
+            continue;
         if (inQuotes) {
             if (c == quote) {
                 if (i + 1 < n && text[i + 1] == quote) {
@@ -130,19 +145,26 @@ QVector<DelimitedRecord> readRecords(QStringView text, QChar sep, int firstLine,
             ++line;
             endRecord();
             if (maxRecords >= 0 && records.size() >= maxRecords)
-                return records;
-        } else if (c == quote && !quoted && field.trimmed().isEmpty()) {
+                return out;
+        } else if (c == quote && !quoted && blank && !letters.contains(i)) {
             // A quote opens a field only at its start (blanks before it aside).
             field.clear();
             quoted = true;
             inQuotes = true;
+            out.openQuoteAt = i;
+            out.openQuoteLine = line;
         } else {
             field += c;
+            blank = blank && c.isSpace();
         }
+    }
+    if (!inQuotes) {
+        out.openQuoteAt = -1;
+        out.openQuoteLine = 0;
     }
     if (!field.isEmpty() || quoted || !record.cells.isEmpty())
         endRecord();
-    return records;
+    return out;
 }
 
 } // namespace
@@ -213,7 +235,21 @@ DelimitedDocument parseDelimited(const QString &text, QChar separator)
         doc.columnNames = doc.columnNames.first().split(doc.separator);
     for (QString &name : doc.columnNames)
         name = name.trimmed();
-    doc.records = readRecords(data, doc.separator, headerLines + 1, -1);
+    // A quote that never closes would take the rest of the file into one
+    // word: it is read again as a letter, and the line it is on reported.
+    // Read so, its following quotes come in pairs and each pair closes, so
+    // a second reading is the last.
+    QVector<qsizetype> letters;
+    for (;;) {
+        ReadRecords read = readRecords(data, doc.separator, headerLines + 1, -1, letters);
+        if (read.openQuoteAt < 0 || letters.size() >= 8) {
+            doc.records = std::move(read.records);
+            break;
+        }
+        if (doc.openQuoteLine == 0)
+            doc.openQuoteLine = read.openQuoteLine;
+        letters << read.openQuoteAt;
+    }
     if (doc.html) {
         for (DelimitedRecord &record : doc.records) {
             for (QString &cell : record.cells)

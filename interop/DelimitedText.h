@@ -24,6 +24,9 @@ struct DelimitedDocument
     int deckColumn = -1;
     QString deck; // "#deck:" names one deck for every row
     QVector<int> ignoredColumns; // tags, note type, guid
+    // The line where a quote began that never closes (read as a letter, so
+    // the lines after it are rows of their own); 0 for none.
+    int openQuoteLine = 0;
 };
 
 // Finds the separator among tab, semicolon and comma from the first records:

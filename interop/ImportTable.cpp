@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 ColumnRole roleOfName(const QString &raw)
@@ -156,20 +162,70 @@ ImportTable tableFromKvtml(const KvtmlDocument &doc, const QString &fileName)
     return table;
 }
 
-ImportTable readImportFile(const QString &path, QChar separator, HeaderRow header)
+QByteArray readImportBytes(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    const auto refuse = [&path](const QString &why) { return Failure(QStringLiteral("%1: %2").arg(path, why)); };
+    // Opened without waiting: a pipe with no writer would block the open
+    // itself, and then the read, for ever.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw refuse(file.errorString());
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0)
+        throw refuse(QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(info.st_mode))
+        throw refuse(QStringLiteral("this is a folder, not a word list."));
+    if (S_ISFIFO(info.st_mode))
+        throw refuse(QStringLiteral("this is a pipe, not a file: only regular files are imported."));
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        throw refuse(QStringLiteral("this is a device, not a file: only regular files are imported."));
+    if (!S_ISREG(info.st_mode))
+        throw refuse(QStringLiteral("not a regular file: only regular files are imported."));
+    const auto tooBig = [&](qint64 size) {
+        return refuse(QStringLiteral("the file is %1 MB; files over %2 MB are not imported.")
+                          .arg((size + (1 << 20) - 1) >> 20)
+                          .arg(maxImportFileSize >> 20));
+    };
+    if (info.st_size > maxImportFileSize)
+        throw tooBig(info.st_size);
+    // The file may grow while it is read: no more than the limit is taken.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size) + 1);
+    while (bytes.size() <= maxImportFileSize) {
+        const QByteArray chunk = file.read(std::min<qint64>(1 << 20, maxImportFileSize + 1 - bytes.size()));
+        if (file.error() != QFileDevice::NoError)
+            throw refuse(file.errorString());
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > maxImportFileSize)
+        throw tooBig(bytes.size());
+    return bytes;
+}
+
+ImportTable readImportFile(const QString &path, QChar separator, HeaderRow header, TextEncoding encoding)
+{
+    const QByteArray bytes = readImportBytes(path);
     const QString name = QFileInfo(path).fileName();
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive))
         return tableFromKvtml(readKvtml(bytes), name);
-    const DecodedText decoded = decodeText(bytes);
-    ImportTable table = tableFromDelimited(parseDelimited(decoded.text, separator), name, header);
+    DecodedText decoded;
+    try {
+        decoded = decodeText(bytes, encoding);
+    } catch (const Failure &failure) {
+        throw Failure(QStringLiteral("%1: %2").arg(path, failure.message()));
+    }
+    const DelimitedDocument doc = parseDelimited(decoded.text, separator);
+    ImportTable table = tableFromDelimited(doc, name, header);
     table.encoding = decoded.encoding;
+    table.encodingWarning = decoded.warning();
+    table.openQuoteLine = doc.openQuoteLine;
     return table;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interop/ArticleSplitter.h"
+#include "interop/TextDecoding.h"
 
 #include <QChar>
 #include <QString>
@@ -38,6 +39,8 @@ struct ImportTable
     QString fileName;  // without folder
     QString title;     // KVTML title, or the file's base name
     QString encoding;  // delimited text only
+    QString encodingWarning; // delimited text: the lines with bytes that are not UTF-8, or ""
+    int openQuoteLine = 0;   // delimited text: where a quote that never closes began, or 0
     QChar separator;   // delimited text only
     bool headerRow = false;   // the first row named the columns and is not a word
     bool hasLessons = false;  // records carry lessons
@@ -48,9 +51,18 @@ struct ImportTable
 // Delimited text: a header row is recognised (Auto), forced or refused.
 enum class HeaderRow { Auto, Yes, No };
 
-// Reads a .kvtml file as KVTML, anything else as delimited text.  Throws
-// Failure with the file system's or the reader's message.
-ImportTable readImportFile(const QString &path, QChar separator = QChar(), HeaderRow header = HeaderRow::Auto);
+// Reads a .kvtml file as KVTML, anything else as delimited text (in
+// `encoding`, or the one it is found to be in).  Throws Failure with the
+// file system's or the reader's message; refuses, without waiting and
+// without reading, anything but a regular file (a pipe, a device, a folder)
+// and a file over `maxImportFileSize`, and refuses a file that is not text.
+ImportTable readImportFile(const QString &path, QChar separator = QChar(), HeaderRow header = HeaderRow::Auto,
+                           TextEncoding encoding = TextEncoding::Auto);
+constexpr qint64 maxImportFileSize = 512LL * 1024 * 1024;
+
+// The bytes of a file to import, with the refusals above; `path` names it
+// in the messages.
+QByteArray readImportBytes(const QString &path);
 ImportTable tableFromDelimited(const DelimitedDocument &doc, const QString &fileName, HeaderRow header);
 ImportTable tableFromKvtml(const KvtmlDocument &doc, const QString &fileName);
 

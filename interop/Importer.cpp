@@ -142,9 +142,15 @@ QStringList articlesOfLanguage(Database &db, const QString &language)
                                "WHERE Words.Article IS NOT NULL AND Words.Article <> ''");
     const QString wanted = language.toCaseFolded();
     QStringList articles;
+    QSet<QString> seen; // a list searched per row took 35 s for 60,000 articles
     while (query.step()) {
-        if (query.text(0).toCaseFolded() == wanted && !articles.contains(query.text(1)))
-            articles << query.text(1);
+        if (query.text(0).toCaseFolded() != wanted)
+            continue;
+        const QString article = query.text(1);
+        if (!seen.contains(article)) {
+            seen.insert(article);
+            articles << article;
+        }
     }
     if (const KnownLanguage *known = knownLanguageByName(language)) {
         for (int g = 0; g < 3; ++g)

@@ -88,6 +88,15 @@ void frmGlobal::mnuCategoryImport_Click()
         importDialogShown(*dialog);
     if (dialog->exec() != QDialog::Accepted)
         return;
+    if (const int line = dialog->table().openQuoteLine; line > 0) {
+        const int answer = dialogs.msgBox(
+            QStringLiteral("The quote that begins on line %1 is never closed.\n\n"
+                           "Import anyway, with that quote read as a letter? No stores nothing.")
+                .arg(line),
+            MsgBox::YesNo | MsgBox::Exclamation | MsgBox::DefaultButton2, title);
+        if (answer != MsgBox::Yes)
+            return;
+    }
 
     ImportResult result;
     try {

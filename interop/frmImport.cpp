@@ -44,6 +44,10 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
     ui->cboSeparator->addItem(QStringLiteral("Tab"), QStringLiteral("\t"));
     ui->cboSeparator->addItem(QStringLiteral("Semicolon"), QStringLiteral(";"));
     ui->cboSeparator->addItem(QStringLiteral("Comma"), QStringLiteral(","));
+    ui->cboEncoding->addItem(QStringLiteral("Found in the file"), int(TextEncoding::Auto));
+    for (const TextEncoding encoding :
+         {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE, TextEncoding::Windows1252})
+        ui->cboEncoding->addItem(encodingName(encoding), int(encoding));
     ui->cboLanguage->addItems(setup.languages);
     ui->tblPreview->setColumnCount(4);
     ui->tblPreview->setHorizontalHeaderLabels(
@@ -54,6 +58,7 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
     m_table = readImportFile(setup.path);
     const bool kvtml = m_table.format == ImportFormat::Kvtml;
     ui->cboSeparator->setEnabled(!kvtml);
+    ui->cboEncoding->setEnabled(!kvtml);
     ui->chkHeader->setEnabled(!kvtml);
     ui->chkHeader->setChecked(m_table.headerRow);
     fillColumns();
@@ -63,6 +68,7 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
             updatePreview();
     };
     connect(ui->cboSeparator, &QComboBox::currentIndexChanged, this, [this] { reread(); });
+    connect(ui->cboEncoding, &QComboBox::currentIndexChanged, this, [this] { reread(); });
     connect(ui->chkHeader, &QCheckBox::toggled, this, [this] { reread(); });
     connect(ui->cboEnglish, &QComboBox::currentIndexChanged, this, refresh);
     connect(ui->cboForeign, &QComboBox::currentIndexChanged, this, [this, refresh] {
@@ -112,12 +118,18 @@ void frmImport::reread()
     if (m_filling)
         return;
     const QString separator = ui->cboSeparator->currentData().toString();
+    m_readProblem.clear();
     try {
         m_table = readImportFile(m_setup.path, separator.isEmpty() ? QChar() : separator.at(0),
-                                 ui->chkHeader->isChecked() ? HeaderRow::Yes : HeaderRow::No);
+                                 ui->chkHeader->isChecked() ? HeaderRow::Yes : HeaderRow::No,
+                                 TextEncoding(ui->cboEncoding->currentData().toInt()));
     } catch (const Failure &failure) {
-        ui->lblInfo->setText(failure.message());
-        return;
+        // Nothing of the earlier reading may be imported under the new choice.
+        m_readProblem = failure.message();
+        m_table.columns.clear();
+        m_table.records.clear();
+        m_table.openQuoteLine = 0;
+        m_table.encodingWarning.clear();
     }
     fillColumns();
     updatePreview();
@@ -170,6 +182,8 @@ void frmImport::updatePreview()
     QString problem;
     PreparedImport prepared;
     try {
+        if (!m_readProblem.isEmpty())
+            throw Failure(m_readProblem);
         prepared = prepareWords(m_table, choices(), splitter(), previewRows);
     } catch (const Failure &failure) {
         problem = failure.message();
@@ -195,6 +209,13 @@ void frmImport::updatePreview()
         info << m_table.encoding << QStringLiteral("separated by %1").arg(separator);
     }
     QString text = info.join(QLatin1String(", ")) + QLatin1Char('.');
+    if (!m_table.encodingWarning.isEmpty())
+        text += QLatin1Char(' ') + m_table.encodingWarning;
+    if (m_table.openQuoteLine > 0) {
+        text += QStringLiteral(" The quote that begins on line %1 is never closed: it is read as a letter, and "
+                               "Import asks before it stores anything.")
+                    .arg(m_table.openQuoteLine);
+    }
     if (!problem.isEmpty())
         text += QLatin1Char(' ') + problem;
     ui->lblInfo->setText(text);

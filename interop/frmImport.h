@@ -10,10 +10,12 @@ namespace Ui {
 class frmImport;
 }
 
-// Gathers the choices of an import: which column is English and which the
-// foreign language, the language and category the words go to, splitting
-// articles and skipping duplicates, with a preview of the first rows as
-// they will be stored.  It stores nothing itself.
+// Gathers the choices of an import: the text's encoding and separator,
+// which column is English and which the foreign language, the language and
+// category the words go to, splitting articles and skipping duplicates,
+// with a preview of the first rows as they will be stored, the encoding
+// used, the lines with stray bytes and a quote that never closes.  It
+// stores nothing itself.
 class frmImport : public QDialog
 {
     Q_OBJECT
@@ -46,6 +48,7 @@ private:
 
     Setup m_setup;
     ImportTable m_table;
+    QString m_readProblem; // why the file cannot be read with the chosen encoding or separator
     ImportChoices m_defaults;
     std::unique_ptr<Ui::frmImport> ui;
     bool m_filling = false;

@@ -111,6 +111,15 @@ private slots:
         QTest::addRow("export options on import only") << QStringList{"--export", "x.tsv", "--skip-duplicates"} << 2 << ""
                                                        << "go with --import" << 0;
         QTest::addRow("value missing") << QStringList{"--import", csv, "--language"} << 2 << "" << "--language needs a value" << 0;
+        QTest::addRow("help names --encoding") << QStringList{"--help"} << 0 << "--encoding NAME" << "" << 0;
+        QTest::addRow("a chosen encoding is used and reported")
+            << QStringList{"--database", "DB", "--import", fixture("windows1252.txt"), "--language", "German",
+                           "--encoding", "utf-8"}
+            << 0 << "windows1252.txt: read as UTF-8, separated by tab." << "have bytes that are not UTF-8" << 4;
+        QTest::addRow("an encoding it does not know") << QStringList{"--import", csv, "--encoding", "EBCDIC"} << 2 << ""
+                                                      << "--encoding: unknown encoding \"EBCDIC\"" << 0;
+        QTest::addRow("--encoding goes with --import") << QStringList{"--export", "x.tsv", "--encoding=UTF-8"} << 2 << ""
+                                                       << "go with --import" << 0;
         QTest::addRow("export a language that is not there")
             << QStringList{"--database", "DB", "--export", "x.tsv", "--language", "Welsh"} << 1 << ""
             << "no language named \"Welsh\"" << 0;

@@ -109,6 +109,9 @@ private slots:
             << "utf16.txt" << "" << true
             << QStringList{"French/utf16: tree|l'|arbre", "French/utf16: school|l'|école", "French/utf16: book|le|livre"}
             << "";
+        QTest::addRow("one category name under two languages: each word under its own")
+            << "samecategory.tsv" << "" << false
+            << QStringList{"German/Basics: dog|-|Hund", "French/Basics: cat|-|chat", "German/Basics: bird|-|Vogel"} << "";
         QTest::addRow("KVTML: lessons nested, gender gives the article, text may carry it")
             << "lessons.kvtml" << "" << false
             << QStringList{"Deutsch/Unit 1 / Animals: dog|der|Hund", "Deutsch/Unit 1 / Animals: cat|die|Katze",

@@ -1,6 +1,7 @@
 // Category > Import... and Export... in the main window: the menu items and
 // their access keys, the import dialog's preview and presets, the tree and
 // grid after an import, the result box, and an export to the chosen file.
+#include "common/PipeWatchdog.h"
 #include "common/TestEnvironment.h"
 #include "app/frmIntro.h"
 #include "db/Database.h"
@@ -182,6 +183,118 @@ private slots:
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("broken.kvtml"))});
         w.window->mnuCategoryImport_Click();
         QVERIFY2(w.env.dialogs.last().prompt.contains(QLatin1String("Line 5, column")), qPrintable(w.env.dialogs.last().prompt));
+    }
+
+    // Only a regular file is read: a pipe is refused at once, not waited on.
+    void pipeIsRefused()
+    {
+        Window w;
+        const QString path = w.env.path(QStringLiteral("words.txt"));
+        PipeWatchdog pipe(path);
+        QVERIFY(pipe.made());
+        w.env.dialogs.chooseFiles({path});
+        w.window->importDialogShown = [&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::reject); };
+        w.window->mnuCategoryImport_Click();
+        QVERIFY(!pipe.released());
+        QCOMPARE(w.env.dialogs.last().prompt,
+                 QStringLiteral("The file cannot be imported.\n\n%1: this is a pipe, not a file: only regular files are "
+                                "imported.").arg(path));
+    }
+
+    // The dialog says where the quote began; Import asks, and only Yes stores.
+    void openQuoteAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QStringList>("grid");
+        QTest::addRow("No stores nothing") << int(MsgBox::No) << QStringList{"dog|der|Hund"};
+        QTest::addRow("Yes reads the quote as a letter")
+            << int(MsgBox::Yes) << QStringList{"\"cat||Katze", "bird||Vogel", "dog|der|Hund", "fish||Fisch"};
+    }
+    void openQuoteAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(QStringList, grid);
+        Window w;
+        w.select(QStringLiteral("Animals"));
+        const QString path = w.env.path(QStringLiteral("quote.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("fish\tFisch\n\"cat\tKatze\nbird\tVogel\n");
+        file.close();
+        w.env.dialogs.chooseFiles({path});
+        w.env.dialogs.answer({answer});
+        QString info;
+        w.window->importDialogShown = [&](frmImport &dialog) {
+            info = dialog.form().lblInfo->text();
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+        };
+        w.window->mnuCategoryImport_Click();
+        QVERIFY2(info.contains(QLatin1String("The quote that begins on line 2 is never closed")), qPrintable(info));
+        QVERIFY(w.env.dialogs.boxes.size() >= 1);
+        QCOMPARE(w.env.dialogs.boxes.at(0).prompt,
+                 QStringLiteral("The quote that begins on line 2 is never closed.\n\n"
+                                "Import anyway, with that quote read as a letter? No stores nothing."));
+        w.select(QStringLiteral("Animals"));
+        QCOMPARE(w.gridWords(), grid);
+    }
+
+    // The encoding used shows in the dialog, and the user can choose another.
+    void chooseEncoding()
+    {
+        Window w;
+        w.select(QStringLiteral("Animals"));
+        const QString path = w.env.path(QStringLiteral("mixed.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bridge\tBr\xC3\xBC" "cke\nbad\tb\xFF" "se\nmore\tGr\xC3\xBC\xC3\x9F" "e\n");
+        file.close();
+        w.env.dialogs.chooseFiles({path});
+        QStringList infos, foreign;
+        w.window->importDialogShown = [&](frmImport &dialog) {
+            Ui::frmImport &ui = dialog.form();
+            QCOMPARE(ui.lblEncoding->buddy(), ui.cboEncoding);
+            QVERIFY(ui.cboEncoding->isEnabled());
+            infos << ui.lblInfo->text();
+            foreign << ui.tblPreview->item(0, 3)->text();
+            ui.cboEncoding->setCurrentIndex(ui.cboEncoding->findText(QStringLiteral("Windows-1252")));
+            infos << ui.lblInfo->text();
+            foreign << ui.tblPreview->item(0, 3)->text();
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+        };
+        w.window->mnuCategoryImport_Click();
+        QCOMPARE(infos.size(), 2);
+        QVERIFY2(infos.at(0).contains(QLatin1String("UTF-8, separated by tab")), qPrintable(infos.at(0)));
+        QVERIFY2(infos.at(0).contains(QLatin1String("Line 2 has bytes that are not UTF-8")), qPrintable(infos.at(0)));
+        QVERIFY2(infos.at(1).contains(QLatin1String("Windows-1252, separated by tab")), qPrintable(infos.at(1)));
+        QVERIFY(!infos.at(1).contains(QLatin1String("not UTF-8")));
+        QCOMPARE(foreign, (QStringList{"Brücke", "BrÃ¼cke"}));
+        QVERIFY(w.gridWords().contains(QStringLiteral("bridge||BrÃ¼cke")));
+    }
+
+    // A chosen encoding the file cannot be read in leaves nothing to import.
+    void encodingThatCannotReadTheFile()
+    {
+        Window w;
+        w.select(QStringLiteral("Animals"));
+        const QString path = w.env.path(QStringLiteral("utf16.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("c\0a\0t\0\t\0K\0a\0t\0z\0e\0\n\0", 20));
+        file.close();
+        w.env.dialogs.chooseFiles({path});
+        w.window->importDialogShown = [&](frmImport &dialog) {
+            Ui::frmImport &ui = dialog.form();
+            QVERIFY2(ui.lblInfo->text().contains(QLatin1String("UTF-16LE (no BOM)")), qPrintable(ui.lblInfo->text()));
+            QVERIFY(ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
+            ui.cboEncoding->setCurrentIndex(ui.cboEncoding->findText(QStringLiteral("UTF-8")));
+            QVERIFY2(ui.lblInfo->text().contains(QLatin1String("Not a text file: a NUL byte at byte offset 1.")),
+                     qPrintable(ui.lblInfo->text()));
+            QVERIFY(!ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
+            QCOMPARE(ui.tblPreview->rowCount(), 0);
+            QTimer::singleShot(0, &dialog, &QDialog::reject);
+        };
+        w.window->mnuCategoryImport_Click();
+        QCOMPARE(w.gridWords(), QStringList{"dog|der|Hund"});
     }
 
     void exportSelectedCategory()

@@ -48,6 +48,21 @@ private slots:
         QTest::addRow("UTF-8 cut in a letter is not UTF-8") << QByteArray("ab\xC3") << QStringLiteral("abÃ")
                                                            << "Windows-1252";
         QTest::addRow("empty") << QByteArray() << QString() << "UTF-8";
+        QTest::addRow("UTF-16LE without BOM, found by its zero bytes")
+            << QByteArray("d\0o\0g\0\t\0H\0\xFC\0n\0d\0\n\0", 18) << QStringLiteral("dog\tHünd\n") << "UTF-16LE (no BOM)";
+        QTest::addRow("UTF-16BE without BOM")
+            << QByteArray("\0d\0o\0g\0\t\0H\0\xFC\0n\0d", 16) << QStringLiteral("dog\tHünd") << "UTF-16BE (no BOM)";
+        QTest::addRow("a letter whose low byte is zero stays UTF-16")
+            << QByteArray("a\0b\0c\0d\0\0\x4E\n\0", 12) << QStringLiteral("abcd\u4E00\n") << "UTF-16LE (no BOM)";
+        QTest::addRow("one stray byte keeps a UTF-8 file UTF-8")
+            << QByteArray("Br\xC3\xBC" "cke\nGr\xC3\xBC\xC3\x9F" "e\nb\xFF" "se") << QStringLiteral("Brücke\nGrüße\nb\uFFFDse")
+            << "UTF-8";
+        QTest::addRow("a second mark is a letter") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << QStringLiteral("\uFEFFx")
+                                                   << "UTF-8 (BOM)";
+        QTest::addRow("UTF-8 with BOM and a stray byte stays UTF-8")
+            << QByteArray("\xEF\xBB\xBF" "a\x80") << QStringLiteral("a\uFFFD") << "UTF-8 (BOM)";
+        QTest::addRow("as many stray bytes as letters: Windows-1252")
+            << QByteArray("\xC3\xBC \xFC") << QStringLiteral("Ã¼ ü") << "Windows-1252";
     }
     void decode()
     {
@@ -57,6 +72,101 @@ private slots:
         const DecodedText decoded = decodeText(bytes);
         QCOMPARE(decoded.text, text);
         QCOMPARE(decoded.encoding, encoding);
+    }
+
+    // UTF-8 kept in spite of stray bytes names the lines that have them.
+    void badLines_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("warning");
+        QTest::addRow("none") << QByteArray("caf\xC3\xA9\n") << QString();
+        QTest::addRow("one line, CRLF") << QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9\r\n\r\nx\xFF\xFF\r\ny")
+                                        << QStringLiteral("Line 3 has bytes that are not UTF-8; they show as \uFFFD.");
+        QTest::addRow("lone CR ends a line too")
+            << QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9\xFF\rx\ry\xFE")
+            << QStringLiteral("Lines 1 and 3 have bytes that are not UTF-8; they show as \uFFFD.");
+        QByteArray many;
+        for (int i = 0; i < 26; ++i)
+            many += "\xC3\xA9";
+        many += '\n';
+        for (int i = 0; i < 25; ++i)
+            many += "\xFF\n";
+        QTest::addRow("many lines: the first ones and a count")
+            << many
+            << QStringLiteral("Lines 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20 and 6 more have "
+                              "bytes that are not UTF-8; they show as \uFFFD.");
+    }
+    void badLines()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, warning);
+        const DecodedText decoded = decodeText(bytes);
+        QCOMPARE(decoded.encoding, QStringLiteral("UTF-8"));
+        QCOMPARE(decoded.warning(), warning);
+    }
+
+    // The user's choice is used as it is.
+    void decodeChosen_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("text");
+        QTest::addRow("UTF-16LE for text whose zero bytes are too few")
+            << QByteArray("\x0B\x4E\x0B\x4E\n\0", 6) << "utf-16le" << QStringLiteral("\u4E0B\u4E0B\n");
+        QTest::addRow("UTF-16BE, its mark dropped") << QByteArray("\xFE\xFF\0x", 4) << "UTF16BE" << "x";
+        QTest::addRow("Windows-1252 for bytes that are also UTF-8") << QByteArray("\xC3\xBC") << "cp1252" << "Ã¼";
+        QTest::addRow("UTF-8 for an 8-bit file") << QByteArray("Gr\xFC\xDF" "e") << "UTF-8" << "Gr\uFFFD\uFFFDe";
+    }
+    void decodeChosen()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, encoding);
+        QFETCH(QString, text);
+        TextEncoding chosen = TextEncoding::Auto;
+        QVERIFY(encodingNamed(encoding, &chosen));
+        QCOMPARE(decodeText(bytes, chosen).text, text);
+    }
+
+    // Bytes that are not text are refused, naming where they begin.
+    void notText_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("a NUL byte") << QByteArray("dog\tHund\ncat\0\tKatze", 19) << "auto"
+                                    << "Not a text file: a NUL byte at byte offset 12.";
+        QTest::addRow("a database's header") << QByteArray("SQLite format 3\0\x10\0\x01\x01", 20) << "auto"
+                                             << "Not a text file: a NUL byte at byte offset 15.";
+        QTest::addRow("a NUL letter in UTF-16") << QByteArray("\xFF\xFE" "a\0\0\0b\0", 8) << "auto"
+                                                << "Not a text file: a NUL byte at byte offset 4.";
+        QTest::addRow("UTF-8 chosen for UTF-16") << QByteArray("a\0b\0", 4) << "UTF-8"
+                                                 << "Not a text file: a NUL byte at byte offset 1.";
+        QTest::addRow("mostly control characters")
+            << QByteArray("ab\x1B\x01\x02\x03\x04\x05\x06\x07") << "auto"
+            << "Not a text file: 80 % of it is control characters, the first at byte offset 2.";
+        QTest::addRow("control characters in UTF-16")
+            << QByteArray("\x01\0\x02\0a\0", 6) << "UTF-16LE"
+            << "Not a text file: 66 % of it is control characters, the first at byte offset 0.";
+    }
+    void notText()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, encoding);
+        QFETCH(QString, message);
+        TextEncoding chosen = TextEncoding::Auto;
+        QVERIFY(encodingNamed(encoding, &chosen));
+        try {
+            const DecodedText decoded = decodeText(bytes, chosen);
+            QFAIL(qPrintable(QStringLiteral("read as %1: %2").arg(decoded.encoding, decoded.text)));
+        } catch (const Failure &failure) {
+            QCOMPARE(failure.message(), message);
+        }
+    }
+    void textWithAFewControlCharacters()
+    {
+        // A form feed, tabs and one escape sequence in a line of words are text.
+        const DecodedText decoded = decodeText(QByteArray("dog\tHund\fcat\tKatze\x1B[0m\n"));
+        QCOMPARE(decoded.encoding, QStringLiteral("UTF-8"));
     }
 
     void separator_data()
@@ -71,6 +181,7 @@ private slots:
         QTest::addRow("on every line beats on some") << "a;b,c\nd;e\nf;g\n" << ";";
         QTest::addRow("tab wins a tie") << "a\tb;c\nd\te;f\n" << "\t";
         QTest::addRow("one column") << "dog\ncat\n" << "\t";
+        QTest::addRow("a blank line between rows changes nothing") << "dog,Hund\n\ncat;x,Katze\n" << ",";
     }
     void separator()
     {
@@ -91,7 +202,7 @@ private slots:
         QTest::addRow("blank lines skipped, line numbers kept") << "a\tb\n\n\t\nc\td\n" << QStringList{"1:a|b", "4:c|d"};
         QTest::addRow("unquoted trimmed, quoted kept") << "  a \t\" b \"\n" << QStringList{"1:a| b "};
         QTest::addRow("quote inside a word is a letter") << "5\" nail\tNagel\n" << QStringList{"1:5\" nail|Nagel"};
-        QTest::addRow("missing closing quote takes the rest") << "\"open\tb\nc" << QStringList{"1:open\tb\nc"};
+        QTest::addRow("a quote that never closes is a letter") << "\"open\tb\nc" << QStringList{"1:\"open|b", "2:c"};
         QTest::addRow("header lines skipped, numbering goes on")
             << "#separator:tab\n#html:false\na\tb\n" << QStringList{"3:a|b"};
         QTest::addRow("a later # line is a word") << "a\tb\n#x:y\tz\n" << QStringList{"1:a|b", "2:#x:y|z"};
@@ -101,6 +212,36 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, records);
         QCOMPARE(shown(parseDelimited(text, QLatin1Char('\t')).records), records);
+    }
+
+    // A quote that never closes is reported where it began, and read as a
+    // letter, so the rows after it stay rows.
+    void openQuote_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<QStringList>("records");
+        QTest::addRow("in a later row") << "a\tb\n\"open\tb\nc\td\n" << 2 << QStringList{"1:a|b", "2:\"open|b", "3:c|d"};
+        QTest::addRow("after a quoted line break") << "\"x\ny\"\t1\nz\t\"2\nw\t3" << 3
+                                                   << QStringList{"1:x\ny|1", "3:z|\"2", "4:w|3"};
+        QTest::addRow("a doubled quote does not close") << "x\t\"y\"\"\n" << 1 << QStringList{"1:x|\"y\"\""};
+        QTest::addRow("closed on a later line is fine") << "\"two\nlines\"\tb\n" << 0 << QStringList{"1:two\nlines|b"};
+        QTest::addRow("no quotes") << "a\tb\n" << 0 << QStringList{"1:a|b"};
+    }
+    void openQuote()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, line);
+        QFETCH(QStringList, records);
+        const DelimitedDocument doc = parseDelimited(text, QLatin1Char('\t'));
+        QCOMPARE(doc.openQuoteLine, line);
+        QCOMPARE(shown(doc.records), records);
+    }
+
+    void nulNeverInAWord()
+    {
+        const DelimitedDocument doc = parseDelimited(QString::fromUtf16(u"a\0b\t\"c\0\"\n", 9), QLatin1Char('\t'));
+        QCOMPARE(shown(doc.records), QStringList{"1:ab|c"});
     }
 
     void headerLines()
@@ -144,6 +285,10 @@ private slots:
         QTest::addRow("article alone stays whole") << "die" << "" << "die";
         QTest::addRow("article letters inside a word") << "derart" << "" << "derart";
         QTest::addRow("no article") << "laufen" << "" << "laufen";
+        QTest::addRow("an article of two words is never split off") << "two words apart" << "" << "two words apart";
+        QTest::addRow("letter case aside, written as the word has it") << "DER Hund" << "DER" << "Hund";
+        QTest::addRow("elided article before a blank") << "l' arbre" << "l'" << "arbre";
+        QTest::addRow("blanks after the article") << "der \t Hund" << "der" << "Hund";
     }
     void splitArticles()
     {
