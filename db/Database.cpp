@@ -666,14 +666,6 @@ std::unique_ptr<Database> Database::open(const QString &path)
         throw Failure(QStringLiteral("'%1' is read-only: words cannot be saved in it. "
                                      "Make the file writable, or choose another one.")
                           .arg(QDir::toNativeSeparators(absolute)));
-    // Write-ahead logging: a reader never keeps a writer off the file, so two
-    // instances (one with a long list on show) save in turn instead of
-    // failing, and a write takes its lock up front.  The file keeps the mode
-    // for every tool; SQLite leaves its -wal and -shm companions beside it
-    // while a connection is open.  Where the mode cannot be had (a file
-    // system without shared memory, a file another connection is writing)
-    // the file stays in the mode it had.
-    sqlite3_exec(handle, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     // The words' sort keys: a file that cannot take them is still opened,
     // and sorted without them.
     WordOrder::prepare(*database);
