@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -74,8 +73,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         doc = readKvtml(bytes);
     } catch (const Failure &failure) {
-        static const QRegularExpression where(QStringLiteral("^Line \\d+, column \\d+: ."));
-        FUZZ_CHECK(where.match(failure.message()).hasMatch());
+        // "Line n, column m: why".  Not a regular expression: the message
+        // may quote the file's own text, lone surrogates and all.
+        const QString message = failure.message();
+        qsizetype at = 0;
+        const auto literal = [&](QLatin1String text) {
+            if (!QStringView(message).mid(at).startsWith(text))
+                return false;
+            at += text.size();
+            return true;
+        };
+        const auto number = [&] {
+            const qsizetype from = at;
+            while (at < message.size() && message.at(at).isDigit() && message.at(at).unicode() < 128)
+                ++at;
+            return at > from;
+        };
+        const bool placed = literal(QLatin1String("Line ")) && number() && literal(QLatin1String(", column ")) &&
+                            number() && literal(QLatin1String(": ")) && at < message.size();
+        if (!placed)
+            std::fprintf(stderr, "refused with: %s\n", qPrintable(message));
+        FUZZ_CHECK(placed);
         return 0;
     }
     // Bounded by the file: a cell for each identifier in each entry.
