@@ -2,6 +2,7 @@
 
 #include "app/Failure.h"
 
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 namespace {
@@ -9,7 +10,10 @@ namespace {
 class Reader
 {
 public:
-    explicit Reader(const QByteArray &data) : xml(data) {}
+    explicit Reader(const QByteArray &data)
+        : xml(data), fileSize(data.size()), cellBudget(fileSize + CellAllowance)
+    {
+    }
 
     KvtmlDocument read()
     {
@@ -29,17 +33,18 @@ public:
             else if (name == QLatin1String("entries"))
                 readEntries();
             else if (name == QLatin1String("lessons"))
-                readContainers(QString(), true);
+                readContainers(true);
             else if (name == QLatin1String("wordtypes"))
-                readContainers(QString(), false);
+                readContainers(false);
             else
                 skip();
         }
         // Whatever follows the root must still be well-formed.
         while (!xml.atEnd())
             next();
+        checkCells();
         for (KvtmlEntry &entry : doc.entries) {
-            entry.lesson = lessonOf.value(entry.id);
+            entry.lesson = pathOf(lessonOf.value(entry.id, -1));
             const auto genders = genderOf.value(entry.id);
             for (auto it = genders.cbegin(); it != genders.cend(); ++it)
                 entry.genders.insert(it.key(), it.value());
@@ -48,6 +53,10 @@ public:
     }
 
 private:
+    // Cells beyond one a byte of the file, for small files of many languages.
+    static constexpr qint64 CellAllowance = 100000;
+    static constexpr int MaxElementDepth = 256;
+
     [[noreturn]] void fail(const QString &message)
     {
         throw Failure(QStringLiteral("Line %1, column %2: %3").arg(xml.lineNumber()).arg(xml.columnNumber()).arg(message));
@@ -58,6 +67,14 @@ private:
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::Invalid)
             fail(xml.errorString());
+        // The XML reader keeps a few hundred bytes for every open element:
+        // a file of nothing but opening tags would take a hundred times its
+        // size.  A KVTML file's deepest elements are a few below its
+        // deepest lesson.
+        if (token == QXmlStreamReader::StartElement && ++elementDepth > MaxElementDepth)
+            fail(QStringLiteral("Elements are nested more than %1 levels deep.").arg(MaxElementDepth));
+        if (token == QXmlStreamReader::EndElement)
+            --elementDepth;
         if (token == QXmlStreamReader::DTD && !xml.entityDeclarations().isEmpty())
             fail(QStringLiteral("Entity declarations are not accepted."));
         if (token == QXmlStreamReader::EntityReference)
@@ -214,54 +231,60 @@ private:
 
     // Lessons and word types are both trees of <container>s holding
     // <entry id>s; a lesson's name is its path, a word type's meaning its
-    // <specialwordtype>.
-    void readContainers(const QString &path, bool lessons)
+    // <specialwordtype>.  Real files nest a few levels; the bound keeps a
+    // made-up nesting from running the stack out.
+    static constexpr int MaxContainerDepth = 100;
+
+    void readContainers(bool lessons)
     {
         while (nextChild()) {
             if (xml.name() == QLatin1String("container"))
-                readContainer(path, lessons);
+                readContainer(-1, 1, lessons);
             else
                 skip();
         }
     }
 
-    void readContainer(const QString &parentPath, bool lessons)
+    void readContainer(qsizetype parent, int depth, bool lessons)
     {
-        QString name;
+        if (depth > MaxContainerDepth) {
+            fail(QStringLiteral("The %1 are nested more than %2 levels deep.")
+                     .arg(lessons ? QStringLiteral("lessons") : QStringLiteral("word types"))
+                     .arg(MaxContainerDepth));
+        }
+        // A lesson keeps its own name and its parent's place only: its path
+        // is made once, at the end, and only for a lesson that holds an entry.
+        const qsizetype lesson = lessons ? lessonTree.size() : -1;
+        if (lessons)
+            lessonTree.append({parent, QString()});
         QString special;
-        QStringList entries;
         QVector<QPair<QString, QString>> translations; // entry id, translation id
-        const auto pathOf = [&] {
-            return parentPath.isEmpty() ? name : parentPath + QStringLiteral(" / ") + name;
-        };
         while (nextChild()) {
             const auto element = xml.name();
             if (element == QLatin1String("name")) {
-                name = text();
+                const QString name = text();
+                if (lessons)
+                    lessonTree[lesson].name = name;
             } else if (element == QLatin1String("specialwordtype")) {
                 special = text();
             } else if (element == QLatin1String("entry")) {
                 const QString entry = id();
-                entries << entry;
+                // An entry listed in several lessons goes to the first that lists it.
+                if (lessons && !lessonOf.contains(entry))
+                    lessonOf.insert(entry, lesson);
                 while (nextChild()) {
-                    if (xml.name() == QLatin1String("translation"))
+                    if (!lessons && xml.name() == QLatin1String("translation"))
                         translations << qMakePair(entry, id());
                     skip();
                 }
             } else if (element == QLatin1String("container")) {
-                readContainer(lessons ? pathOf() : QString(), lessons);
+                readContainer(lesson, depth + 1, lessons);
             } else {
                 skip();
             }
         }
-        if (lessons) {
-            const QString path = pathOf();
-            for (const QString &entry : std::as_const(entries)) {
-                if (!lessonOf.contains(entry))
-                    lessonOf.insert(entry, path);
-            }
+        if (lessons)
             return;
-        }
         const int gender = special == QLatin1String("noun/male")     ? 0
                            : special == QLatin1String("noun/female") ? 1
                            : special == QLatin1String("noun/neutral") ? 2
@@ -272,9 +295,60 @@ private:
             genderOf[entry].insert(translation, gender);
     }
 
+    // "Unit / Lesson", made once a lesson and shared by its entries.
+    QString pathOf(qsizetype lesson)
+    {
+        if (lesson < 0)
+            return QString();
+        if (const auto known = lessonPaths.constFind(lesson); known != lessonPaths.cend())
+            return *known;
+        QVarLengthArray<qsizetype, 16> chain;
+        for (qsizetype at = lesson; at >= 0; at = lessonTree.at(at).parent)
+            chain.append(at);
+        QString path;
+        for (qsizetype i = chain.size() - 1; i >= 0; --i) {
+            const QString &name = lessonTree.at(chain.at(i)).name;
+            if (path.isEmpty()) {
+                path = name;
+            } else {
+                path += QLatin1String(" / ");
+                path += name;
+            }
+        }
+        lessonPaths.insert(lesson, path);
+        return path;
+    }
+
+    // The table the import works on has a place for a word of every
+    // identifier in every entry: a file may not declare more of the two
+    // together than its own size could fill, or a few hundred kilobytes of
+    // empty entries and identifiers would take gigabytes.
+    void checkCells()
+    {
+        const qint64 cells = qint64(doc.identifiers.size()) * qint64(doc.entries.size());
+        if (cells > cellBudget) {
+            fail(QStringLiteral("%1 languages by %2 entries make %3 places for words, more than a file of %4 bytes "
+                                "can fill.")
+                     .arg(doc.identifiers.size())
+                     .arg(doc.entries.size())
+                     .arg(cells)
+                     .arg(fileSize));
+        }
+    }
+
     QXmlStreamReader xml;
+    int elementDepth = 0;
+    qint64 fileSize = 0;
+    qint64 cellBudget = 0;
     KvtmlDocument doc;
-    QHash<QString, QString> lessonOf;
+    struct Lesson
+    {
+        qsizetype parent = -1;
+        QString name;
+    };
+    QVector<Lesson> lessonTree;
+    QHash<QString, qsizetype> lessonOf;
+    QHash<qsizetype, QString> lessonPaths;
     QHash<QString, QHash<QString, int>> genderOf;
 };
 

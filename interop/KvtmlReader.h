@@ -36,6 +36,9 @@ struct KvtmlDocument
 };
 
 // Throws Failure for a file that is not well-formed XML, is not KVTML 2.0,
-// or declares entities, with the line and column where the reader stopped.
-// Nothing is fetched or resolved from outside the file.
+// declares entities, nests lessons or word types more than 100 levels deep
+// (any element more than 256), or declares more identifiers by entries than
+// its size could fill with words, with the line and column where the reader
+// stopped.  Nothing is fetched or resolved from outside the file; what it
+// returns grows no faster than the file.
 KvtmlDocument readKvtml(const QByteArray &data);

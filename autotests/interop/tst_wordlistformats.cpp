@@ -373,6 +373,39 @@ private slots:
         QCOMPARE(rs->Field(QStringLiteral("WordForeign")).toString(), word);
     }
 
+    // Which lesson an entry goes to: the lessons' own tree, entries "0" (dog)
+    // and "1" (cat) as <entries> holds them.
+    void kvtmlLessons_data()
+    {
+        QTest::addColumn<QByteArray>("lessons");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addRow("listed in two lessons: the first")
+            << QByteArray("<container><name>A</name><entry id=\"1\"/></container>"
+                          "<container><name>B</name><entry id=\"0\"/><entry id=\"1\"/></container>")
+            << QStringList{"dog|B", "cat|A"};
+        QTest::addRow("listed in a lesson, then in its sublesson: the lesson")
+            << QByteArray("<container><name>A</name><entry id=\"0\"/>"
+                          "<container><name>B</name><entry id=\"0\"/><entry id=\"1\"/></container></container>")
+            << QStringList{"dog|A", "cat|A / B"};
+        QTest::addRow("named after its sublessons")
+            << QByteArray("<container><container><name>B</name><entry id=\"0\"/></container><name>A</name></container>")
+            << QStringList{"dog|A / B", "cat|"};
+    }
+    void kvtmlLessons()
+    {
+        QFETCH(QByteArray, lessons);
+        QFETCH(QStringList, entries);
+        const KvtmlDocument doc = readKvtml(
+            "<kvtml version=\"2.0\"><entries>"
+            "<entry id=\"0\"><translation id=\"0\"><text>dog</text></translation></entry>"
+            "<entry id=\"1\"><translation id=\"0\"><text>cat</text></translation></entry>"
+            "</entries><lessons>" + lessons + "</lessons></kvtml>");
+        QStringList read;
+        for (const KvtmlEntry &entry : doc.entries)
+            read << entry.texts.value("0") + QLatin1Char('|') + entry.lesson;
+        QCOMPARE(read, entries);
+    }
+
     void kvtmlRefused_data()
     {
         QTest::addColumn<QByteArray>("xml");
