@@ -4,16 +4,20 @@
 // every word through TSV (and of one language through KVTML), compared
 // field by field.  Then the shapes that were once quadratic: a CSV line of
 // quotes against a plain file of its size, and splitting articles with a
-// database of 60,000 of them against reading them once.
+// database of 60,000 of them against reading them once.  Last, a
+// 1,000,000-row file imported as --import does, in a process of its own so
+// that its peak memory is the import's alone.
 #include "app/Failure.h"
 #include "bench/BenchReport.h"
 #include "db/Database.h"
+#include "interop/CommandLine.h"
 #include "interop/Exporter.h"
 #include "interop/ImportTable.h"
 #include "interop/Importer.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <sqlite3.h>
@@ -183,6 +187,70 @@ void readArticles(const QString &path)
         throw Failure(QStringLiteral("no articles read"));
 }
 
+// A word list of `rows` rows with a header row, as a spreadsheet saves it.
+void writeRows(const QString &path, int rows)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Failure(QStringLiteral("cannot write ") + path);
+    QByteArray chunk = "English\tGerman\n";
+    for (int i = 0; i < rows; ++i) {
+        chunk += "dog " + QByteArray::number(i) + "\tder Hund " + QByteArray::number(i) + "\n";
+        if (chunk.size() > (1 << 20) || i + 1 == rows) {
+            if (file.write(chunk) != chunk.size())
+                throw Failure(QStringLiteral("cannot write ") + path);
+            chunk.clear();
+        }
+    }
+}
+
+// The child: one --import, then "peak MB|wall ms|cpu ms|exit code" on stdout.
+int importChild(const QString &database, const QString &file)
+{
+    QString outText, errText;
+    QTextStream out(&outText), err(&errText);
+    int code = 0;
+    const Timing timing = measure([&] {
+        code = CommandLine::run({QStringLiteral("velko-vocabulary"), QStringLiteral("--database"), database,
+                                 QStringLiteral("--import"), file, QStringLiteral("--language"),
+                                 QStringLiteral("German")},
+                                out, err);
+    });
+    std::printf("%.1f|%.1f|%.1f|%d\n", peakMemoryMB(), timing.wall, timing.cpu, code);
+    std::fflush(stdout);
+    if (code != 0)
+        std::fprintf(stderr, "%s\n", qPrintable(errText));
+    return code;
+}
+
+// `rows` rows imported by a child process, `runs` times: peak and time.
+void millionRow(const QString &templatePath, const QString &folder, int rows, int runs)
+{
+    const QString file = folder + QStringLiteral("/rows.tsv");
+    writeRows(file, rows);
+    Timings times;
+    QVector<double> peaks;
+    for (int r = 0; r < runs; ++r) {
+        const QString database = freshCopy(templatePath, folder, QStringLiteral("rows.mdb"));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--import-child"), database, file});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            throw Failure(QStringLiteral("the import of %1 rows failed").arg(rows));
+        const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split('|');
+        if (fields.size() != 4)
+            throw Failure(QStringLiteral("the import child said nothing"));
+        peaks << fields.at(0).toDouble();
+        times.add({fields.at(1).toDouble(), fields.at(2).toDouble()});
+    }
+    QFile::remove(file);
+    const double peak = median(peaks);
+    printRow({QStringLiteral("--import of %1 rows: peak memory").arg(rows), QStringLiteral("%1 MB").arg(peak, 0, 'f', 1),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 150 MB"), yesNo(peak < 150)});
+    printRow({QStringLiteral("--import of %1 rows: time").arg(rows), ms(times.median()), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")});
+}
+
 int differences(const QVector<Word> &a, const QVector<Word> &b)
 {
     int count = int(qAbs(a.size() - b.size()));
@@ -196,9 +264,13 @@ int differences(const QVector<Word> &a, const QVector<Word> &b)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--import-child") == 0)
+        return importChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QString source;
     QString templatePath;
     int runs = 5;
+    int rows = 1000000;
+    bool onlyRows = false;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--db"))
@@ -207,13 +279,22 @@ int main(int argc, char *argv[])
             templatePath = args.at(++i);
         else if (args.at(i) == QLatin1String("--runs"))
             runs = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--rows"))
+            rows = args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--only-rows"))
+            onlyRows = args.at(++i) == QLatin1String("yes");
     }
-    if (source.isEmpty() || templatePath.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_interop --db VOCABULARY.mdb --template vkVocabulary.tem [--runs N]\n");
+    if ((source.isEmpty() && !onlyRows) || templatePath.isEmpty()) {
+        std::fprintf(stderr, "usage: bench_interop --db VOCABULARY.mdb --template vkVocabulary.tem [--runs N] "
+                             "[--rows N] [--only-rows yes]\n");
         return 2;
     }
     try {
         QTemporaryDir dir;
+        if (onlyRows) {
+            millionRow(templatePath, dir.path(), rows, runs);
+            return 0;
+        }
         const QVector<Word> words = readAll(source);
         const QString tsv = dir.filePath(QStringLiteral("all.tsv"));
         Timings exportTimes, importTimes, floorTimes;
@@ -284,6 +365,7 @@ int main(int argc, char *argv[])
                       ms(floor), ratioText(measured, floor), QStringLiteral("< 3x reading the articles once"),
                       yesNo(measured.cpu < 3 * floor.cpu)});
         }
+        millionRow(templatePath, dir.path(), rows, runs);
         return tsvDiff == 0 ? 0 : 1;
     } catch (const Failure &failure) {
         std::fprintf(stderr, "bench_interop: %s\n", failure.what());
