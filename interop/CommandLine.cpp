@@ -158,7 +158,6 @@ QString separatorName(QChar separator)
 
 int runImport(const Options &options, Database &db, QTextStream &out, QTextStream &err)
 {
-    PreparedImport all;
     QSet<QString> languages;
     struct Read
     {
@@ -196,9 +195,10 @@ int runImport(const Options &options, Database &db, QTextStream &out, QTextStrea
         if (choices.foreignColumn < 0)
             throw Failure(QStringLiteral("%1: the file has no column for the foreign words.").arg(file));
         if (choices.languageColumn >= 0) {
-            for (const ImportRecord &record : std::as_const(read.table.records)) {
-                if (choices.languageColumn < record.cells.size())
-                    languages.insert(record.cells.at(choices.languageColumn));
+            const ImportRecords &records = read.table.records;
+            for (qsizetype r = 0; r < records.size(); ++r) {
+                if (choices.languageColumn < records.cellCount(r))
+                    languages.insert(records.cell(r, choices.languageColumn));
             }
         }
         languages.insert(choices.language);
@@ -211,19 +211,28 @@ int runImport(const Options &options, Database &db, QTextStream &out, QTextStrea
                 known.addArticles(articlesOfLanguage(db, language));
         }
     }
+    for (const Read &read : std::as_const(files))
+        checkChoices(read.table, read.choices);
+    // Each word goes into the transaction as it is made: a list of every
+    // word of a million-row file cost more than the file itself.
+    WordWriter writer(db, options.skipDuplicates);
+    QVector<SkippedRow> skipped;
     for (const Read &read : std::as_const(files)) {
         ArticleSplitter splitter = known;
         splitter.addArticles(fileArticles(read.table, read.choices));
-        PreparedImport prepared = prepareWords(read.table, read.choices, splitter);
         const QString name = options.importFiles.size() > 1 ? QFileInfo(read.file).fileName() : QString();
-        for (ImportWord &word : prepared.words)
-            word.file = name;
-        for (SkippedRow &row : prepared.skipped)
-            row.file = name;
-        all.words += prepared.words;
-        all.skipped += prepared.skipped;
+        forEachWord(
+            read.table, read.choices, splitter,
+            [&](ImportWord &word) {
+                word.file = name;
+                writer.add(word);
+            },
+            [&](SkippedRow &row) {
+                row.file = name;
+                skipped << row;
+            });
     }
-    const ImportResult result = storeWords(db, all, options.skipDuplicates);
+    const ImportResult result = writer.finish(skipped);
     out << result.details() << Qt::endl;
     for (const Read &read : std::as_const(files)) {
         if (read.table.format != ImportFormat::Delimited)

@@ -1,6 +1,7 @@
 #include "interop/DelimitedText.h"
 
 #include <QHash>
+#include <functional>
 #include <array>
 #include <QRegularExpression>
 
@@ -76,45 +77,88 @@ qsizetype readHeaderLines(const QString &text, DelimitedDocument *doc, int *line
     return pos;
 }
 
-struct ReadRecords
+constexpr quint32 changedCellBit = 0x80000000u;
+
+} // namespace
+
+struct DelimitedReader
 {
-    QVector<DelimitedRecord> records;
+    DelimitedCells cells;
     qsizetype openQuoteAt = -1; // a quote that never closed, or -1
     int openQuoteLine = 0;
+
+    void read(QStringView text, qsizetype base, QChar sep, int firstLine, const QVector<qsizetype> &letters);
+    void changeCells(const std::function<QString(const QString &)> &change);
+    void keep(QString text) { cells.m_text = std::move(text); }
 };
 
-// The RFC 4180 reader; `maxRecords` < 0 reads all.  A quote at an offset in
-// `letters` is read as a letter.  NUL characters are dropped: no word holds
-// one.  Each character is looked at once, so a line of a million quotes
-// costs what a line of a million letters does.
-ReadRecords readRecords(QStringView text, QChar sep, int firstLine, int maxRecords, const QVector<qsizetype> &letters)
+// The RFC 4180 reader over `text` from `base`.  A quote at an offset (from
+// `base`) in `letters` is read as a letter.  NUL characters are dropped: no
+// word holds one.  Each character is looked at once, so a line of a million
+// quotes costs what a line of a million letters does.  A cell that is a
+// piece of the text as it stands is kept as its place, not copied.
+void DelimitedReader::read(QStringView whole, qsizetype base, QChar sep, int firstLine, const QVector<qsizetype> &letters)
 {
-    ReadRecords out;
-    QVector<DelimitedRecord> &records = out.records;
-    DelimitedRecord record;
+    const QStringView text = whole.sliced(base);
+    QVector<DelimitedCells::Cell> &out = cells.m_cells;
     QString field;
+    qsizetype fieldFirst = -1; // where the field's first character stands, or -1
+    qsizetype fieldNext = -1;  // where the next one stands if the field is a piece of the text
+    bool piece = true;         // the field is a piece of the text
     bool blank = true;      // nothing but blanks in the field so far
     bool quoted = false;    // the field began with a quote
     bool inQuotes = false;  // inside the quotes now
     int line = firstLine;
-    record.line = line;
+    int recordLine = line;
+    qsizetype recordFirst = 0;
     const QChar quote = QLatin1Char('"');
 
-    const auto endField = [&] {
-        record.cells << (quoted ? field : field.trimmed());
+    const auto append = [&](QChar c, qsizetype at) {
+        if (fieldFirst < 0)
+            fieldFirst = at;
+        else if (at != fieldNext)
+            piece = false;
+        fieldNext = at + 1;
+        field += c;
+    };
+    const auto clearField = [&] {
         field.clear();
+        fieldFirst = -1;
+        fieldNext = -1;
+        piece = true;
+    };
+    const auto endField = [&] {
+        DelimitedCells::Cell cell;
+        if (!field.isEmpty()) {
+            if (piece) {
+                QStringView view = text.sliced(fieldFirst, field.size());
+                if (!quoted)
+                    view = view.trimmed();
+                cell.start = quint32(view.data() - whole.data());
+                cell.size = quint32(view.size());
+            } else {
+                const QString value = quoted ? field : field.trimmed();
+                cell.start = quint32(cells.m_changed.size()) | changedCellBit;
+                cell.size = quint32(value.size());
+                cells.m_changed += value;
+            }
+        }
+        out << cell;
+        clearField();
         quoted = false;
         blank = true;
     };
     const auto endRecord = [&] {
         endField();
         bool empty = true;
-        for (const QString &cell : std::as_const(record.cells))
-            empty = empty && cell.isEmpty();
-        if (!empty)
-            records << record;
-        record.cells.clear();
-        record.line = line;
+        for (qsizetype k = recordFirst; k < out.size() && empty; ++k)
+            empty = out.at(k).size == 0;
+        if (empty)
+            out.resize(recordFirst);
+        else
+            cells.m_rows << DelimitedCells::Row{recordLine, quint32(recordFirst)};
+        recordFirst = out.size();
+        recordLine = line;
     };
 
     const qsizetype n = text.size();
@@ -125,7 +169,7 @@ ReadRecords readRecords(QStringView text, QChar sep, int firstLine, int maxRecor
         if (inQuotes) {
             if (c == quote) {
                 if (i + 1 < n && text[i + 1] == quote) {
-                    field += quote;
+                    append(quote, i);
                     ++i;
                 } else {
                     inQuotes = false;
@@ -133,7 +177,7 @@ ReadRecords readRecords(QStringView text, QChar sep, int firstLine, int maxRecor
             } else {
                 if (c == QLatin1Char('\n'))
                     ++line;
-                field += c;
+                append(c, i);
             }
             continue;
         }
@@ -144,32 +188,68 @@ ReadRecords readRecords(QStringView text, QChar sep, int firstLine, int maxRecor
                 ++i;
             ++line;
             endRecord();
-            if (maxRecords >= 0 && records.size() >= maxRecords)
-                return out;
         } else if (c == quote && !quoted && blank && !letters.contains(i)) {
             // A quote opens a field only at its start (blanks before it aside).
-            field.clear();
+            clearField();
             quoted = true;
             inQuotes = true;
-            out.openQuoteAt = i;
-            out.openQuoteLine = line;
+            openQuoteAt = i;
+            openQuoteLine = line;
         } else {
-            field += c;
+            append(c, i);
             blank = blank && c.isSpace();
         }
     }
     if (!inQuotes) {
-        out.openQuoteAt = -1;
-        out.openQuoteLine = 0;
+        openQuoteAt = -1;
+        openQuoteLine = 0;
     }
-    if (!field.isEmpty() || quoted || !record.cells.isEmpty())
+    if (!field.isEmpty() || quoted || out.size() > recordFirst)
         endRecord();
+}
+
+// Each cell through `change`; a cell it changes moves to the changed buffer.
+void DelimitedReader::changeCells(const std::function<QString(const QString &)> &change)
+{
+    for (qsizetype r = 0; r < cells.size(); ++r) {
+        for (qsizetype k = cells.m_rows.at(r).first; k < cells.end(r); ++k) {
+            const QString before = cells.cell(r, k - cells.m_rows.at(r).first).toString();
+            const QString after = change(before);
+            if (after == before)
+                continue;
+            DelimitedCells::Cell &cell = cells.m_cells[k];
+            cell.start = quint32(cells.m_changed.size()) | changedCellBit;
+            cell.size = quint32(after.size());
+            cells.m_changed += after;
+        }
+    }
+}
+
+QStringView DelimitedCells::cell(qsizetype row, qsizetype column) const
+{
+    const Cell &cell = m_cells.at(m_rows.at(row).first + column);
+    if (cell.size == 0)
+        return {};
+    if (cell.start & changedCellBit)
+        return QStringView(m_changed).sliced(cell.start & ~changedCellBit, cell.size);
+    return QStringView(m_text).sliced(cell.start, cell.size);
+}
+
+QStringList DelimitedCells::cells(qsizetype row) const
+{
+    QStringList out;
+    const qsizetype count = cellCount(row);
+    out.reserve(count);
+    for (qsizetype c = 0; c < count; ++c)
+        out << cell(row, c).toString();
     return out;
 }
 
+namespace {
+
 } // namespace
 
-QChar detectSeparator(const QString &text)
+QChar detectSeparator(QStringView text)
 {
     // Counts per line of the first lines, quoted text left out.
     QVector<std::array<int, 3>> counts;
@@ -220,12 +300,12 @@ QChar detectSeparator(const QString &text)
     return best;
 }
 
-DelimitedDocument parseDelimited(const QString &text, QChar separator)
+DelimitedDocument parseDelimitedCells(QString text, QChar separator)
 {
     DelimitedDocument doc;
     int headerLines = 0;
     const qsizetype start = readHeaderLines(text, &doc, &headerLines);
-    const QString data = text.mid(start);
+    const QStringView data = QStringView(text).sliced(start);
     if (!separator.isNull())
         doc.separator = separator;
     else if (doc.separator.isNull())
@@ -241,21 +321,29 @@ DelimitedDocument parseDelimited(const QString &text, QChar separator)
     // a second reading is the last.
     QVector<qsizetype> letters;
     for (;;) {
-        ReadRecords read = readRecords(data, doc.separator, headerLines + 1, -1, letters);
+        DelimitedReader read;
+        read.read(text, start, doc.separator, headerLines + 1, letters);
         if (read.openQuoteAt < 0 || letters.size() >= 8) {
-            doc.records = std::move(read.records);
+            read.keep(std::move(text));
+            if (doc.html)
+                read.changeCells(plainFromHtml);
+            doc.cells = std::move(read.cells);
             break;
         }
         if (doc.openQuoteLine == 0)
             doc.openQuoteLine = read.openQuoteLine;
         letters << read.openQuoteAt;
     }
-    if (doc.html) {
-        for (DelimitedRecord &record : doc.records) {
-            for (QString &cell : record.cells)
-                cell = plainFromHtml(cell);
-        }
-    }
+    return doc;
+}
+
+DelimitedDocument parseDelimited(const QString &text, QChar separator)
+{
+    DelimitedDocument doc = parseDelimitedCells(text, separator);
+    doc.records.reserve(doc.cells.size());
+    for (qsizetype r = 0; r < doc.cells.size(); ++r)
+        doc.records << DelimitedRecord{doc.cells.cells(r), doc.cells.line(r)};
+    doc.cells = DelimitedCells();
     return doc;
 }
 

@@ -53,11 +53,6 @@ bool genericName(const QString &name)
     return roleOfName(name) != ColumnRole::Text;
 }
 
-QString cell(const ImportRecord &record, int column)
-{
-    return column >= 0 && column < record.cells.size() ? record.cells.at(column) : QString();
-}
-
 bool startsWithArticle(const QString &text, const QString &article, QString *rest)
 {
     if (article.isEmpty() || !text.startsWith(article, Qt::CaseInsensitive))
@@ -86,6 +81,68 @@ bool looksLikeHeader(const QStringList &cells)
     return named;
 }
 
+ImportRecord ImportRecords::at(qsizetype row) const
+{
+    if (!m_compact)
+        return m_list.at(row);
+    ImportRecord record;
+    const qsizetype count = cellCount(row);
+    record.cells.reserve(count);
+    for (qsizetype c = 0; c < count; ++c)
+        record.cells << cell(row, c);
+    record.lesson = m_lesson;
+    record.line = line(row);
+    return record;
+}
+
+QString ImportRecords::cell(qsizetype row, qsizetype column) const
+{
+    if (!m_compact) {
+        const QStringList &cells = m_list.at(row).cells;
+        return column >= 0 && column < cells.size() ? cells.at(column) : QString();
+    }
+    if (column < 0 || column >= m_cells.cellCount(m_first + row))
+        return QString();
+    QString text = m_cells.cell(m_first + row, column).toString();
+    // A flash-card program's deck "Unit::Lesson" reads as nested lessons do.
+    if (column == m_deckColumn)
+        text.replace(QLatin1String("::"), QLatin1String(" / "));
+    return text;
+}
+
+qsizetype ImportRecords::cellCount(qsizetype row) const
+{
+    return m_compact ? m_cells.cellCount(m_first + row) : m_list.at(row).cells.size();
+}
+
+int ImportRecords::line(qsizetype row) const
+{
+    return m_compact ? m_cells.line(m_first + row) : m_list.at(row).line;
+}
+
+QString ImportRecords::lesson(qsizetype row) const
+{
+    return m_compact ? m_lesson : m_list.at(row).lesson;
+}
+
+QString ImportRecords::genderArticle(qsizetype row, qsizetype column) const
+{
+    if (m_compact)
+        return QString();
+    const QStringList &articles = m_list.at(row).genderArticles;
+    return column >= 0 && column < articles.size() ? articles.at(column) : QString();
+}
+
+void ImportRecords::setCells(const DelimitedCells &cells, qsizetype first, const QString &lesson, int deckColumn)
+{
+    m_list.clear();
+    m_compact = true;
+    m_cells = cells;
+    m_first = first;
+    m_lesson = lesson;
+    m_deckColumn = deckColumn;
+}
+
 ImportTable tableFromDelimited(const DelimitedDocument &doc, const QString &fileName, HeaderRow header)
 {
     ImportTable table;
@@ -93,19 +150,23 @@ ImportTable tableFromDelimited(const DelimitedDocument &doc, const QString &file
     table.fileName = fileName;
     table.title = QFileInfo(fileName).completeBaseName();
     table.separator = doc.separator;
-    table.records.reserve(doc.records.size());
+    // parseDelimitedCells's compact records, or parseDelimited's list.
+    const bool compact = doc.records.isEmpty();
+    const qsizetype rows = compact ? doc.cells.size() : doc.records.size();
+    const auto cellsOf = [&](qsizetype r) { return compact ? doc.cells.cells(r) : doc.records.at(r).cells; };
+    const auto countOf = [&](qsizetype r) { return compact ? doc.cells.cellCount(r) : doc.records.at(r).cells.size(); };
 
     QStringList names = doc.columnNames;
     qsizetype first = 0;
-    if (names.isEmpty() && !doc.records.isEmpty() &&
-        (header == HeaderRow::Yes || (header == HeaderRow::Auto && looksLikeHeader(doc.records.first().cells)))) {
-        names = doc.records.first().cells;
+    if (names.isEmpty() && rows > 0 &&
+        (header == HeaderRow::Yes || (header == HeaderRow::Auto && looksLikeHeader(cellsOf(0))))) {
+        names = cellsOf(0);
         table.headerRow = true;
         first = 1;
     }
     qsizetype width = names.size();
-    for (const DelimitedRecord &record : doc.records)
-        width = std::max(width, record.cells.size());
+    for (qsizetype r = 0; r < rows; ++r)
+        width = std::max(width, countOf(r));
     for (qsizetype c = 0; c < width; ++c) {
         ImportColumn column;
         column.name = c < names.size() ? names.at(c).trimmed() : QString();
@@ -116,15 +177,20 @@ ImportTable tableFromDelimited(const DelimitedDocument &doc, const QString &file
             column.role = ColumnRole::Ignored;
         table.columns << column;
     }
-    for (qsizetype r = first; r < doc.records.size(); ++r) {
-        ImportRecord record;
-        record.cells = doc.records.at(r).cells;
-        record.line = doc.records.at(r).line;
-        // A flash-card program's deck "Unit::Lesson" reads as nested lessons do.
-        if (doc.deckColumn >= 0 && doc.deckColumn < record.cells.size())
-            record.cells[doc.deckColumn].replace(QLatin1String("::"), QLatin1String(" / "));
-        record.lesson = doc.deck;
-        table.records << record;
+    if (compact) {
+        table.records.setCells(doc.cells, first, doc.deck, doc.deckColumn);
+    } else {
+        table.records.reserve(doc.records.size());
+        for (qsizetype r = first; r < doc.records.size(); ++r) {
+            ImportRecord record;
+            record.cells = doc.records.at(r).cells;
+            record.line = doc.records.at(r).line;
+            // A flash-card program's deck "Unit::Lesson" reads as nested lessons do.
+            if (doc.deckColumn >= 0 && doc.deckColumn < record.cells.size())
+                record.cells[doc.deckColumn].replace(QLatin1String("::"), QLatin1String(" / "));
+            record.lesson = doc.deck;
+            table.records << record;
+        }
     }
     table.hasLessons = !doc.deck.isEmpty();
     return table;
@@ -211,7 +277,7 @@ QByteArray readImportBytes(const QString &path)
 
 ImportTable readImportFile(const QString &path, QChar separator, HeaderRow header, TextEncoding encoding)
 {
-    const QByteArray bytes = readImportBytes(path);
+    QByteArray bytes = readImportBytes(path);
     const QString name = QFileInfo(path).fileName();
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive))
         return tableFromKvtml(readKvtml(bytes), name);
@@ -221,11 +287,17 @@ ImportTable readImportFile(const QString &path, QChar separator, HeaderRow heade
     } catch (const Failure &failure) {
         throw Failure(QStringLiteral("%1: %2").arg(path, failure.message()));
     }
-    const DelimitedDocument doc = parseDelimited(decoded.text, separator);
-    ImportTable table = tableFromDelimited(doc, name, header);
+    // The text is all that is kept of the file: neither the bytes nor a
+    // string per cell stay beside it.
+    bytes = QByteArray();
+    ImportTable table;
+    {
+        const DelimitedDocument doc = parseDelimitedCells(std::move(decoded.text), separator);
+        table = tableFromDelimited(doc, name, header);
+        table.openQuoteLine = doc.openQuoteLine;
+    }
     table.encoding = decoded.encoding;
     table.encodingWarning = decoded.warning();
-    table.openQuoteLine = doc.openQuoteLine;
     return table;
 }
 
@@ -273,8 +345,7 @@ QStringList fileArticles(const ImportTable &table, const ImportChoices &choices)
     return table.columns.at(choices.foreignColumn).articles;
 }
 
-PreparedImport prepareWords(const ImportTable &table, const ImportChoices &choices, const ArticleSplitter &splitter,
-                            int limit)
+void checkChoices(const ImportTable &table, const ImportChoices &choices)
 {
     const int columns = int(table.columns.size());
     if (choices.foreignColumn < 0 || choices.foreignColumn >= columns)
@@ -285,45 +356,50 @@ PreparedImport prepareWords(const ImportTable &table, const ImportChoices &choic
         throw Failure(QStringLiteral("The English and the foreign words cannot come from the same column."));
     if (choices.languageColumn < 0 && choices.language.trimmed().isEmpty())
         throw Failure(QStringLiteral("The file names no language for its words: choose one."));
+}
 
-    PreparedImport out;
-    const qsizetype count = limit >= 0 ? std::min<qsizetype>(limit, table.records.size()) : table.records.size();
-    out.words.reserve(count);
+void forEachWord(const ImportTable &table, const ImportChoices &choices, const ArticleSplitter &splitter,
+                 const std::function<void(ImportWord &)> &take, const std::function<void(SkippedRow &)> &skip,
+                 int limit)
+{
+    checkChoices(table, choices);
+    const ImportRecords &records = table.records;
+    const qsizetype count = limit >= 0 ? std::min<qsizetype>(limit, records.size()) : records.size();
+    const auto skipRow = [&skip](int line, const QString &reason) {
+        SkippedRow row{line, reason, QString()};
+        skip(row);
+    };
+    ImportWord word;
     for (qsizetype r = 0; r < count; ++r) {
-        const ImportRecord &record = table.records.at(r);
-        ImportWord word;
-        word.line = record.line;
-        word.english = cell(record, choices.englishColumn);
-        word.foreign = cell(record, choices.foreignColumn);
+        word = ImportWord();
+        word.line = records.line(r);
+        word.english = records.cell(r, choices.englishColumn);
+        word.foreign = records.cell(r, choices.foreignColumn);
         if (word.english.isEmpty() && word.foreign.isEmpty())
             continue; // an empty row: nothing to tell
         if (word.foreign.isEmpty()) {
-            out.skipped.append({record.line, QStringLiteral("no foreign word"), QString()});
+            skipRow(word.line, QStringLiteral("no foreign word"));
             continue;
         }
         if (word.english.isEmpty()) {
-            out.skipped.append({record.line, QStringLiteral("no English word"), QString()});
+            skipRow(word.line, QStringLiteral("no English word"));
             continue;
         }
-        word.language = choices.languageColumn >= 0 ? cell(record, choices.languageColumn) : QString();
+        word.language = choices.languageColumn >= 0 ? records.cell(r, choices.languageColumn) : QString();
         if (word.language.isEmpty())
             word.language = choices.language.trimmed();
         if (choices.categoriesFromFile)
-            word.category = choices.categoryColumn >= 0 ? cell(record, choices.categoryColumn) : record.lesson;
+            word.category = choices.categoryColumn >= 0 ? records.cell(r, choices.categoryColumn) : records.lesson(r);
         if (word.category.isEmpty())
             word.category = choices.category.trimmed();
         if (word.language.isEmpty() || word.category.isEmpty()) {
-            out.skipped.append({record.line, word.language.isEmpty() ? QStringLiteral("no language")
-                                                                       : QStringLiteral("no category"),
-                                QString()});
+            skipRow(word.line, word.language.isEmpty() ? QStringLiteral("no language") : QStringLiteral("no category"));
             continue;
         }
 
         if (choices.articleColumn >= 0)
-            word.article = cell(record, choices.articleColumn);
-        const QString gender = choices.foreignColumn < record.genderArticles.size()
-                                   ? record.genderArticles.at(choices.foreignColumn)
-                                   : QString();
+            word.article = records.cell(r, choices.articleColumn);
+        const QString gender = records.genderArticle(r, choices.foreignColumn);
         if (word.article.isEmpty() && !gender.isEmpty()) {
             // The file may carry the article in the text as well as in the gender.
             QString rest;
@@ -339,7 +415,16 @@ PreparedImport prepareWords(const ImportTable &table, const ImportChoices &choic
             word.article = split.article;
             word.foreign = split.word;
         }
-        out.words << word;
+        take(word);
     }
+}
+
+PreparedImport prepareWords(const ImportTable &table, const ImportChoices &choices, const ArticleSplitter &splitter,
+                            int limit)
+{
+    PreparedImport out;
+    forEachWord(
+        table, choices, splitter, [&out](ImportWord &word) { out.words << word; },
+        [&out](SkippedRow &row) { out.skipped << row; }, limit);
     return out;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "interop/ArticleSplitter.h"
+#include "interop/DelimitedText.h"
 #include "interop/TextDecoding.h"
 
 #include <QChar>
@@ -8,7 +9,9 @@
 #include <QStringList>
 #include <QVector>
 
-struct DelimitedDocument;
+#include <functional>
+#include <iterator>
+
 struct KvtmlDocument;
 
 // A file to import, read into one shape whatever its format: named columns
@@ -31,6 +34,74 @@ struct ImportRecord
     int line = 0;
 };
 
+// The records of a file: a list, or for delimited text read from a file its
+// compact cells (a record is then made when asked for), so that a file of a
+// million rows costs little more than its text.
+class ImportRecords
+{
+public:
+    qsizetype size() const { return m_compact ? m_cells.size() - m_first : m_list.size(); }
+    bool isEmpty() const { return size() == 0; }
+    ImportRecord at(qsizetype row) const;
+    ImportRecord first() const { return at(0); }
+    // A record's parts without making the record; a cell past its last is "".
+    QString cell(qsizetype row, qsizetype column) const;
+    qsizetype cellCount(qsizetype row) const;
+    int line(qsizetype row) const;
+    QString lesson(qsizetype row) const;
+    QString genderArticle(qsizetype row, qsizetype column) const;
+
+    void clear() { *this = ImportRecords(); }
+    void reserve(qsizetype count) { m_list.reserve(count); }
+    ImportRecords &operator<<(const ImportRecord &record)
+    {
+        m_list << record;
+        return *this;
+    }
+    // The records of `cells` from `first` on, each in `lesson`; the cells of
+    // `deckColumn` read "Unit::Lesson" as "Unit / Lesson".
+    void setCells(const DelimitedCells &cells, qsizetype first, const QString &lesson, int deckColumn);
+
+    class const_iterator
+    {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = ImportRecord;
+        using difference_type = qsizetype;
+        using pointer = void;
+        using reference = ImportRecord;
+        const_iterator() = default;
+        const_iterator(const ImportRecords *records, qsizetype row) : m_records(records), m_row(row) {}
+        ImportRecord operator*() const { return m_records->at(m_row); }
+        const_iterator &operator++()
+        {
+            ++m_row;
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator before = *this;
+            ++m_row;
+            return before;
+        }
+        bool operator==(const const_iterator &other) const { return m_row == other.m_row; }
+
+    private:
+        const ImportRecords *m_records = nullptr;
+        qsizetype m_row = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+
+private:
+    QVector<ImportRecord> m_list;
+    bool m_compact = false;
+    DelimitedCells m_cells;
+    qsizetype m_first = 0;
+    QString m_lesson;
+    int m_deckColumn = -1;
+};
+
 enum class ImportFormat { Delimited, Kvtml };
 
 struct ImportTable
@@ -45,7 +116,7 @@ struct ImportTable
     bool headerRow = false;   // the first row named the columns and is not a word
     bool hasLessons = false;  // records carry lessons
     QVector<ImportColumn> columns;
-    QVector<ImportRecord> records;
+    ImportRecords records;
 };
 
 // Delimited text: a header row is recognised (Auto), forced or refused.
@@ -118,6 +189,16 @@ struct PreparedImport
     QVector<ImportWord> words;
     QVector<SkippedRow> skipped;
 };
+
+// Throws Failure, as prepareWords does, when the choices cannot work.
+void checkChoices(const ImportTable &table, const ImportChoices &choices);
+
+// The words as prepareWords makes them, one at a time in the file's order,
+// to `take`, and the rows left out to `skip`, so that a big file is stored
+// without a list of every word.
+void forEachWord(const ImportTable &table, const ImportChoices &choices, const ArticleSplitter &splitter,
+                 const std::function<void(ImportWord &)> &take, const std::function<void(SkippedRow &)> &skip,
+                 int limit = -1);
 
 // The words as they will be stored.  `splitter` holds the articles to take
 // off the foreign word when the choices ask for it.  Throws Failure when the

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -16,121 +17,162 @@ QString wordKey(const QString &english, const QString &article, const QString &f
 
 } // namespace
 
-ImportResult storeWords(Database &db, const PreparedImport &prepared, bool skipDuplicates,
-                        const ImportProgress &progress)
+struct WordWriter::State
 {
-    sqlite3 *handle = sqliteHandle(db);
+    explicit State(sqlite3 *db) : handle(db), transaction(db) {}
+    sqlite3 *handle;
+    WriteTransaction transaction;
     ImportResult result;
-    result.skipped = prepared.skipped;
+    QHash<QString, qint64> languages;  // case-folded name -> ID
+    QHash<QString, qint64> categories; // language ID + case-folded name -> ID
+    std::optional<SqlStatement> insertLanguage, insertCategory, insertWord, wordsOfCategory;
+    QHash<qint64, int> resultIndex;        // category ID -> index in result.categories
+    QHash<qint64, QSet<QString>> existing; // category ID -> words, for duplicates
+    QVector<SkippedRow> duplicates;
+    QString lastLanguage, lastCategory;
+    qint64 lastCategoryId = -1;
+    int lastIndex = -1;
+    bool skipDuplicates = false;
 
-    WriteTransaction transaction(handle);
+    static QString categoryKey(qint64 language, const QString &name)
+    {
+        return QString::number(language) + QLatin1Char(':') + name.toCaseFolded();
+    }
+};
 
-    QHash<QString, qint64> languages; // case-folded name -> ID
+WordWriter::WordWriter(Database &db, bool skipDuplicates) : d(std::make_unique<State>(sqliteHandle(db)))
+{
+    sqlite3 *handle = d->handle;
+    d->skipDuplicates = skipDuplicates;
     {
         SqlStatement list(handle, "SELECT ID, Language FROM Languages ORDER BY ID");
         while (list.step()) {
             const QString key = list.text(1).toCaseFolded();
-            if (!languages.contains(key))
-                languages.insert(key, list.integer(0));
+            if (!d->languages.contains(key))
+                d->languages.insert(key, list.integer(0));
         }
     }
-    QHash<QString, qint64> categories; // language ID + case-folded name -> ID
-    const auto categoryKey = [](qint64 language, const QString &name) {
-        return QString::number(language) + QLatin1Char(':') + name.toCaseFolded();
-    };
     {
         SqlStatement list(handle, "SELECT ID, Category, Language FROM Categories ORDER BY ID");
         while (list.step()) {
-            const QString key = categoryKey(list.integer(2), list.text(1));
-            if (!categories.contains(key))
-                categories.insert(key, list.integer(0));
+            const QString key = State::categoryKey(list.integer(2), list.text(1));
+            if (!d->categories.contains(key))
+                d->categories.insert(key, list.integer(0));
         }
     }
+    d->insertLanguage.emplace(handle, "INSERT INTO Languages (Language) VALUES (?)");
+    d->insertCategory.emplace(handle, "INSERT INTO Categories (Category, Language) VALUES (?, ?)");
+    d->insertWord.emplace(handle, "INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)");
+    d->wordsOfCategory.emplace(handle, "SELECT WordEnglish, Article, WordForeign FROM Words WHERE Category = ?");
+}
 
-    SqlStatement insertLanguage(handle, "INSERT INTO Languages (Language) VALUES (?)");
-    SqlStatement insertCategory(handle, "INSERT INTO Categories (Category, Language) VALUES (?, ?)");
-    SqlStatement insertWord(handle, "INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)");
-    SqlStatement wordsOfCategory(handle, "SELECT WordEnglish, Article, WordForeign FROM Words WHERE Category = ?");
-
-    QHash<qint64, int> resultIndex;        // category ID -> index in result.categories
-    QHash<qint64, QSet<QString>> existing; // category ID -> words, for duplicates
-    QString lastLanguage, lastCategory;
-    qint64 lastCategoryId = -1;
-    int lastIndex = -1;
-
-    const qsizetype total = prepared.words.size();
-    for (qsizetype i = 0; i < total; ++i) {
-        if (progress && (i % 1024) == 0 && !progress(i, total))
-            throw ImportCancelled();
-        const ImportWord &word = prepared.words.at(i);
-
-        if (lastCategoryId < 0 || word.category != lastCategory || word.language != lastLanguage) {
-            const QString languageKey = word.language.toCaseFolded();
-            qint64 languageId = languages.value(languageKey, -1);
-            if (languageId < 0) {
-                insertLanguage.bind(1, word.language).run();
-                languageId = lastInsertId(handle);
-                languages.insert(languageKey, languageId);
-            }
-            const QString key = categoryKey(languageId, word.category);
-            qint64 categoryId = categories.value(key, -1);
-            bool created = false;
-            if (categoryId < 0) {
-                insertCategory.bind(1, word.category).bind(2, languageId).run();
-                categoryId = lastInsertId(handle);
-                categories.insert(key, categoryId);
-                created = true;
-                existing.insert(categoryId, {});
-            }
-            if (!resultIndex.contains(categoryId)) {
-                ImportedCategory entry;
-                entry.language = word.language;
-                entry.category = word.category;
-                entry.created = created;
-                resultIndex.insert(categoryId, int(result.categories.size()));
-                result.categories << entry;
-                result.categoryIds << categoryId;
-            }
-            if (skipDuplicates && !existing.contains(categoryId)) {
-                QSet<QString> &known = existing[categoryId];
-                wordsOfCategory.bind(1, categoryId);
-                while (wordsOfCategory.step()) {
-                    known.insert(wordKey(wordsOfCategory.text(0), wordsOfCategory.text(1),
-                                         wordsOfCategory.text(2)));
-                }
-            }
-            lastLanguage = word.language;
-            lastCategory = word.category;
-            lastCategoryId = categoryId;
-            lastIndex = resultIndex.value(categoryId);
-        }
-
-        if (skipDuplicates) {
-            QSet<QString> &known = existing[lastCategoryId];
-            const QString key = wordKey(word.english, word.article, word.foreign);
-            if (known.contains(key)) {
-                result.skipped.append({word.line, QStringLiteral("already in \"%1\"").arg(word.category), word.file});
-                continue;
-            }
-            known.insert(key);
-        }
-        // An empty article is stored as Null, as the grid stores it.
-        insertWord.bind(1, lastCategoryId)
-            .bind(2, word.english)
-            .bind(3, word.article.isEmpty() ? QString() : word.article)
-            .bind(4, word.foreign)
-            .run();
-        ++result.categories[lastIndex].words;
-        ++result.stored;
+WordWriter::~WordWriter()
+{
+    // The statements are finished before the transaction is rolled back.
+    if (d) {
+        d->wordsOfCategory.reset();
+        d->insertWord.reset();
+        d->insertCategory.reset();
+        d->insertLanguage.reset();
     }
-    if (progress && !progress(total, total))
-        throw ImportCancelled();
-    transaction.commit();
+}
+
+void WordWriter::add(const ImportWord &word)
+{
+    State &s = *d;
+    sqlite3 *handle = s.handle;
+    ImportResult &result = s.result;
+    if (s.lastCategoryId < 0 || word.category != s.lastCategory || word.language != s.lastLanguage) {
+        const QString languageKey = word.language.toCaseFolded();
+        qint64 languageId = s.languages.value(languageKey, -1);
+        if (languageId < 0) {
+            s.insertLanguage->bind(1, word.language).run();
+            languageId = lastInsertId(handle);
+            s.languages.insert(languageKey, languageId);
+        }
+        const QString key = State::categoryKey(languageId, word.category);
+        qint64 categoryId = s.categories.value(key, -1);
+        bool created = false;
+        if (categoryId < 0) {
+            s.insertCategory->bind(1, word.category).bind(2, languageId).run();
+            categoryId = lastInsertId(handle);
+            s.categories.insert(key, categoryId);
+            created = true;
+            s.existing.insert(categoryId, {});
+        }
+        if (!s.resultIndex.contains(categoryId)) {
+            ImportedCategory entry;
+            entry.language = word.language;
+            entry.category = word.category;
+            entry.created = created;
+            s.resultIndex.insert(categoryId, int(result.categories.size()));
+            result.categories << entry;
+            result.categoryIds << categoryId;
+        }
+        if (s.skipDuplicates && !s.existing.contains(categoryId)) {
+            QSet<QString> &known = s.existing[categoryId];
+            s.wordsOfCategory->bind(1, categoryId);
+            while (s.wordsOfCategory->step()) {
+                known.insert(wordKey(s.wordsOfCategory->text(0), s.wordsOfCategory->text(1),
+                                     s.wordsOfCategory->text(2)));
+            }
+        }
+        s.lastLanguage = word.language;
+        s.lastCategory = word.category;
+        s.lastCategoryId = categoryId;
+        s.lastIndex = s.resultIndex.value(categoryId);
+    }
+
+    if (s.skipDuplicates) {
+        QSet<QString> &known = s.existing[s.lastCategoryId];
+        const QString key = wordKey(word.english, word.article, word.foreign);
+        if (known.contains(key)) {
+            s.duplicates.append({word.line, QStringLiteral("already in \"%1\"").arg(word.category), word.file});
+            return;
+        }
+        known.insert(key);
+    }
+    // An empty article is stored as Null, as the grid stores it.
+    s.insertWord->bind(1, s.lastCategoryId)
+        .bind(2, word.english)
+        .bind(3, word.article.isEmpty() ? QString() : word.article)
+        .bind(4, word.foreign)
+        .run();
+    ++result.categories[s.lastIndex].words;
+    ++result.stored;
+}
+
+ImportResult WordWriter::finish(const QVector<SkippedRow> &skipped)
+{
+    d->wordsOfCategory.reset();
+    d->insertWord.reset();
+    d->insertCategory.reset();
+    d->insertLanguage.reset();
+    d->transaction.commit();
+    ImportResult result = std::move(d->result);
+    result.skipped = skipped;
+    result.skipped += d->duplicates;
     std::stable_sort(result.skipped.begin(), result.skipped.end(),
                      [](const SkippedRow &a, const SkippedRow &b) {
                          return a.file != b.file ? a.file < b.file : a.line < b.line;
                      });
+    d.reset();
     return result;
+}
+
+ImportResult storeWords(Database &db, const PreparedImport &prepared, bool skipDuplicates,
+                        const ImportProgress &progress)
+{
+    WordWriter writer(db, skipDuplicates);
+    const qsizetype total = prepared.words.size();
+    for (qsizetype i = 0; i < total; ++i) {
+        if (progress && (i % 1024) == 0 && !progress(i, total))
+            throw ImportCancelled();
+        writer.add(prepared.words.at(i));
+    }
+    if (progress && !progress(total, total))
+        throw ImportCancelled();
+    return writer.finish(prepared.skipped);
 }
 
 QStringList articlesOfLanguage(Database &db, const QString &language)

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <exception>
 #include <functional>
+#include <memory>
 
 class Database;
 
@@ -49,6 +50,27 @@ using ImportProgress = std::function<bool(qsizetype done, qsizetype total)>;
 // cancel rolls everything back and throws.  Recorded answers are never touched.
 ImportResult storeWords(Database &db, const PreparedImport &prepared, bool skipDuplicates,
                         const ImportProgress &progress = {});
+
+// storeWords one word at a time, for words made while they are stored: the
+// transaction begins when the writer is made and is rolled back unless
+// finish() is reached.
+class WordWriter
+{
+public:
+    WordWriter(Database &db, bool skipDuplicates);
+    ~WordWriter();
+    WordWriter(const WordWriter &) = delete;
+    WordWriter &operator=(const WordWriter &) = delete;
+
+    void add(const ImportWord &word);
+    // Commits.  The result's skipped rows are `skipped` (the file's) and the
+    // duplicates, by file and line.
+    ImportResult finish(const QVector<SkippedRow> &skipped);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 // The articles the words of a language (by name, letter case aside) use,
 // and for a language this program knows, its singular articles.
