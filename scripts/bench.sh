@@ -43,9 +43,9 @@ export QT_QPA_PLATFORM=offscreen
 export QT_LOGGING_RULES="qt.qpa.*=false"
 
 if [ "$small" = 1 ]; then
-  words=2000 categories=100 repeat=1 answers=5 runs=1
+  words=2000 categories=100 repeat=1 answers=5 runs=1 importrows=20000
 else
-  words=100000 categories=1000 repeat=7 answers=200 runs=11
+  words=100000 categories=1000 repeat=7 answers=200 runs=11 importrows=1000000
 fi
 # The start-up, the tree and a test over every category: the words spread
 # over the categories of 20 languages.  The test figures: the same number of
@@ -81,7 +81,7 @@ run "$bin/bench_window" gridmemory --db "$data/onecategory.mdb"
 run "$bin/bench_window" memory --db "$data/lessons.mdb" --answers "$((answers / 10 + 1))"
 run "$bin/bench_twowriters" --db "$data/lessons.mdb" --saves "$((answers * 5))"
 run "$bin/bench_settings" --runs "$((repeat / 2 + 1))"
-run "$bin/bench_interop" --db "$data/vocabulary.mdb" --template "$build/vkVocabulary.tem" --runs "$((repeat / 2 + 1))"
+run "$bin/bench_interop" --db "$data/vocabulary.mdb" --template "$build/vkVocabulary.tem" --runs "$((repeat / 2 + 1))" --rows "$importrows"
 run "$bin/bench_kvtml"
 
 echo
