@@ -65,18 +65,6 @@ fi
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_BUILD_TESTS=$tests >/dev/null
 cmake --build "$build" -j "$jobs"
 phase "build"
-if [ $sanitize = 1 ]; then
-  status=0
-  wait "$asan_pid" || status=$?
-  asan_pid=
-  if [ $status -ne 0 ]; then
-    cat "$asan_log"
-    echo "== the sanitizer build failed" >&2
-    exit $status
-  fi
-  grep '^== ' "$asan_log" || true
-  phase "sanitizer build (beside the first)"
-fi
 if [ $sanitize = 0 ]; then
   QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
   phase "tests"
@@ -94,6 +82,20 @@ phase "install check"
 if [ -x "$top/scripts/a11y-check.sh" ]; then
   "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
   phase "screen-reader check"
+fi
+# The checks above need only the first build: they run while the sanitizer
+# build finishes, mostly waiting for a window or the accessibility bus.
+if [ $sanitize = 1 ]; then
+  status=0
+  wait "$asan_pid" || status=$?
+  asan_pid=
+  if [ $status -ne 0 ]; then
+    cat "$asan_log"
+    echo "== the sanitizer build failed" >&2
+    exit $status
+  fi
+  grep '^== ' "$asan_log" || true
+  phase "sanitizer build (beside the first)"
 fi
 if [ $sanitize = 1 ]; then
   "$top/scripts/sanitize.sh" test
