@@ -101,21 +101,38 @@ void frmGlobal::mnuCategoryImport_Click()
     ImportResult result;
     try {
         const ImportChoices choices = dialog->choices();
-        const PreparedImport prepared = prepareWords(dialog->table(), choices, dialog->splitter());
+        const ImportTable &table = dialog->table();
+        checkChoices(table, choices);
         // The bar shows only when the import takes longer than half a second.
         QProgressDialog progress(QStringLiteral("Importing words..."), QStringLiteral("Cancel"), 0,
-                                 int(prepared.words.size()), this);
+                                 int(table.records.size()), this);
         progress.setObjectName(QStringLiteral("pbrImport"));
         progress.setWindowTitle(QStringLiteral("Import Words"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(500);
         progress.setAutoClose(false);
         progress.setAutoReset(false);
-        result = storeWords(db, prepared, choices.skipDuplicates, [&](qsizetype done, qsizetype) {
+        const auto goOn = [&](qsizetype done) {
             progress.setValue(int(done));
             QCoreApplication::processEvents();
-            return !progress.wasCanceled();
-        });
+            if (progress.wasCanceled())
+                throw ImportCancelled();
+        };
+        // Each word goes into the transaction as it is made: a list of every
+        // word of a big file cost more than the file itself.
+        WordWriter writer(db, choices.skipDuplicates);
+        QVector<SkippedRow> skipped;
+        qsizetype rows = 0;
+        forEachWord(
+            table, choices, dialog->splitter(),
+            [&](ImportWord &word) {
+                if (rows++ % 1024 == 0)
+                    goOn(rows - 1 + skipped.size());
+                writer.add(word);
+            },
+            [&](SkippedRow &row) { skipped << row; });
+        goOn(table.records.size());
+        result = writer.finish(skipped);
     } catch (const ImportCancelled &) {
         dialogs.msgBox(QStringLiteral("The import was cancelled; nothing was stored."), MsgBox::OKOnly | MsgBox::Information,
                        title);

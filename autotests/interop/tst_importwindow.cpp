@@ -19,6 +19,7 @@
 #include "Fixtures.h"
 
 #include <QMenu>
+#include <QProgressDialog>
 #include <QTableWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -174,6 +175,34 @@ private slots:
         w.window->mnuCategoryImport_Click();
         auto rs = w.window->dbVocabulary()->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM Words"), Db::dbOpenSnapshot);
         QCOMPARE(rs->Field(QStringLiteral("N")).toInt(), 1);
+        QVERIFY(!w.window->findChild<frmImportResult *>());
+    }
+
+    // Cancel on the progress bar while the words are being stored: the
+    // transaction is rolled back whole.
+    void cancelWhileStoringStoresNothing()
+    {
+        Window w;
+        w.select(QStringLiteral("German"));
+        const auto words = [&] {
+            auto rs = w.window->dbVocabulary()->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM Words"),
+                                                             Db::dbOpenSnapshot);
+            return rs->Field(QStringLiteral("N")).toInt();
+        };
+        const int before = words();
+        w.env.dialogs.chooseFiles({fixture(QStringLiteral("lessons.kvtml"))});
+        w.window->importDialogShown = [&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); };
+        QTimer canceller;
+        connect(&canceller, &QTimer::timeout, this, [&] {
+            if (auto *progress = w.window->findChild<QProgressDialog *>(QStringLiteral("pbrImport")))
+                progress->cancel();
+        });
+        canceller.start(0);
+        w.window->mnuCategoryImport_Click();
+        canceller.stop();
+        QCOMPARE(w.env.dialogs.last().prompt, QStringLiteral("The import was cancelled; nothing was stored."));
+        QCOMPARE(words(), before);
+        QVERIFY(!w.node(QStringLiteral("Verbs")));
         QVERIFY(!w.window->findChild<frmImportResult *>());
     }
 
