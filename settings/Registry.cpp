@@ -546,6 +546,16 @@ long Registry::save(const Store &store) const
 
 long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition)
 {
+    return openKey(subKey, key, disposition, true);
+}
+
+long Registry::OpenKeyEx(const QString &subKey, Key *key)
+{
+    return openKey(subKey, key, nullptr, false);
+}
+
+long Registry::openKey(const QString &subKey, Key *key, quint32 *disposition, bool create)
+{
     if (!key)
         return ERROR_INVALID_PARAMETER;
     *key = 0;
@@ -579,6 +589,9 @@ long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition
     }
     const bool exists = hasKey(store);
     if (!exists) {
+        // Only opening: nothing is written, a missing key stays missing.
+        if (!create)
+            return ERROR_FILE_NOT_FOUND;
         store.append(KeyEntry{path, {}});
         m_storeStamp = Stamp();
         if (const long result = save(store); result != ERROR_SUCCESS)
@@ -591,28 +604,6 @@ long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition
     m_open.insert(*key, path);
     if (disposition)
         *disposition = exists ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    return ERROR_SUCCESS;
-}
-
-long Registry::OpenKeyEx(const QString &subKey, Key *key)
-{
-    if (!key)
-        return ERROR_INVALID_PARAMETER;
-    *key = 0;
-    const QString path = subKey.isEmpty() ? rootKey : rootKey + QLatin1Char('\\') + subKey;
-    Store store;
-    Stamp stamp = currentStamp();
-    if (stamp.valid && stamp == m_storeStamp) {
-        store = m_store;
-    } else if (const long result = load(store, &stamp); result != ERROR_SUCCESS) {
-        return result;
-    }
-    if (std::none_of(store.cbegin(), store.cend(), [&](const KeyEntry &entry) { return isKeyOf(path, entry.path); }))
-        return ERROR_FILE_NOT_FOUND;
-    m_store = std::move(store);
-    m_storeStamp = stamp;
-    *key = m_nextKey++;
-    m_open.insert(*key, path);
     return ERROR_SUCCESS;
 }
 

@@ -118,6 +118,8 @@ private:
     // change from this version.
     long load(Store &store, Stamp *stamp = nullptr);
     long save(const Store &store) const;
+    // CreateKeyEx, or with `create` false OpenKeyEx.
+    long openKey(const QString &subKey, Key *key, quint32 *disposition, bool create);
     // True when `store` holds `value` under `keyPath` exactly so.
     static bool holds(const Store &store, const QString &keyPath, const Value &value);
     Stamp currentStamp() const;
