@@ -64,11 +64,15 @@ void checkUtf16IsText(const QString &text, qsizetype skip)
 }
 
 // Walks the bytes as UTF-8: the well-formed sequences of two to four bytes,
-// and the offsets of the bytes that start none.
+// the bytes that start none, and the lines (1-based; LF, CRLF or a lone CR
+// ends one) that hold those.  One pass, and no offset kept per bad byte: an
+// 8-bit file has one in every few bytes.
 struct Utf8Scan
 {
     qsizetype multiByte = 0;
-    QVector<qsizetype> bad;
+    qsizetype bad = 0;
+    QVector<int> badLines; // the first DecodedText::maxBadLines
+    int badLineCount = 0;
 };
 
 Utf8Scan scanUtf8(const QByteArray &bytes, qsizetype skip)
@@ -77,9 +81,13 @@ Utf8Scan scanUtf8(const QByteArray &bytes, qsizetype skip)
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype n = bytes.size();
     const auto continuation = [&](qsizetype i) { return i < n && (p[i] & 0xC0) == 0x80; };
+    int line = 1;
+    int lastBad = 0;
     for (qsizetype i = skip; i < n;) {
         const unsigned char b = p[i];
         if (b < 0x80) {
+            if (b == '\n' || (b == '\r' && (i + 1 >= n || p[i + 1] != '\n')))
+                ++line;
             ++i;
             continue;
         }
@@ -100,7 +108,13 @@ Utf8Scan scanUtf8(const QByteArray &bytes, qsizetype skip)
             length = second && continuation(i + 2) && continuation(i + 3) ? 4 : 0;
         }
         if (length == 0) {
-            scan.bad << i;
+            ++scan.bad;
+            if (lastBad != line) {
+                lastBad = line;
+                ++scan.badLineCount;
+                if (scan.badLines.size() < DecodedText::maxBadLines)
+                    scan.badLines << line;
+            }
             ++i;
         } else {
             ++scan.multiByte;
@@ -108,29 +122,6 @@ Utf8Scan scanUtf8(const QByteArray &bytes, qsizetype skip)
         }
     }
     return scan;
-}
-
-// The lines (1-based; LF, CRLF or a lone CR ends one) that hold the offsets.
-void listBadLines(const QByteArray &bytes, const QVector<qsizetype> &offsets, DecodedText *out)
-{
-    int line = 1;
-    int lastBad = 0;
-    qsizetype next = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n && next < offsets.size(); ++i) {
-        if (i == offsets.at(next)) {
-            if (lastBad != line) {
-                lastBad = line;
-                ++out->badLineCount;
-                if (out->badLines.size() < DecodedText::maxBadLines)
-                    out->badLines << line;
-            }
-            ++next;
-        }
-        const char c = bytes.at(i);
-        if (c == '\n' || (c == '\r' && (i + 1 >= n || bytes.at(i + 1) != '\n')))
-            ++line;
-    }
 }
 
 // UTF-16 without a mark: English words put a zero byte beside almost every
@@ -163,8 +154,8 @@ DecodedText decodeUtf16(const QByteArray &bytes, bool bigEndian, qsizetype skip,
 DecodedText decodeUtf8(const QByteArray &bytes, qsizetype skip, const Utf8Scan &scan)
 {
     DecodedText out{decodeWith(QStringDecoder::Utf8, bytes, skip),
-                    skip ? QStringLiteral("UTF-8 (BOM)") : QStringLiteral("UTF-8"), {}, 0};
-    listBadLines(bytes, scan.bad, &out);
+                    skip ? QStringLiteral("UTF-8 (BOM)") : QStringLiteral("UTF-8"), scan.badLines,
+                    scan.badLineCount};
     return out;
 }
 
@@ -237,7 +228,7 @@ DecodedText decodeText(const QByteArray &bytes, TextEncoding encoding)
     const Utf8Scan scan = scanUtf8(bytes, skip);
     // A few stray bytes in a UTF-8 file are slips; an 8-bit file has few or
     // no well-formed UTF-8 letters at all.
-    if (scan.bad.isEmpty() || utf8Mark || scan.multiByte > scan.bad.size())
+    if (scan.bad == 0 || utf8Mark || scan.multiByte > scan.bad)
         return decodeUtf8(bytes, skip, scan);
     return {fromWindows1252(bytes), QStringLiteral("Windows-1252"), {}, 0};
 }
