@@ -3,7 +3,7 @@
 #include "app/Failure.h"
 #include "app/frmIntro.h"
 #include "settings/Registry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "ui_frmGlobal.h"
 
 #include <QApplication>

@@ -11,7 +11,7 @@
 #include "progress/Statistics.h"
 #include "progress/frmStatistics.h"
 #include "ui/WidgetResources.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "ui_frmGlobal.h"
 
 #include <QApplication>

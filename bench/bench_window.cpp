@@ -14,7 +14,7 @@
 #include "db/Database.h"
 #include "quiz/basStack.h"
 #include "ui/WidgetResources.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "ui_frmGlobal.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"

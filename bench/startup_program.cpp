@@ -7,12 +7,12 @@
 // started it: what the pauses read then counts in its peak memory.
 #include "app/SystemPlatform.h"
 #include "app/frmIntro.h"
-#include "app/gui_Main.h"
+#include "window/gui_Main.h"
 #include "bench/BenchSupport.h"
 #include "bench/Idle.h"
 #include "settings/Registry.h"
 #include "ui/WidgetResources.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 
 #include <QApplication>
 #include <QEventLoop>

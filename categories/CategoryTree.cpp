@@ -1,5 +1,5 @@
-// Category tree, dialog commands and deletion: handlers of the main window.
-#include "ui/frmGlobal.h"
+// The category tree and the test list, the category dialog and deletion.
+#include "categories/CategoryTree.h"
 
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
@@ -8,14 +8,16 @@
 #include "categories/NodeKeys.h"
 #include "categories/TreeInput.h"
 #include "categories/frmCategory.h"
+#include "db/DataSource.h"
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "db/basProgramsDb.h"
 #include "ui/MousePointer.h"
 #include "ui_frmCategory.h"
-#include "ui_frmGlobal.h"
+#include "words/WordList.h"
 
 #include <QCursor>
+#include <QMouseEvent>
 #include <QHash>
 #include <QListWidgetItem>
 #include <QMenu>
@@ -65,36 +67,84 @@ QTreeWidgetItem *makeNode(const QString &key, const QString &text, const QIcon &
     return node;
 }
 
-// The dialog is made on its first use and kept for the rest of the run.
-frmCategory &categoryDialogOf(std::unique_ptr<frmCategory> &dialog, Platform &platform, Database *db, QWidget *parent)
+} // namespace
+
+CategoryTree::CategoryTree(Platform &platform, DataSource &source, WordList &words, const Widgets &widgets,
+                           QWidget *dialogParent)
+    : QObject(dialogParent), m_platform(platform), m_source(source), m_words(words), m_ui(widgets),
+      m_dialogParent(dialogParent)
 {
-    if (!dialog)
-        dialog = std::make_unique<frmCategory>(platform, need(db), parent);
-    return *dialog;
+    wire();
+}
+
+CategoryTree::~CategoryTree() = default;
+
+QString CategoryTree::nodeKey(const QTreeWidgetItem *node)
+{
+    return node ? node->data(0, Qt::UserRole).toString() : QString();
+}
+
+QTreeWidgetItem *CategoryTree::selectedNode() const
+{
+    return m_ui.tree->currentItem();
+}
+
+QTreeWidgetItem *CategoryTree::findNode(const QString &key) const
+{
+    for (QTreeWidgetItemIterator it(m_ui.tree); *it; ++it) {
+        if (nodeKey(*it) == key)
+            return *it;
+    }
+    return nullptr;
+}
+
+void CategoryTree::showNode(QTreeWidgetItem *node)
+{
+    m_ui.tree->setCurrentItem(node);
+    m_words.RefreshWords(nodeKey(node));
+}
+
+void CategoryTree::enableNodeCommands(bool enable)
+{
+    m_ui.properties->setEnabled(enable);
+    m_ui.deleteAction->setEnabled(enable);
+}
+
+// The dialog is made on its first use and kept for the rest of the run.
+frmCategory &CategoryTree::ensureDialog()
+{
+    if (!m_dialog)
+        m_dialog = std::make_unique<frmCategory>(m_platform, need(m_source.database()), m_dialogParent);
+    return *m_dialog;
 }
 
 // After a save the user declined, the tree goes back to the category whose
 // words the grid still holds, so what is selected is what is on show.
-void returnToShownWords(frmGlobal &w)
+void CategoryTree::returnToShownWords()
 {
-    QTreeWidget *tree = w.form().tvwCategories;
-    const QString key = NodeKeys::make(QLatin1Char('T'), w.shownCategory());
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (frmGlobal::nodeKey(*it) == key) {
-            const QSignalBlocker quiet(tree);
-            tree->setCurrentItem(*it);
-            tree->scrollToItem(*it);
-            w.form().pnlWords->show();
-            return;
-        }
+    if (QTreeWidgetItem *node = findNode(NodeKeys::make(QLatin1Char('T'), m_words.shownCategory()))) {
+        const QSignalBlocker quiet(m_ui.tree);
+        m_ui.tree->setCurrentItem(node);
+        m_ui.tree->scrollToItem(node);
+        m_ui.wordPanel->show();
     }
 }
 
-} // namespace
-
-void frmGlobal::wireCategories()
+bool CategoryTree::eventFilter(QObject *watched, QEvent *event)
 {
-    QTreeWidget *tree = ui->tvwCategories;
+    // The tree's mouse press comes before Qt's own handling of the click, as
+    // the press handler must see the button before the node click runs.
+    if (watched == m_ui.tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const int button = mouse->button() == Qt::LeftButton ? 1 : mouse->button() == Qt::RightButton ? 2 : 4;
+        guardEvent(m_platform, [&] { tvwCategories_MouseDown(button); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CategoryTree::wire()
+{
+    QTreeWidget *tree = m_ui.tree;
     // The input watcher first: filters run newest first, so the window's
     // press handler sees a right click before the watcher swallows it.
     auto *input = new TreeInput(tree);
@@ -112,13 +162,13 @@ void frmGlobal::wireCategories()
     });
 
     auto loadWords = [this](QTreeWidgetItem *node) {
-        if (!saveWordEdits()) {
-            returnToShownWords(*this);
+        if (!m_words.saveWordEdits()) {
+            returnToShownWords();
             return;
         }
         MousePointer::setHourglass();
         const auto restore = qScopeGuard([] { MousePointer::setDefault(); });
-        RefreshWords(node);
+        m_words.RefreshWords(nodeKey(node));
     };
 
     connect(tree, &QTreeWidget::itemClicked, this,
@@ -140,30 +190,22 @@ void frmGlobal::wireCategories()
             QPoint at;
             if (QTreeWidgetItem *node = tree->currentItem())
                 at = tree->visualItemRect(node).center();
-            QMenu *menu = ui->mnuCategory;
-            menu->setDefaultAction(ui->mnuCategoryProperties);
+            QMenu *menu = m_ui.menu;
+            menu->setDefaultAction(m_ui.properties);
             const auto plain = qScopeGuard([menu] { menu->setDefaultAction(nullptr); });
             menu->exec(tree->viewport()->mapToGlobal(at));
         });
     });
-
-    connect(ui->mnuCategory, &QMenu::aboutToShow, this, [this] { guardEvent(m_platform, [&] { mnuCategory_Click(); }); });
-    connect(ui->mnuCategoryNew, &QAction::triggered, this,
-            [this] { guardEvent(m_platform, [&] { mnuCategoryNew_Click(); }); });
-    connect(ui->mnuCategoryProperties, &QAction::triggered, this,
-            [this] { guardEvent(m_platform, [&] { mnuCategoryProperties_Click(); }); });
-    connect(ui->mnuCategoryDelete, &QAction::triggered, this,
-            [this] { guardEvent(m_platform, [&] { mnuCategoryDelete_Click(); }); });
 }
 
-void frmGlobal::ShowCategories()
+void CategoryTree::ShowCategories()
 {
     using namespace basPrograms;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("ShowCategories"));
-    QTreeWidget *tree = ui->tvwCategories;
-    QListWidget *list = ui->lstCategories;
+    QTreeWidget *tree = m_ui.tree;
+    QListWidget *list = m_ui.testList;
 
-    on([&] { saveWordEdits(); });
+    on([&] { m_words.saveWordEdits(); });
 
     // Built apart from the view and handed over in one piece: a thousand
     // categories must not cost a thousand relayouts.  Rebuilding is not the
@@ -210,7 +252,7 @@ void frmGlobal::ShowCategories()
     QHash<qint64, QTreeWidgetItem *> languages;
     QList<QTreeWidgetItem *> languageNodes;
     std::unique_ptr<Recordset> rs;
-    on([&] { rs = need(dbVocabulary()).OpenRecordset(Statements::languagesTable(), Db::dbOpenSnapshot); });
+    on([&] { rs = need(m_source.database()).OpenRecordset(Statements::languagesTable(), Db::dbOpenSnapshot); });
     on([&] { need(rs).MoveFirst(); });
     while (on.value([&] { return !need(rs).EOF_(); }, false)) {
         on([&] {
@@ -226,7 +268,7 @@ void frmGlobal::ShowCategories()
     on([&] { need(root).addChildren(languageNodes); });
 
     QHash<QTreeWidgetItem *, QList<QTreeWidgetItem *>> categories;
-    on([&] { rs = need(dbVocabulary()).OpenRecordset(Statements::categoriesWithLanguages(), Db::dbOpenSnapshot); });
+    on([&] { rs = need(m_source.database()).OpenRecordset(Statements::categoriesWithLanguages(), Db::dbOpenSnapshot); });
     on([&] { need(rs).MoveFirst(); });
     while (on.value([&] { return !need(rs).EOF_(); }, false)) {
         on([&] {
@@ -256,42 +298,42 @@ void frmGlobal::ShowCategories()
         tree->setCurrentItem(root);
         tree->expandItem(root);
     });
-    on([&] { ui->pnlWords->hide(); });
+    on([&] { m_ui.wordPanel->hide(); });
 }
 
-void frmGlobal::tvwCategories_MouseDown(int button)
+void CategoryTree::tvwCategories_MouseDown(int button)
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("tvwCategories_MouseDown"));
-    on([&] { LeftButtonDown = 0; });
+    on([&] { m_leftButtonDown = false; });
     if (button == 1)
-        on([&] { LeftButtonDown = -1; });
+        on([&] { m_leftButtonDown = true; });
     if (button == 2) {
         // The popup leaves the selection alone: its commands act on the node
         // the tree has selected.  Opening it runs the menu's enabling.
         on([&] {
-            QMenu *menu = ui->mnuCategory;
-            menu->setDefaultAction(ui->mnuCategoryProperties);
+            QMenu *menu = m_ui.menu;
+            menu->setDefaultAction(m_ui.properties);
             const auto plain = qScopeGuard([menu] { menu->setDefaultAction(nullptr); });
             menu->exec(QCursor::pos());
         });
     }
 }
 
-void frmGlobal::tvwCategories_NodeClick(QTreeWidgetItem *node)
+void CategoryTree::tvwCategories_NodeClick(QTreeWidgetItem *node)
 {
     // A click that follows a press of another button never reloads the grid.
-    if (LeftButtonDown != -1)
+    if (!m_leftButtonDown)
         return;
-    if (!saveWordEdits()) {
-        returnToShownWords(*this);
+    if (!m_words.saveWordEdits()) {
+        returnToShownWords();
         return;
     }
     MousePointer::setHourglass();
     const auto restore = qScopeGuard([] { MousePointer::setDefault(); });
-    RefreshWords(node);
+    m_words.RefreshWords(nodeKey(node));
 }
 
-void frmGlobal::tvwCategories_AfterLabelEdit(qint16 &cancel, const QString &newString)
+void CategoryTree::tvwCategories_AfterLabelEdit(qint16 &cancel, const QString &newString)
 {
     if (cancel != 0)
         return;
@@ -300,11 +342,11 @@ void frmGlobal::tvwCategories_AfterLabelEdit(qint16 &cancel, const QString &newS
     on([&] { id = NodeKeys::id(nodeKey(&need(selectedNode()))); });
     on([&] {
         const Statements::Bound rename = Statements::renameLanguage(id, newString);
-        need(dbVocabulary()).Execute(rename.text, 0, rename.parameters);
+        need(m_source.database()).Execute(rename.text, 0, rename.parameters);
     });
 }
 
-void frmGlobal::mnuCategory_Click()
+void CategoryTree::mnuCategory_Click()
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("error_mnuCategory_Click"));
     const bool enable = on.value(
@@ -313,78 +355,78 @@ void frmGlobal::mnuCategory_Click()
             return kind == QLatin1Char('T') || kind == QLatin1Char('S');
         },
         false);
-    on([&] { ui->mnuCategoryProperties->setEnabled(enable); });
-    on([&] { ui->mnuCategoryDelete->setEnabled(enable); });
+    on([&] { m_ui.properties->setEnabled(enable); });
+    on([&] { m_ui.deleteAction->setEnabled(enable); });
 }
 
-void frmGlobal::mnuCategoryNew_Click()
+void CategoryTree::mnuCategoryNew_Click()
 {
     using namespace basPrograms;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryNew_Click"));
-    const Command command(*this);
+    const WordList::Command command(m_words);
     Dialogs &dialogs = *m_platform.dialogs;
 
     on([&] {
-        categoryDialogOf(m_frmCategory, m_platform, dbVocabulary(), this).setWindowTitle(ResStrings(dialogs, 16));
+        ensureDialog().setWindowTitle(ResStrings(dialogs, 16));
     });
     on([&] {
-        frmCategory &dialog = need(m_frmCategory);
+        frmCategory &dialog = ensureDialog();
         const QTreeWidgetItem &node = need(selectedNode());
         const QString key = nodeKey(&node);
         QString language;
         if (NodeKeys::kind(key) == QLatin1Char('T'))
-            language = GetLanguage(m_platform, need(dbVocabulary()), NodeKeys::id(key)).toString();
+            language = GetLanguage(m_platform, need(m_source.database()), NodeKeys::id(key)).toString();
         else if (NodeKeys::kind(key) == QLatin1Char('S'))
             language = node.text(0);
         dialog.form().cboLanguage->setEditText(language);
     });
-    on([&] { need(m_frmCategory).form().txtCategory->clear(); });
-    on([&] { need(m_frmCategory).setCategoryTag(QStringLiteral("0")); });
-    on([&] { need(m_frmCategory).exec(); });
+    on([&] { ensureDialog().form().txtCategory->clear(); });
+    on([&] { ensureDialog().setCategoryTag(QStringLiteral("0")); });
+    on([&] { ensureDialog().exec(); });
     on([&] { ShowCategories(); });
 }
 
-void frmGlobal::mnuCategoryProperties_Click()
+void CategoryTree::mnuCategoryProperties_Click()
 {
     using namespace basPrograms;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryProperties_Click"));
-    const Command command(*this);
+    const WordList::Command command(m_words);
     Dialogs &dialogs = *m_platform.dialogs;
 
     QTreeWidgetItem *node = selectedNode();
     if (!node) {
-        on([&] { ui->pnlWords->hide(); });
+        on([&] { m_ui.wordPanel->hide(); });
         return;
     }
     const QString key = nodeKey(node);
     if (NodeKeys::kind(key) == QLatin1Char('T')) {
         const qint64 id = NodeKeys::id(key);
         on([&] {
-            categoryDialogOf(m_frmCategory, m_platform, dbVocabulary(), this).setWindowTitle(ResStrings(dialogs, 15));
+            ensureDialog().setWindowTitle(ResStrings(dialogs, 15));
         });
         on([&] {
-            const QVariant language = GetLanguage(m_platform, need(dbVocabulary()), id);
-            need(m_frmCategory).form().cboLanguage->setEditText(language.toString());
+            const QVariant language = GetLanguage(m_platform, need(m_source.database()), id);
+            ensureDialog().form().cboLanguage->setEditText(language.toString());
         });
-        on([&] { need(m_frmCategory).form().txtCategory->setText(node->text(0)); });
-        on([&] { need(m_frmCategory).setCategoryTag(QString::number(id)); });
-        on([&] { need(m_frmCategory).exec(); });
+        on([&] { ensureDialog().form().txtCategory->setText(node->text(0)); });
+        on([&] { ensureDialog().setCategoryTag(QString::number(id)); });
+        on([&] { ensureDialog().exec(); });
         on([&] { ShowCategories(); });
     } else if (NodeKeys::kind(key) == QLatin1Char('S')) {
         // The rename ends in tvwCategories_AfterLabelEdit; the tree never
         // starts an edit by itself.
         on([&] {
             node->setFlags(node->flags() | Qt::ItemIsEditable);
-            ui->tvwCategories->editItem(node);
+            m_ui.tree->editItem(node);
         });
     }
 }
 
-void frmGlobal::mnuCategoryDelete_Click()
+void CategoryTree::mnuCategoryDelete_Click()
 {
     using namespace basPrograms;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryDelete_Click"));
-    const Command command(*this);
+    const WordList::Command command(m_words);
     Dialogs &dialogs = *m_platform.dialogs;
 
     QTreeWidgetItem *node = selectedNode();
@@ -394,7 +436,7 @@ void frmGlobal::mnuCategoryDelete_Click()
     if (NodeKeys::kind(key) == QLatin1Char('T')) {
         QString question;
         on([&] {
-            const QVariant language = GetLanguage(m_platform, need(dbVocabulary()), NodeKeys::id(key));
+            const QVariant language = GetLanguage(m_platform, need(m_source.database()), NodeKeys::id(key));
             question = ResStrings(dialogs, 17, {language.toString() + QStringLiteral(" - ") + node->text(0)});
         });
         int answer = 0;
@@ -402,10 +444,10 @@ void frmGlobal::mnuCategoryDelete_Click()
         if (answer == MsgBox::Yes) {
             // The rest of the key, blank included, goes into the statements.
             const QString idText = NodeKeys::idText(key);
-            on([&] { settleWordEdits(NodeKeys::id(key)); });
-            on([&] { need(dbVocabulary()).Execute(Statements::deleteWordsOfCategory(idText), Db::dbFailOnError); });
-            on([&] { need(dbVocabulary()).Execute(Statements::deleteCategory(idText), Db::dbFailOnError); });
-            on([&] { DeleteOldLanguages(m_platform, need(dbVocabulary())); });
+            on([&] { m_words.settleWordEdits(NodeKeys::id(key)); });
+            on([&] { need(m_source.database()).Execute(Statements::deleteWordsOfCategory(idText), Db::dbFailOnError); });
+            on([&] { need(m_source.database()).Execute(Statements::deleteCategory(idText), Db::dbFailOnError); });
+            on([&] { DeleteOldLanguages(m_platform, need(m_source.database())); });
             on([&] { ShowCategories(); });
         }
     } else if (NodeKeys::kind(key) == QLatin1Char('S')) {

@@ -1,17 +1,18 @@
-// Category > Import... and Export...: the dialogs gather the choices, the
-// core does the work in one transaction, and the tree and grid show the result.
+#include "interop/ImportExport.h"
+
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
 #include "app/Failure.h"
+#include "categories/CategoryTree.h"
 #include "categories/NodeKeys.h"
+#include "db/DataSource.h"
 #include "db/Database.h"
 #include "interop/Exporter.h"
 #include "interop/Importer.h"
 #include "interop/frmExport.h"
 #include "interop/frmImport.h"
 #include "interop/frmImportResult.h"
-#include "ui/frmGlobal.h"
-#include "ui_frmGlobal.h"
+#include "words/WordList.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -26,7 +27,7 @@ const QString title = QStringLiteral("velko-VOCABULARY");
 // The selected node's language and category names ("" where none).
 void namesOf(const QTreeWidgetItem *node, QString *language, QString *category)
 {
-    const QString key = frmGlobal::nodeKey(node);
+    const QString key = CategoryTree::CategoryTree::nodeKey(node);
     const QChar kind = NodeKeys::kind(key);
     if (kind == QLatin1Char('S')) {
         *language = node->text(0);
@@ -37,29 +38,19 @@ void namesOf(const QTreeWidgetItem *node, QString *language, QString *category)
     }
 }
 
-QTreeWidgetItem *findNode(QTreeWidget *tree, const QString &key)
-{
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-        if (frmGlobal::nodeKey(*it) == key)
-            return *it;
-    }
-    return nullptr;
-}
-
 } // namespace
 
-void frmGlobal::wireInterop()
+ImportExport::ImportExport(Platform &platform, DataSource &source, CategoryTree &categories, WordList &words,
+                           QWidget *parent)
+    : QObject(parent), m_platform(platform), m_source(source), m_categories(categories), m_words(words),
+      m_parent(parent)
 {
-    connect(ui->mnuCategoryImport, &QAction::triggered, this,
-            [this] { guardEvent(m_platform, [&] { mnuCategoryImport_Click(); }); });
-    connect(ui->mnuCategoryExport, &QAction::triggered, this,
-            [this] { guardEvent(m_platform, [&] { mnuCategoryExport_Click(); }); });
 }
 
-void frmGlobal::mnuCategoryImport_Click()
+void ImportExport::mnuCategoryImport_Click()
 {
     Dialogs &dialogs = *m_platform.dialogs;
-    if (!dbVocabulary() || !saveWordEdits())
+    if (!m_source.database() || !m_words.saveWordEdits())
         return;
     OpenFileRequest request;
     request.dialogTitle = QStringLiteral("Import Words");
@@ -67,25 +58,25 @@ void frmGlobal::mnuCategoryImport_Click()
     dialogs.showOpen(request);
     if (request.fileName.isEmpty())
         return;
-    Database &db = *dbVocabulary();
+    Database &db = *m_source.database();
 
     frmImport::Setup setup;
     setup.path = request.fileName;
     for (const LanguageName &language : languageNames(db))
         setup.languages << language.name;
-    namesOf(selectedNode(), &setup.selectedLanguage, &setup.selectedCategory);
+    namesOf(m_categories.selectedNode(), &setup.selectedLanguage, &setup.selectedCategory);
     setup.articlesOf = [&db](const QString &language) { return articlesOfLanguage(db, language); };
 
     std::unique_ptr<frmImport> dialog;
     try {
-        dialog = std::make_unique<frmImport>(setup, this);
+        dialog = std::make_unique<frmImport>(setup, m_parent);
     } catch (const Failure &failure) {
         dialogs.msgBox(QStringLiteral("The file cannot be imported.\n\n%1").arg(failure.message()),
                        MsgBox::OKOnly | MsgBox::Critical, title);
         return;
     }
-    if (importDialogShown)
-        importDialogShown(*dialog);
+    if (m_importShown)
+        m_importShown(*dialog);
     if (dialog->exec() != QDialog::Accepted)
         return;
     if (const int line = dialog->table().openQuoteLine; line > 0) {
@@ -105,7 +96,7 @@ void frmGlobal::mnuCategoryImport_Click()
         checkChoices(table, choices);
         // The bar shows only when the import takes longer than half a second.
         QProgressDialog progress(QStringLiteral("Importing words..."), QStringLiteral("Cancel"), 0,
-                                 int(table.records.size()), this);
+                                 int(table.records.size()), m_parent);
         progress.setObjectName(QStringLiteral("pbrImport"));
         progress.setWindowTitle(QStringLiteral("Import Words"));
         progress.setWindowModality(Qt::WindowModal);
@@ -143,26 +134,24 @@ void frmGlobal::mnuCategoryImport_Click()
         return;
     }
 
-    ShowCategories();
+    m_categories.ShowCategories();
     if (!result.categoryIds.isEmpty()) {
-        if (QTreeWidgetItem *node = findNode(ui->tvwCategories, NodeKeys::make(QLatin1Char('T'), qint32(result.categoryIds.first())))) {
-            ui->tvwCategories->setCurrentItem(node);
-            RefreshWords(node);
-        }
+        if (QTreeWidgetItem *node = m_categories.findNode(NodeKeys::make(QLatin1Char('T'), qint32(result.categoryIds.first()))))
+            m_categories.showNode(node);
     }
-    auto *box = new frmImportResult(result.summary(), result.details(), this);
+    auto *box = new frmImportResult(result.summary(), result.details(), m_parent);
     box->show();
 }
 
-void frmGlobal::mnuCategoryExport_Click()
+void ImportExport::mnuCategoryExport_Click()
 {
     Dialogs &dialogs = *m_platform.dialogs;
-    if (!dbVocabulary() || !saveWordEdits())
+    if (!m_source.database() || !m_words.saveWordEdits())
         return;
-    Database &db = *dbVocabulary();
+    Database &db = *m_source.database();
     frmExport::Setup setup;
-    QTreeWidgetItem *node = selectedNode();
-    const QString key = nodeKey(node);
+    QTreeWidgetItem *node = m_categories.selectedNode();
+    const QString key = CategoryTree::nodeKey(node);
     const QChar kind = NodeKeys::kind(key);
     if (kind == QLatin1Char('T')) {
         setup.selection = {ExportSelection::Category, NodeKeys::id(key)};
@@ -181,9 +170,9 @@ void frmGlobal::mnuCategoryExport_Click()
     setup.suggestedName.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
     setup.languages = languageNames(db);
 
-    frmExport dialog(setup, this);
-    if (exportDialogShown)
-        exportDialogShown(dialog);
+    frmExport dialog(setup, m_parent);
+    if (m_exportShown)
+        m_exportShown(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return;
     try {

@@ -1,17 +1,18 @@
-// The test tab's practice options (direction, starting from recorded
-// progress), the recording of verdicts and Test > Statistics.
+#include "progress/Practice.h"
+
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
 #include "app/Platform.h"
+#include "db/DataSource.h"
 #include "db/Database.h"
-#include "progress/Direction.h"
 #include "progress/Progress.h"
 #include "progress/frmStatistics.h"
+#include "quiz/Direction.h"
+#include "quiz/TestRun.h"
 #include "settings/basRegistry.h"
-#include "ui/frmGlobal.h"
-#include "ui_frmGlobal.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
@@ -32,53 +33,59 @@ QVector<qint64> selectedCategories(const QListWidget &list)
 }
 } // namespace
 
-void frmGlobal::wireProgress()
+Practice::Practice(Platform &platform, Registry &registry, DataSource &source, TestRun &run, const Widgets &widgets,
+                   QWidget *parent)
+    : QObject(parent), m_platform(platform), m_registry(registry), m_source(source), m_run(run), m_ui(widgets),
+      m_parent(parent), m_answerFlush(new QTimer(this))
 {
-    m_answerFlush = new QTimer(this);
     m_answerFlush->setSingleShot(true);
     m_answerFlush->setInterval(flushDelayMs);
     connect(m_answerFlush, &QTimer::timeout, this, [this] { guardEvent(m_platform, [&] { flushAnswers(); }); });
 
-    connect(ui->cboDirection, &QComboBox::activated, this, [this](int index) {
+    connect(m_ui.direction, &QComboBox::activated, this, [this](int index) {
         guardEvent(m_platform, [&] {
-            m_direction = Direction::fromSetting(index);
-            basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Direction"), m_direction);
+            m_run.setDirection(Direction::fromSetting(index));
+            basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Direction"),
+                                         m_run.direction());
         });
     });
-    connect(ui->chkResumeProgress, &QCheckBox::clicked, this, [this](bool checked) {
+    connect(m_ui.resume, &QCheckBox::clicked, this, [this](bool checked) {
         guardEvent(m_platform, [&] {
             basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("ResumeProgress"),
                                          checked ? 1 : 0);
         });
     });
-    connect(ui->mnuTestStatistics, &QAction::triggered, this,
-            [this] { guardEvent(m_platform, [&] { mnuTestStatistics_Click(); }); });
+    m_run.setRecorder(
+        [this](const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed) {
+            recordAnswer(word.ID, word.Direction, grade, hintUsed);
+        },
+        // Only the last verdict can be taken back, and it is the last recorded.
+        [this] { m_answerLog.markCorrect(m_answerLog.lastRecorded()); });
 }
 
-void frmGlobal::restorePracticeOptions()
+void Practice::restorePracticeOptions()
 {
     // Read without a default: a learner who never chose writes nothing.
-    m_direction = Direction::fromSetting(
-        basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Direction"), QVariant()));
-    ui->cboDirection->setCurrentIndex(m_direction);
+    m_run.setDirection(Direction::fromSetting(
+        basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Direction"), QVariant())));
+    m_ui.direction->setCurrentIndex(m_run.direction());
     const qint32 resume =
         basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("ResumeProgress"), QVariant());
-    ui->chkResumeProgress->setChecked(resume > 0);
+    m_ui.resume->setChecked(resume > 0);
 }
 
-void frmGlobal::startPractice(const QVector<qint64> &categoryIds)
+void Practice::startPractice(const QVector<qint64> &categoryIds)
 {
     // The choices hold for a whole test, like the categories.
-    ui->cboDirection->setEnabled(false);
-    ui->chkResumeProgress->setEnabled(false);
+    m_ui.direction->setEnabled(false);
+    m_ui.resume->setEnabled(false);
     m_answerFailureShown = false;
-    m_answerLog.attach(m_dbVocabulary);
-    for (basStack::TestWord &word : m_stack.TestWords)
-        word.Direction = Direction::draw(m_direction, *m_platform.random);
-    if (ui->chkResumeProgress->isChecked() && m_dbVocabulary) {
+    const std::shared_ptr<Database> db = m_source.sharedDatabase();
+    m_answerLog.attach(db);
+    if (m_ui.resume->isChecked() && db) {
         try {
             m_answerLog.flush();
-            Progress::resume(m_stack, Progress::weightsOfCategories(*m_dbVocabulary, categoryIds));
+            Progress::resume(m_run.stack(), Progress::weightsOfCategories(*db, categoryIds));
             return;
         } catch (const Failure &failure) {
             m_platform.dialogs->msgBox(
@@ -87,27 +94,24 @@ void frmGlobal::startPractice(const QVector<qint64> &categoryIds)
                 MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
         }
     }
-    if (m_direction != Direction::EnglishToForeign)
-        m_stack.ShowStack();
+    if (m_run.direction() != Direction::EnglishToForeign)
+        m_run.stack().ShowStack();
 }
 
-void frmGlobal::stopPractice()
+void Practice::stopPractice()
 {
-    ui->cboDirection->setEnabled(true);
-    ui->chkResumeProgress->setEnabled(true);
+    m_ui.direction->setEnabled(true);
+    m_ui.resume->setEnabled(true);
     flushAnswers();
 }
 
-void frmGlobal::recordAnswer(qint32 index, AnswerCheck::Grade grade)
+void Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed)
 {
-    basStack::TestWord &word = m_stack.word(index);
-    m_answerLog.record({word.ID, m_platform.clock->currentUtc(), word.Direction, grade, HintUsed});
+    m_answerLog.record({wordId, m_platform.clock->currentUtc(), direction, grade, hintUsed});
     m_answerFlush->start();
-    // The word goes back on the stack next, showing how it will be asked.
-    word.Direction = Direction::draw(m_direction, *m_platform.random);
 }
 
-void frmGlobal::flushAnswers()
+void Practice::flushAnswers()
 {
     m_answerFlush->stop();
     try {
@@ -125,16 +129,17 @@ void frmGlobal::flushAnswers()
     }
 }
 
-void frmGlobal::mnuTestStatistics_Click()
+void Practice::mnuTestStatistics_Click()
 {
     flushAnswers();
-    if (!m_dbVocabulary)
+    const std::shared_ptr<Database> db = m_source.sharedDatabase();
+    if (!db)
         return;
-    const QVector<qint64> ids = selectedCategories(*ui->lstCategories);
+    const QVector<qint64> ids = selectedCategories(*m_ui.categories);
     QStringList names;
-    for (const QListWidgetItem *item : ui->lstCategories->selectedItems())
+    for (const QListWidgetItem *item : m_ui.categories->selectedItems())
         names << item->text();
     const QString scope = ids.isEmpty() ? QStringLiteral("All categories")
                                         : QStringLiteral("Categories: %1").arg(names.join(QStringLiteral(", ")));
-    frmStatistics::showFor(this, m_platform, m_dbVocabulary, ids, scope);
+    frmStatistics::showFor(m_parent, m_platform, db, ids, scope);
 }

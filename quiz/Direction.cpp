@@ -1,4 +1,4 @@
-#include "progress/Direction.h"
+#include "quiz/Direction.h"
 
 #include "app/Platform.h"
 #include "quiz/basStack.h"

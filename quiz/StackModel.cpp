@@ -1,6 +1,6 @@
 #include "quiz/StackModel.h"
 
-#include "progress/Direction.h"
+#include "quiz/Direction.h"
 #include "quiz/basStack.h"
 
 StackModel::StackModel(basStack::Module &stack, QObject *parent)

@@ -1,69 +1,95 @@
-// The test tab: starting and stopping, answers and hints.
-#include "ui/frmGlobal.h"
+#include "quiz/TestTab.h"
+
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
+#include "db/DataSource.h"
 #include "db/Database.h"
-#include "progress/Direction.h"
 #include "quiz/AnswerCheck.h"
-#include "ui/ControlTag.h"
+#include "quiz/SpecialCharacters.h"
+#include "quiz/StackModel.h"
+#include "quiz/TestRun.h"
+#include "ui/CharacterRow.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
-#include "ui/TypingHelp.h"
-#include "ui/frmGlobalKeyboard.h"
-#include "ui_frmGlobal.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 
 #include <algorithm>
 
 using basPrograms::ResStrings;
 
-namespace {
-
-// The word on show, as txtWordEnglish's tag holds it.
-qint32 tagIndex(const QWidget *box)
+TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Widgets &widgets, QObject *parent)
+    : QObject(parent), m_platform(platform), m_source(source), m_run(run), m_ui(widgets),
+      m_stackModel(new StackModel(run.stack(), this)), m_answerRow(new CharacterRow(widgets.tab)),
+      m_wasRight(new QPushButton(tr("I was right"), widgets.tab)), m_answerName(widgets.answer->accessibleName())
 {
-    bool ok = false;
-    const qint32 index = box->property(tagProperty).toString().toInt(&ok);
-    if (!ok)
-        throw Failure(QStringLiteral("Type mismatch"));
-    return index;
-}
-} // namespace
+    m_run.stack().setView(m_stackModel);
+    // A table of one column rather than a list view: a list view lays out
+    // every row again after each insert, which a 100,000-word test feels on
+    // every answer; a table's rows all have the header's one height.
+    QTableView *stack = m_ui.stack;
+    stack->setModel(m_stackModel);
+    stack->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    stack->verticalHeader()->setDefaultSectionSize(stack->fontMetrics().height() + 2);
 
-void frmGlobal::wireTest()
+    m_answerRow->setTarget(m_ui.answer);
+    m_wasRight->setObjectName(QStringLiteral("cmdWasRight"));
+    m_wasRight->setAccessibleName(tr("I was right: count the last answer as correct"));
+    m_wasRight->setToolTip(tr("Count the last answer as correct after all (Ctrl+Z in the answer box)"));
+    m_wasRight->setEnabled(false);
+    placeTypingHelp();
+    wire();
+}
+
+void TestTab::wire()
 {
     auto guarded = [this](auto handler) { return [this, handler] { guardEvent(m_platform, handler); }; };
-    connect(ui->cmdStartStop, &QPushButton::clicked, this, guarded([this] { cmdStartStop_Click(); }));
-    connect(ui->txtWordForeign, &QLineEdit::returnPressed, this, guarded([this] {
+    connect(m_ui.startStop, &QPushButton::clicked, this, guarded([this] { cmdStartStop_Click(); }));
+    connect(m_ui.answer, &QLineEdit::returnPressed, this, guarded([this] {
                 int keyAscii = 13;
                 txtWordForeign_KeyPress(keyAscii);
             }));
-    connect(ui->cmdHint, &QPushButton::clicked, this, guarded([this] { cmdHint_Click(); }));
-    connect(ui->spnLetters, &SpinButton::SpinDown, this, guarded([this] { spnLetters_SpinDown(); }));
-    connect(ui->spnLetters, &SpinButton::SpinUp, this, guarded([this] { spnLetters_SpinUp(); }));
-    connect(ui->mnuTest, &QMenu::aboutToShow, this, guarded([this] { mnuTest_Click(); }));
-    // Disabled actions ignore their shortcut: once the menu closes both items
-    // take F2 again, and both start or stop by the button's caption.
-    connect(ui->mnuTest, &QMenu::aboutToHide, this, guarded([this] {
-                ui->mnuTestStart->setEnabled(true);
-                ui->mnuTestStop->setEnabled(true);
-            }));
-    connect(ui->mnuTestStart, &QAction::triggered, this, guarded([this] { mnuTestStart_Click(); }));
-    connect(ui->mnuTestStop, &QAction::triggered, this, guarded([this] { mnuTestStop_Click(); }));
+    connect(m_ui.hint, &QPushButton::clicked, this, guarded([this] { cmdHint_Click(); }));
+    connect(m_ui.letters, &SpinButton::SpinDown, this, guarded([this] { spnLetters_SpinDown(); }));
+    connect(m_ui.letters, &SpinButton::SpinUp, this, guarded([this] { spnLetters_SpinUp(); }));
+    connect(m_wasRight, &QPushButton::clicked, this, guarded([this] { cmdWasRight_Click(); }));
+    // Ctrl+Z in the answer box takes the verdict back while there is one;
+    // otherwise it undoes typing, as always.
+    m_ui.answer->installEventFilter(this);
 }
 
-void frmGlobal::cmdStartStop_Click()
+void TestTab::placeTypingHelp()
+{
+    // The classic layout stays: the button joins the hint's line, the row
+    // goes under it, within the tab.
+    const QRect hint = m_ui.hint->geometry();
+    const QRect spin = m_ui.letters->geometry();
+    const QRect answer = m_ui.answer->geometry();
+    const int width = qMax(m_wasRight->sizeHint().width(), 100);
+    m_wasRight->setGeometry(answer.right() + 1 - width, hint.top(), width, hint.height());
+    if (m_wasRight->x() <= spin.right() + 4)
+        m_wasRight->move(spin.right() + 8, hint.top());
+    const int rowTop = hint.bottom() + 4;
+    m_answerRow->setGeometry(answer.left(), rowTop, answer.width(), m_answerRow->sizeHint().height());
+}
+
+void TestTab::cmdStartStop_Click()
 {
     Dialogs &dialogs = *m_platform.dialogs;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("cmdStartStop_Click"));
 
     on([] { MousePointer::setHourglass(); });
-    if (on.condition([&] { return ui->cmdStartStop->text() == ResStrings(dialogs, 13); })) {
+    if (on.condition([&] { return !m_run.running(); })) {
         QVector<qint64> ids;
         on([&] {
             // In list order.  Asking each item whether it is selected
@@ -71,168 +97,241 @@ void frmGlobal::cmdStartStop_Click()
             // categories chosen cost more than reading their words.
             ids.clear();
             QList<int> rows;
-            for (const QModelIndex &index : ui->lstCategories->selectionModel()->selectedIndexes())
+            for (const QModelIndex &index : m_ui.categories->selectionModel()->selectedIndexes())
                 rows.append(index.row());
             std::sort(rows.begin(), rows.end());
             for (const int row : rows)
-                ids.append(ui->lstCategories->item(row)->data(Qt::UserRole).toLongLong());
+                ids.append(m_ui.categories->item(row)->data(Qt::UserRole).toLongLong());
         });
         if (ids.isEmpty()) {
             on([&] { dialogs.msgBox(ResStrings(dialogs, 32), MsgBox::Critical | MsgBox::OKOnly); });
         } else if (on.condition([&] {
-                       if (!m_dbVocabulary)
+                       Database *db = m_source.database();
+                       if (!db)
                            throw Failure(QStringLiteral("Object variable or With block variable not set"));
-                       const QVariant loaded = basStack::LoadTestWords(m_platform, *m_dbVocabulary, m_stack, ids);
+                       const QVariant loaded = basStack::LoadTestWords(m_platform, *db, m_run.stack(), ids);
                        return loaded.typeId() == QMetaType::Bool && loaded.toBool();
                    })) {
-            on([&] { startPractice(ids); });
-            on([&] { ui->txtWordEnglish->setEnabled(true); });
-            on([&] { ui->txtWordForeign->setEnabled(true); });
-            on([&] { ui->lstCategories->setEnabled(false); });
-            on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 14)); });
+            on([&] { m_run.drawDirections(); });
+            on([&] {
+                if (m_practiceStarts)
+                    m_practiceStarts(ids);
+            });
+            on([&] { m_ui.asked->setEnabled(true); });
+            on([&] { m_ui.answer->setEnabled(true); });
+            on([&] { m_ui.categories->setEnabled(false); });
+            on([&] {
+                m_ui.startStop->setText(ResStrings(dialogs, 14));
+                m_run.setRunning(true);
+            });
             on([&] { ShowNewWord(); });
-            on([&] { m_typingHelp->testStarted(); });
+            on([&] {
+                // The row offers the letters of the test's words.
+                SpecialCharacters::Counter counter;
+                for (const basStack::TestWord &word : std::as_const(m_run.stack().TestWords)) {
+                    counter.add(word.Article);
+                    counter.add(word.WordForeign);
+                }
+                m_answerRow->setCharacters(counter.result());
+                placeTypingHelp();
+                m_run.forgetVerdict();
+                updateWasRight();
+            });
             // The first answer is typed at once, whatever started the test.
-            on([&] { ui->txtWordForeign->setFocus(); });
+            on([&] { m_ui.answer->setFocus(); });
         }
     } else {
-        on([&] { ui->txtWordEnglish->setEnabled(false); });
-        on([&] { ui->txtWordForeign->setEnabled(false); });
-        on([&] { ui->lstCategories->setEnabled(true); });
-        on([&] { stopPractice(); });
-        on([&] { ui->cmdStartStop->setText(ResStrings(dialogs, 13)); });
-        on([&] { m_typingHelp->testStopped(); });
-        on([&] { announceWordAsked(*this, QString()); });
+        on([&] { m_ui.asked->setEnabled(false); });
+        on([&] { m_ui.answer->setEnabled(false); });
+        on([&] { m_ui.categories->setEnabled(true); });
+        on([&] {
+            if (m_practiceStops)
+                m_practiceStops();
+        });
+        on([&] {
+            m_ui.startStop->setText(ResStrings(dialogs, 13));
+            m_run.setRunning(false);
+        });
+        on([&] { updateWasRight(); });
+        on([&] { announceWordAsked(QString()); });
     }
     on([] { MousePointer::setDefault(); });
 }
 
-void frmGlobal::ShowNewWord()
+void TestTab::ShowNewWord()
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("ShowNewWord"));
     qint32 index = 0;
-    on([&] { index = m_stack.PopWord(); });
-    on([&] { ui->txtWordEnglish->setText(Direction::asked(m_stack.word(index))); });
-    on([&] { ui->txtWordEnglish->setProperty(tagProperty, QString::number(index)); });
-    on([&] { announceWordAsked(*this, ui->txtWordEnglish->text()); });
-    HintUsed = false;
+    on([&] { index = m_run.showNext(); });
+    on([&] { m_ui.asked->setText(m_run.asked(index)); });
+    on([&] { announceWordAsked(m_ui.asked->text()); });
 }
 
-QString frmGlobal::ArticleWordForeign(qint32 &lngNumber)
+QString TestTab::ArticleWordForeign(qint32 &lngNumber)
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("ArticleWordForeign"));
     return on.value(
         [&] {
-            const basStack::TestWord &word = m_stack.word(lngNumber);
+            const basStack::TestWord &word = m_run.stack().word(lngNumber);
             return AnswerCheck::articleWordForeign(word.Article, word.WordForeign);
         },
         QString());
 }
 
-void frmGlobal::mnuTest_Click()
+void TestTab::mnuTest_Click()
 {
-    const bool idle = ui->cmdStartStop->text() == ResStrings(*m_platform.dialogs, 13);
-    ui->mnuTestStart->setEnabled(idle);
-    ui->mnuTestStop->setEnabled(!idle);
+    const bool idle = !m_run.running();
+    m_ui.start->setEnabled(idle);
+    m_ui.stop->setEnabled(!idle);
 }
 
-void frmGlobal::mnuTestStart_Click()
+void TestTab::mnuTestStart_Click()
 {
-    ui->tabsGlobal->setCurrentIndex(1);
+    m_ui.tabs->setCurrentWidget(m_ui.tab);
     cmdStartStop_Click();
 }
 
-void frmGlobal::mnuTestStop_Click()
+void TestTab::mnuTestStop_Click()
 {
-    ui->tabsGlobal->setCurrentIndex(1);
+    m_ui.tabs->setCurrentWidget(m_ui.tab);
     cmdStartStop_Click();
 }
 
-void frmGlobal::txtWordForeign_KeyPress(int &keyAscii)
+void TestTab::txtWordForeign_KeyPress(int &keyAscii)
 {
     if (keyAscii != 13)
         return;
     Dialogs &dialogs = *m_platform.dialogs;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("txtWordForeign_KeyPress"));
-    if (ui->txtWordForeign->text().isEmpty())
+    if (m_ui.answer->text().isEmpty())
         return;
 
     qint32 index = 0;
-    on([&] { index = tagIndex(ui->txtWordEnglish); });
-    basStack::TestWord asked;
-    on([&] { asked = m_stack.word(index); });
+    on([&] { index = m_run.requireWordOnShow(); });
     QString strCorrect;
-    on([&] { strCorrect = asked.Direction == Direction::ForeignToEnglish ? asked.WordEnglish : ArticleWordForeign(index); });
+    on([&] { strCorrect = m_run.solution(index); });
     // Judged exactly as typed: no trimming, no folding.
-    const AnswerCheck::Grade grade = Direction::grade(ui->txtWordForeign->text(), asked);
+    AnswerCheck::Grade grade = AnswerCheck::Grade::Wrong;
+    on([&] { grade = m_run.grade(index, m_ui.answer->text()); });
     const bool correct = grade == AnswerCheck::Grade::Correct;
-    on([&] { recordAnswer(index, grade); });
+    on([&] { m_run.record(index, grade); });
 
     on([&] {
         const int number = AnswerCheck::messageNumber(grade);
         const QString message = correct ? ResStrings(dialogs, number) : ResStrings(dialogs, number, {strCorrect});
         dialogs.msgBox(message, MsgBox::OKOnly, programTitle());
     });
-    on([&] { ui->txtWordForeign->setText(correct ? QString() : strCorrect); });
-    on([&] { m_typingHelp->verdictGiven(index, grade, HintUsed); });
-    on([&] { m_stack.RateWord(index, AnswerCheck::factor(grade, HintUsed)); });
+    on([&] { m_ui.answer->setText(correct ? QString() : strCorrect); });
+    on([&] {
+        m_run.keepVerdict(index, grade);
+        updateWasRight();
+    });
+    on([&] { m_run.rate(index, grade); });
     on([&] { ShowNewWord(); });
 
     // The next answer replaces whatever the box shows now.
-    on([&] { ui->txtWordForeign->setFocus(); });
-    on([&] { ui->txtWordForeign->setSelection(0, int(ui->txtWordForeign->text().size())); });
+    on([&] { m_ui.answer->setFocus(); });
+    on([&] { m_ui.answer->setSelection(0, int(m_ui.answer->text().size())); });
 }
 
-void frmGlobal::cmdHint_Click()
+void TestTab::cmdHint_Click()
 {
     Dialogs &dialogs = *m_platform.dialogs;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("cmdHint_Click"));
     // Before the first test no word has been on show: there is nothing to
     // hint at, and the click does nothing.
-    if (ui->txtWordEnglish->property(tagProperty).toString().isEmpty())
+    if (!m_run.wordOnShow())
         return;
 
-    qint32 index = 0;
-    on([&] { index = tagIndex(ui->txtWordEnglish); });
-    if (HintLetters < 11) {
-        on([&] {
-            const QString start = Direction::hinted(m_stack.word(index)).left(qMax<qint16>(HintLetters, 0));
-            dialogs.msgBox(ResStrings(dialogs, 11) + start, MsgBox::Information | MsgBox::OKOnly);
-        });
-    } else {
-        on([&] {
-            const QString solution = m_stack.word(index).Direction == Direction::ForeignToEnglish
-                                         ? m_stack.word(index).WordEnglish
-                                         : ArticleWordForeign(index);
-            dialogs.msgBox(ResStrings(dialogs, 12) + solution, MsgBox::Information | MsgBox::OKOnly);
-        });
-    }
-    HintUsed = true;
+    const qint32 index = *m_run.wordOnShow();
+    if (m_run.hintLetters() < TestRun::wholeWord)
+        on([&] { dialogs.msgBox(ResStrings(dialogs, 11) + m_run.hintStart(index), MsgBox::Information | MsgBox::OKOnly); });
+    else
+        on([&] { dialogs.msgBox(ResStrings(dialogs, 12) + m_run.solution(index), MsgBox::Information | MsgBox::OKOnly); });
+    m_run.noteHintUsed();
     // Back to the answer, as the hint was asked for to type it.
-    if (ui->txtWordForeign->isEnabled())
-        ui->txtWordForeign->setFocus();
+    if (m_ui.answer->isEnabled())
+        m_ui.answer->setFocus();
 }
 
-void frmGlobal::spnLetters_SpinDown()
+void TestTab::spnLetters_SpinDown()
 {
-    if (HintLetters > 1)
-        --HintLetters;
+    m_run.fewerHintLetters();
     ChangeSpin();
 }
 
-void frmGlobal::spnLetters_SpinUp()
+void TestTab::spnLetters_SpinUp()
 {
-    if (HintLetters < 11)
-        ++HintLetters;
+    m_run.moreHintLetters();
     ChangeSpin();
 }
 
-void frmGlobal::ChangeSpin()
+void TestTab::ChangeSpin()
 {
     Dialogs &dialogs = *m_platform.dialogs;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("ChangeSpin"));
-    if (HintLetters < 11)
-        on([&] { ui->cmdHint->setText(ResStrings(dialogs, 18, {int(HintLetters)})); });
+    if (m_run.hintLetters() < TestRun::wholeWord)
+        on([&] { m_ui.hint->setText(ResStrings(dialogs, 18, {m_run.hintLetters()})); });
     else
-        on([&] { ui->cmdHint->setText(ResStrings(dialogs, 19)); });
+        on([&] { m_ui.hint->setText(ResStrings(dialogs, 19)); });
+}
+
+void TestTab::tabShown()
+{
+    m_run.ensureHintLetters();
+}
+
+void TestTab::updateWasRight()
+{
+    m_wasRight->setEnabled(m_run.canTakeBack());
+}
+
+void TestTab::cmdWasRight_Click()
+{
+    if (!m_run.canTakeBack())
+        return;
+    bool sameWord = true;
+    QString judgedAnswer;
+    try {
+        const TestRun::TakenBack taken = m_run.takeBack();
+        sameWord = taken.sameWord;
+        judgedAnswer = taken.judgedSolution;
+        if (!sameWord)
+            ShowNewWord();
+    } catch (const Failure &failure) {
+        m_platform.dialogs->msgBox(failure.message(), MsgBox::Critical | MsgBox::OKOnly);
+    }
+    updateWasRight();
+    // The box still showing the correct answer of the word taken back is
+    // emptied, as after any correct answer; an answer the learner has begun
+    // to the word on show stays, unless another word came on show.
+    if (!sameWord || m_ui.answer->text() == judgedAnswer)
+        m_ui.answer->setText(QString());
+    m_ui.answer->setFocus();
+}
+
+void TestTab::announceWordAsked(const QString &word)
+{
+    // The word to translate is in a box that never has the focus: the answer
+    // box names it, so it is read when the focus lands there and with each
+    // new word.
+    const QString name = word.isEmpty() ? m_answerName : tr("Answer for: %1").arg(word);
+    if (m_ui.answer->accessibleName() != name)
+        m_ui.answer->setAccessibleName(name);
+}
+
+bool TestTab::eventFilter(QObject *watched, QEvent *event)
+{
+    // The event type first: the answer box still sends events while the
+    // window that owns it is being destroyed.
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && watched == m_ui.answer) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->matches(QKeySequence::Undo) && m_run.canTakeBack()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                guardEvent(m_platform, [this] { cmdWasRight_Click(); });
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }

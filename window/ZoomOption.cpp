@@ -1,4 +1,4 @@
-#include "ui/ZoomOption.h"
+#include "window/ZoomOption.h"
 
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
@@ -6,16 +6,16 @@
 #include "app/Platform.h"
 #include "settings/WindowZoom.h"
 #include "settings/basRegistry.h"
-#include "ui/frmGlobal.h"
-#include "ui_frmGlobal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 
-ZoomOption::ZoomOption(frmGlobal &window)
-    : QObject(&window), m_window(window), m_label(new QLabel(tr("&Window size:"), window.form().tabOptions)),
-      m_box(new QComboBox(window.form().tabOptions)), m_running(WindowZoom::storedPercent(window.registry()))
+ZoomOption::ZoomOption(Platform &platform, Registry &registry, QWidget *tab, QWidget *above,
+                       std::function<void()> exitProgram)
+    : QObject(tab), m_platform(platform), m_registry(registry), m_exitProgram(std::move(exitProgram)),
+      m_label(new QLabel(tr("&Window size:"), tab)), m_box(new QComboBox(tab)),
+      m_running(WindowZoom::storedPercent(registry))
 {
     m_label->setObjectName(QStringLiteral("lblZoom"));
     m_box->setObjectName(QStringLiteral("cboZoom"));
@@ -27,26 +27,26 @@ ZoomOption::ZoomOption(frmGlobal &window)
     m_box->setCurrentIndex(int(WindowZoom::choices().indexOf(m_running)));
 
     // Under the tabs option, in its column.
-    const QRect above = window.form().chkTabsStyle->geometry();
+    const QRect over = above->geometry();
     m_label->adjustSize();
     m_box->adjustSize();
-    const int top = above.bottom() + 12;
+    const int top = over.bottom() + 12;
     const int height = qMax(m_box->sizeHint().height(), m_label->sizeHint().height());
-    m_label->setGeometry(above.left(), top, m_label->sizeHint().width(), height);
+    m_label->setGeometry(over.left(), top, m_label->sizeHint().width(), height);
     m_box->setGeometry(m_label->geometry().right() + 7, top, m_box->sizeHint().width(), height);
 
     connect(m_box, &QComboBox::activated, this,
-            [this](int index) { guardEvent(m_window.platform(), [&] { cboZoom_Click(index); }); });
+            [this](int index) { guardEvent(m_platform, [&] { cboZoom_Click(index); }); });
 }
 
 void ZoomOption::cboZoom_Click(int index)
 {
     const int percent = m_box->itemData(index).toInt();
-    basRegistry::SetRegistryLong(m_window.platform(), m_window.registry(), settingsKey(), QStringLiteral("Zoom"),
+    basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Zoom"),
                                  percent);
     if (percent == m_running)
         return;
-    Dialogs &dialogs = *m_window.platform().dialogs;
+    Dialogs &dialogs = *m_platform.dialogs;
     if (dialogs.msgBox(basPrograms::ResStrings(dialogs, 26), MsgBox::YesNo | MsgBox::Question) == MsgBox::Yes)
-        m_window.mnuCategoryExit_Click();
+        m_exitProgram();
 }

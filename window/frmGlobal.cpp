@@ -1,24 +1,26 @@
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
 #include "app/frmIntro.h"
-#include "categories/frmCategory.h"
+#include "app/Platform.h"
+#include "categories/CategoryTree.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "interop/ImportExport.h"
+#include "progress/Practice.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/basRegistry.h"
-#include "quiz/StackModel.h"
-#include "ui/TypingHelp.h"
 #include "ui/WidgetResources.h"
-#include "ui/ZoomOption.h"
-#include "ui/frmGlobalKeyboard.h"
+#include "window/ZoomOption.h"
+#include "window/frmGlobalKeyboard.h"
+#include "words/WordList.h"
 #include "ui_frmGlobal.h"
 
 #include <QCloseEvent>
-#include <QHeaderView>
-#include <QMouseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <QLocale>
 #include <QTimer>
 #include <QTreeWidgetItem>
+#include <QMenu>
 
 frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QWidget *parent)
     : QMainWindow(parent, Qt::Window | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowTitleHint |
@@ -37,7 +40,49 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     ui->setupUi(this);
     setWindowTitle(programTitle());
 
-    // Status bar: a free panel, then the date and the time, kept current.
+    makeStatusBar();
+
+    // The controllers, each with what it needs of the form.
+    m_testRun = std::make_unique<TestRun>(*m_platform.random);
+    auto *note = findChild<QLabel *>(QStringLiteral("sbrPanel1"));
+    m_words = new WordList(m_platform, m_registry, m_datWords,
+                           {ui->grdWords, ui->pnlWords, ui->txtCategory, ui->datWords,
+                            {ui->optSort_0, ui->optSort_1, ui->optSort_2}, ui->chkIdentical, note},
+                           this);
+    m_categories = new CategoryTree(m_platform, m_datWords, *m_words,
+                                    {ui->tvwCategories, ui->lstCategories, ui->pnlWords, ui->mnuCategory,
+                                     ui->mnuCategoryProperties, ui->mnuCategoryDelete},
+                                    this);
+    m_test = new TestTab(m_platform, m_datWords, *m_testRun,
+                         {ui->tabsGlobal, ui->tabTest, ui->cmdStartStop, ui->txtWordEnglish, ui->txtWordForeign,
+                          ui->cmdHint, ui->spnLetters, ui->lstCategories, ui->lstStack, ui->mnuTestStart,
+                          ui->mnuTestStop},
+                         this);
+    m_practice = new Practice(m_platform, m_registry, m_datWords, *m_testRun,
+                              {ui->cboDirection, ui->chkResumeProgress, ui->lstCategories, ui->mnuTestStatistics},
+                              this);
+    m_test->setPractice([this](const QVector<qint64> &ids) { m_practice->startPractice(ids); },
+                        [this] { m_practice->stopPractice(); });
+    m_importExport = new ImportExport(m_platform, m_datWords, *m_categories, *m_words, this);
+
+    wireMenus();
+    wireCommands();
+    wireKeyboard(*ui, *this);
+    m_zoomOption = new ZoomOption(m_platform, m_registry, ui->tabOptions, ui->chkTabsStyle, [this] { mnuCategoryExit_Click(); });
+
+    // A fixed-size window, as laid out, grown only as far as the desktop's
+    // font needs.  The central area has no layout: it is as big as the tabs.
+    const QRect tabs = ui->tabsGlobal->geometry();
+    ui->centralWidget->setMinimumSize(tabs.right() + 1 + tabs.left(), tabs.bottom() + 1 + 2);
+    adjustSize();
+    setFixedSize(sizeHint().expandedTo(size()));
+}
+
+frmGlobal::~frmGlobal() = default;
+
+void frmGlobal::makeStatusBar()
+{
+    // A free panel, then the date and the time, kept current.
     auto *free = new QLabel(this);
     free->setObjectName(QStringLiteral("sbrPanel1"));
     auto *date = new QLabel(this);
@@ -53,39 +98,46 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     connect(m_clock, &QTimer::timeout, this, &frmGlobal::updateClock);
     m_clock->start(1000);
     updateClock();
-
-    m_stackModel = new StackModel(m_stack, this);
-    m_stack.setView(m_stackModel);
-    // A table of one column rather than a list view: a list view lays out
-    // every row again after each insert, which a 100,000-word test feels on
-    // every answer; a table's rows all have the header's one height.
-    ui->lstStack->setModel(m_stackModel);
-    ui->lstStack->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ui->lstStack->verticalHeader()->setDefaultSectionSize(ui->lstStack->fontMetrics().height() + 2);
-
-    wireControls();
-    m_typingHelp = new TypingHelp(*this);
-    m_zoomOption = new ZoomOption(*this);
-
-    // A fixed-size window, as laid out, grown only as far as the desktop's
-    // font needs.  The central area has no layout: it is as big as the tabs.
-    const QRect tabs = ui->tabsGlobal->geometry();
-    ui->centralWidget->setMinimumSize(tabs.right() + 1 + tabs.left(), tabs.bottom() + 1 + 2);
-    adjustSize();
-    setFixedSize(sizeHint().expandedTo(size()));
 }
 
-frmGlobal::~frmGlobal() = default;
-
-void frmGlobal::wireControls()
+// The menus belong to the window; each command runs in its controller.  A
+// command's failure is reported, never thrown out of the event loop.
+void frmGlobal::wireMenus()
 {
-    wireCategories();
-    wireWords();
-    wireTest();
-    wireCommands();
-    wireInterop();
-    wireProgress();
-    wireKeyboard(*this);
+    auto route = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, [this, handler] { guardEvent(m_platform, handler); });
+    };
+    connect(ui->mnuCategory, &QMenu::aboutToShow, this,
+            [this] { guardEvent(m_platform, [this] { m_categories->mnuCategory_Click(); }); });
+    route(ui->mnuCategoryNew, [this] { m_categories->mnuCategoryNew_Click(); });
+    route(ui->mnuCategoryProperties, [this] { m_categories->mnuCategoryProperties_Click(); });
+    route(ui->mnuCategoryDelete, [this] { m_categories->mnuCategoryDelete_Click(); });
+    route(ui->mnuCategoryImport, [this] { m_importExport->mnuCategoryImport_Click(); });
+    route(ui->mnuCategoryExport, [this] { m_importExport->mnuCategoryExport_Click(); });
+    route(ui->mnuCategoryExit, [this] { mnuCategoryExit_Click(); });
+
+    connect(ui->mnuTest, &QMenu::aboutToShow, this, [this] { guardEvent(m_platform, [this] { m_test->mnuTest_Click(); }); });
+    // Disabled actions ignore their shortcut: once the menu closes both items
+    // take F2 again, and both start or stop by the test's state.
+    connect(ui->mnuTest, &QMenu::aboutToHide, this, [this] {
+        ui->mnuTestStart->setEnabled(true);
+        ui->mnuTestStop->setEnabled(true);
+    });
+    route(ui->mnuTestStart, [this] { m_test->mnuTestStart_Click(); });
+    route(ui->mnuTestStop, [this] { m_test->mnuTestStop_Click(); });
+    route(ui->mnuTestStatistics, [this] { m_practice->mnuTestStatistics_Click(); });
+    route(ui->mnuTestOptions, [this] { mnuTestOptions_Click(); });
+
+    route(ui->mnuHelpTopics, [this] { mnuHelpTopics_Click(); });
+    route(ui->mnuHelpWhatsthis, [this] { mnuHelpWhatsthis_Click(); });
+    route(ui->mnuHelpReadme, [this] { mnuHelpReadme_Click(); });
+    route(ui->mnuHelpAbout, [this] { mnuHelpAbout_Click(); });
+
+    // Toolbar buttons run their commands whatever the menu items' enabling,
+    // so each button is its own action, keyed as the menu command it runs.
+    for (QAction *button : {ui->tbrNew, ui->tbrProperties, ui->tbrDelete, ui->tbrPrint, ui->tbrHelpTopics,
+                            ui->tbrWhatsThis})
+        route(button, [this, button] { tbrToolBar_ButtonClick(button->property("key").toString()); });
 }
 
 void frmGlobal::updateClock()
@@ -102,21 +154,6 @@ void frmGlobal::updateClock()
     };
     show("sbrDate", tr("Date: %1"), locale.toString(now.date(), QLocale::ShortFormat));
     show("sbrTime", tr("Time: %1"), locale.toString(now.time(), QLocale::ShortFormat));
-}
-
-QString frmGlobal::nodeKey(const QTreeWidgetItem *node)
-{
-    return node ? node->data(0, Qt::UserRole).toString() : QString();
-}
-
-QTreeWidgetItem *frmGlobal::selectedNode() const
-{
-    return ui->tvwCategories->currentItem();
-}
-
-bool frmGlobal::testRunning() const
-{
-    return ui->cmdStartStop->text() != basPrograms::ResStrings(*m_platform.dialogs, 13);
 }
 
 QString frmGlobal::programFolder() const
@@ -227,24 +264,7 @@ void frmGlobal::Form_Load()
         m_datWords.Refresh();
     });
 
-    // Setting a control that changes runs its click handling, which stores
-    // the value again, as a user's click would.
-    on([&] {
-        SortOrder = basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("Sort"), 0);
-        if (SortOrder < 0)
-            SortOrder = 0;
-    });
-    on([&] {
-        if (auto *option = findChild<QAbstractButton *>(QStringLiteral("optSort_%1").arg(SortOrder)))
-            option->setChecked(true);
-    });
-    on([&] {
-        CheckIdentical =
-            basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("Identical"), 0);
-        if (CheckIdentical < 0)
-            CheckIdentical = 0;
-    });
-    on([&] { ui->chkIdentical->setChecked(CheckIdentical != 0); });
+    m_words->restoreOptions(on);
     qint16 tabsStyle = 1;
     on([&] {
         tabsStyle =
@@ -258,7 +278,7 @@ void frmGlobal::Form_Load()
         if (wasChecked == ui->chkTabsStyle->isChecked())
             applyTabsStyle(tabsStyle); // no click: the stored value stands
     });
-    on([&] { restorePracticeOptions(); });
+    on([&] { m_practice->restorePracticeOptions(); });
     on([&] { tabsGlobal_Click(0); });
 }
 
@@ -267,8 +287,8 @@ void frmGlobal::Form_Unload()
     if (m_unloading)
         return;
     m_unloading = true;
-    saveWordEdits();
-    flushAnswers();
+    m_words->saveWordEdits();
+    m_practice->flushAnswers();
     if (m_dbVocabulary)
         m_dbVocabulary->Close();
     basPrograms::EndProgram(m_platform);
@@ -284,16 +304,4 @@ void frmGlobal::closeEvent(QCloseEvent *event)
 void frmGlobal::mnuCategoryExit_Click()
 {
     close();
-}
-
-bool frmGlobal::eventFilter(QObject *watched, QEvent *event)
-{
-    // The tree's mouse press comes before Qt's own handling of the click, as
-    // the press handler must see the button before the node click runs.
-    if (watched == ui->tvwCategories->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const int button = mouse->button() == Qt::LeftButton ? 1 : mouse->button() == Qt::RightButton ? 2 : 4;
-        guardEvent(m_platform, [&] { tvwCategories_MouseDown(button); });
-    }
-    return QMainWindow::eventFilter(watched, event);
 }

@@ -8,7 +8,11 @@
 #include "settings/basRegistry.h"
 #include "ui/MousePointer.h"
 #include "ui/ReadmeViewer.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
+#include "categories/CategoryTree.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
+#include "words/WordList.h"
 #include "ui_frmGlobal.h"
 
 #include <QDesktopServices>
@@ -17,30 +21,13 @@
 
 void frmGlobal::wireCommands()
 {
-    openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
+    m_openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
     connect(ui->tabsGlobal, &QTabWidget::currentChanged, this, [this](int index) {
         const int left = m_currentTab;
         m_currentTab = index;
         guardEvent(m_platform, [&] { tabsGlobal_Click(left); });
     });
-    // Toolbar buttons run their commands whatever the menu items' enabling,
-    // so each button is its own action, keyed as the menu command it runs.
-    for (QAction *button : {ui->tbrNew, ui->tbrProperties, ui->tbrDelete, ui->tbrPrint, ui->tbrHelpTopics,
-                            ui->tbrWhatsThis}) {
-        connect(button, &QAction::triggered, this, [this, button] {
-            guardEvent(m_platform, [&] { tbrToolBar_ButtonClick(button->property("key").toString()); });
-        });
-    }
-    auto route = [this](QAction *action, void (frmGlobal::*handler)()) {
-        connect(action, &QAction::triggered, this, [this, handler] { guardEvent(m_platform, [&] { (this->*handler)(); }); });
-    };
-    route(ui->mnuCategoryExit, &frmGlobal::mnuCategoryExit_Click);
-    route(ui->mnuTestOptions, &frmGlobal::mnuTestOptions_Click);
-    route(ui->mnuHelpTopics, &frmGlobal::mnuHelpTopics_Click);
-    route(ui->mnuHelpWhatsthis, &frmGlobal::mnuHelpWhatsthis_Click);
-    route(ui->mnuHelpReadme, &frmGlobal::mnuHelpReadme_Click);
-    route(ui->mnuHelpAbout, &frmGlobal::mnuHelpAbout_Click);
     // The click handling runs when the value changes, by the user or at start-up.
     connect(ui->chkTabsStyle, &QCheckBox::toggled, this, [this] { guardEvent(m_platform, [&] { chkTabsStyle_Click(); }); });
     connect(ui->cmdBrowse, &QPushButton::clicked, this, [this] { guardEvent(m_platform, [&] { BrowseDatabase(-1); }); });
@@ -49,47 +36,35 @@ void frmGlobal::wireCommands()
 void frmGlobal::tabsGlobal_Click(int previousTab)
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("tabsGlobal_Click"));
-    const Command command(*this);
+    const WordList::Command command(*m_words);
     Dialogs &dialogs = *m_platform.dialogs;
 
     on([&] { MousePointer::setHourglass(); });
-    on([&] { saveWordEdits(); });
+    on([&] { m_words->saveWordEdits(); });
     switch (ui->tabsGlobal->currentIndex()) {
     case 0:
-        on([&] { ShowCategories(); });
-        on([&] { RefreshWords(selectedNode()); });
-        on([&] {
-            ui->mnuCategoryProperties->setEnabled(true);
-            ui->mnuCategoryDelete->setEnabled(true);
-        });
+        on([&] { m_categories->ShowCategories(); });
+        on([&] { m_words->RefreshWords(CategoryTree::nodeKey(m_categories->selectedNode())); });
+        on([&] { m_categories->enableNodeCommands(true); });
         break;
     case 1:
-        on([&] { ShowCategories(); });
-        on([&] {
-            if (HintLetters == 0)
-                HintLetters = 1;
-        });
-        on([&] {
-            ui->mnuCategoryProperties->setEnabled(false);
-            ui->mnuCategoryDelete->setEnabled(false);
-        });
+        on([&] { m_categories->ShowCategories(); });
+        on([&] { m_test->tabShown(); });
+        on([&] { m_categories->enableNodeCommands(false); });
         break;
     default:
-        on([&] {
-            ui->mnuCategoryProperties->setEnabled(false);
-            ui->mnuCategoryDelete->setEnabled(false);
-        });
+        on([&] { m_categories->enableNodeCommands(false); });
         break;
     }
     // Whatever tab was chosen, a running test is not left behind unasked.
-    if (on.condition([&] { return previousTab == 1 && testRunning(); })) {
+    if (on.condition([&] { return previousTab == 1 && m_testRun->running(); })) {
         int answer = MsgBox::No;
         on([&] {
             answer = dialogs.msgBox(basPrograms::ResStrings(dialogs, 20),
                                     MsgBox::YesNo | MsgBox::Question | MsgBox::DefaultButton2, programTitle());
         });
         if (answer == MsgBox::Yes)
-            on([&] { cmdStartStop_Click(); });
+            on([&] { m_test->cmdStartStop_Click(); });
         else
             on([&] { selectTab(1); });
     }
@@ -99,11 +74,11 @@ void frmGlobal::tabsGlobal_Click(int previousTab)
 void frmGlobal::tbrToolBar_ButtonClick(const QString &key)
 {
     if (key == QLatin1String("New"))
-        mnuCategoryNew_Click();
+        m_categories->mnuCategoryNew_Click();
     else if (key == QLatin1String("Properties"))
-        mnuCategoryProperties_Click();
+        m_categories->mnuCategoryProperties_Click();
     else if (key == QLatin1String("Delete"))
-        mnuCategoryDelete_Click();
+        m_categories->mnuCategoryDelete_Click();
     else if (key == QLatin1String("HelpTopics"))
         mnuHelpTopics_Click();
     else if (key == QLatin1String("WhatsThis"))
@@ -144,7 +119,7 @@ void frmGlobal::mnuHelpReadme_Click()
     // A desktop without a viewer for text files gets our own plain window.
     silently([&] {
         const QString path = readmePath();
-        if (QFileInfo(path).isFile() && !(openUrl && openUrl(QUrl::fromLocalFile(path))))
+        if (QFileInfo(path).isFile() && !(m_openUrl && m_openUrl(QUrl::fromLocalFile(path))))
             showReadme(this, path);
     });
 }
@@ -173,4 +148,15 @@ void frmGlobal::applyTabsStyle(int style)
     if (style != 0)
         tabFont.setPointSizeF(tabFont.pointSizeF() * 0.85);
     bar->setFont(tabFont);
+}
+
+void frmGlobal::BrowseDatabase(qint16 vintAskRestart)
+{
+    QString path = ui->txtDatabasePath->text();
+    const bool endNow = BrowseForDatabase(m_platform, m_registry, path, vintAskRestart);
+    ui->txtDatabasePath->setText(path);
+    if (endNow) {
+        Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("BrowseDatabase"));
+        on([&] { mnuCategoryExit_Click(); });
+    }
 }

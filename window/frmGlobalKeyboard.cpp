@@ -1,9 +1,8 @@
 // What the keyboard and a screen reader need of the main window beyond its
 // layout: names for every control, Tab that leaves every control, and a
 // focus that never stays on a control that is not on show.
-#include "ui/frmGlobalKeyboard.h"
+#include "window/frmGlobalKeyboard.h"
 
-#include "ui/frmGlobal.h"
 #include "ui_frmGlobal.h"
 
 #include <QCoreApplication>
@@ -12,6 +11,7 @@
 #include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTreeWidgetItem>
@@ -78,13 +78,11 @@ private:
     QTabWidget *m_tabs;
 };
 
-const char *const answerNameProperty = "answerName";
-
 } // namespace
 
-void wireKeyboard(frmGlobal &window)
+void wireKeyboard(Ui::frmGlobal &form, QMainWindow &window)
 {
-    Ui::frmGlobal *ui = &window.form();
+    Ui::frmGlobal *ui = &form;
     // Lists move their current row with the arrow keys; Tab goes on to the
     // next control (a table's default keeps Tab for its cells, a trap).
     ui->lstStack->setTabKeyNavigation(false);
@@ -99,24 +97,11 @@ void wireKeyboard(frmGlobal &window)
     ui->tvwCategories->headerItem()->setText(0, ui->tvwCategories->accessibleName());
     ui->lblSelectCat->setAccessibleName(QString());
     if (auto *free = window.findChild<QLabel *>(QStringLiteral("sbrPanel1")))
-        free->setAccessibleName(frmGlobal::tr("Status"));
-    ui->sbrGlobal->setAccessibleName(frmGlobal::tr("Status bar"));
+        free->setAccessibleName(QMainWindow::tr("Status"));
+    ui->sbrGlobal->setAccessibleName(QMainWindow::tr("Status bar"));
     ui->sbrGlobal->setSizeGripEnabled(false); // the window has a fixed size
     if (auto *more = ui->tbrToolBar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button")))
-        more->setAccessibleName(frmGlobal::tr("More toolbar buttons"));
-    ui->menuBar->setAccessibleName(frmGlobal::tr("Menu"));
-    ui->txtWordForeign->setProperty(answerNameProperty, ui->txtWordForeign->accessibleName());
+        more->setAccessibleName(QMainWindow::tr("More toolbar buttons"));
+    ui->menuBar->setAccessibleName(QMainWindow::tr("Menu"));
     ui->txtWordForeign->setAccessibleDescription(ui->txtWordForeign->toolTip());
-}
-
-void announceWordAsked(frmGlobal &window, const QString &word)
-{
-    QLineEdit *answer = window.form().txtWordForeign;
-    // The word to translate is in a box that never has the focus: the answer
-    // box names it, so it is read when the focus lands there and with each
-    // new word.
-    const QString name =
-        word.isEmpty() ? answer->property(answerNameProperty).toString() : frmGlobal::tr("Answer for: %1").arg(word);
-    if (answer->accessibleName() != name)
-        answer->setAccessibleName(name);
 }

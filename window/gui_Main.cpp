@@ -1,10 +1,10 @@
-#include "app/gui_Main.h"
+#include "window/gui_Main.h"
 
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
 #include "app/frmIntro.h"
 #include "ui/MousePointer.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 
 #include <QCoreApplication>
 

@@ -1,11 +1,11 @@
 #include "app/InstalledFiles.h"
 #include "app/SystemPlatform.h"
-#include "app/gui_Main.h"
+#include "window/gui_Main.h"
 #include "app/gui_QtDialogs.h"
 #include "settings/Registry.h"
 #include "settings/WindowZoom.h"
 #include "ui/WidgetResources.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "app/frmIntro.h"
 #include "interop/CommandLine.h"
 

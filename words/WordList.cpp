@@ -1,17 +1,18 @@
-// The word grid and its options: handlers of the main window.
-#include "ui/frmGlobal.h"
+#include "words/WordList.h"
 
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
 #include "categories/NodeKeys.h"
+#include "db/DataSource.h"
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "db/WordOrder.h"
+#include "quiz/SpecialCharacters.h"
 #include "settings/basRegistry.h"
 #include "ui/DataSourceBar.h"
 #include "ui/MousePointer.h"
-#include "ui_frmGlobal.h"
+#include "words/CharacterDelegate.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
 
@@ -22,12 +23,10 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
-#include <QTreeWidgetItem>
 #include <algorithm>
 #include <functional>
 
 namespace {
-
 
 // A category node's ID as the word statements take it: the key's number
 // written back as plain digits, without the blank.
@@ -47,11 +46,138 @@ QVariant categoryValue(const QString &text)
     return number ? QVariant(qlonglong(id)) : QVariant(text);
 }
 
+} // namespace
+
+WordList::WordList(Platform &platform, Registry &registry, DataSource &source, const Widgets &widgets, QObject *parent)
+    : QObject(parent), m_platform(platform), m_registry(registry), m_source(source), m_ui(widgets),
+      m_letters(new CharacterDelegate(widgets.grid))
+{
+    wire();
+}
+
+void WordList::wire()
+{
+    WordGrid *grid = m_ui.grid;
+    WordRowsModel *rows = grid->rows();
+
+    // Another program holds the file: the wait is short, and shown.
+    Database::setLockWaitNotifier([note = QPointer<QLabel>(m_ui.statusNote)] {
+        if (!note)
+            return;
+        const QString waiting = QStringLiteral("Waiting for the database: another program is using it...");
+        note->setText(waiting);
+        note->repaint();
+        MousePointer::setHourglass();
+        QTimer::singleShot(0, note, [note, waiting] {
+            if (note->text() == waiting)
+                note->clear();
+            MousePointer::setDefault();
+        });
+    });
+
+    if (m_source.model())
+        grid->setSourceTable(m_source.model());
+    connect(&m_source, &DataSource::modelChanged, grid, [grid](WordsModel *model) { grid->setSourceTable(model); });
+
+    connect(rows, &WordRowsModel::editModeChanged, this, [this](int mode) { m_source.setEditMode(mode); });
+    connect(rows, &WordRowsModel::beforeColumnUpdate, this, [this, rows] {
+        guardEvent(m_platform, [&] {
+            grdWords_BeforeColUpdate();
+            // The hidden box is bound to the Category column: what the
+            // handler put there goes into the new row.
+            if (m_source.editMode() == Db::dbEditAdd)
+                rows->setPendingValue(QStringLiteral("Category"), categoryValue(m_ui.categoryBox->text()));
+        });
+    });
+    connect(rows, &WordRowsModel::aboutToSaveRow, this, [this] { datWords_ArticleCheck(); });
+    rows->setRowSaver([this] {
+        bool saved = false;
+        guardEvent(m_platform, [&] { saved = savePendingRow(); });
+        return saved;
+    });
+
+    connect(grid, &WordGrid::currentRowChanged, this, [this, rows](int current) {
+        guardEvent(m_platform, [&] {
+            if (rows->hasPendingEdit() && rows->pendingRow() != current)
+                savePendingRow();
+            showCategoryOf(current);
+        });
+    });
+    connect(grid, &WordGrid::saveRowRequested, this, [this] { guardEvent(m_platform, [&] { savePendingRow(); }); });
+    connect(grid, &WordGrid::deleteRowsRequested, this,
+            [this](const QList<int> &doomed) { guardEvent(m_platform, [&] { deleteWordRows(doomed); }); });
+
+    DataSourceBar *bar = m_ui.bar;
+    connect(bar, &DataSourceBar::moveFirst, grid, &WordGrid::moveToFirst);
+    connect(bar, &DataSourceBar::movePrevious, grid, &WordGrid::moveToPrevious);
+    connect(bar, &DataSourceBar::moveNext, grid, &WordGrid::moveToNext);
+    connect(bar, &DataSourceBar::moveLast, grid, &WordGrid::moveToLast);
+
+    auto *sort = new QButtonGroup(this);
+    sort->setObjectName(QStringLiteral("optSort"));
+    for (int i = 0; i < 3; ++i)
+        sort->addButton(m_ui.sort[i], i);
+    sort->setExclusive(true);
+    connect(sort, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
+        if (checked)
+            guardEvent(m_platform, [&] { optSort_Click(index); });
+    });
+    connect(m_ui.identical, &QCheckBox::toggled, this, [this] { guardEvent(m_platform, [&] { chkIdentical_Click(); }); });
+
+    // The foreign-word editor offers the letters of the category's language.
+    grid->setItemDelegate(m_letters);
+    m_letters->letters = [this](const QModelIndex &index) { return gridLetters(index); };
+    // A refresh may show another category, or words typed since.
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_gridLetters.reset(); });
+}
+
+void WordList::restoreOptions(Handler &on)
+{
+    // Setting a control that changes runs its click handling, which stores
+    // the value again, as a user's click would.
+    on([&] {
+        m_sortOrder = basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("Sort"), 0);
+        if (m_sortOrder < 0)
+            m_sortOrder = 0;
+    });
+    on([&] {
+        if (m_sortOrder < 3)
+            m_ui.sort[m_sortOrder]->setChecked(true);
+    });
+    on([&] {
+        m_checkIdentical =
+            basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), QStringLiteral("Identical"), 0);
+        if (m_checkIdentical < 0)
+            m_checkIdentical = 0;
+    });
+    on([&] { m_ui.identical->setChecked(m_checkIdentical != 0); });
+}
+
+QStringList WordList::gridLetters(const QModelIndex &index)
+{
+    const WordRowsModel *rows = m_ui.grid->rows();
+    const int column = index.column();
+    if (column != rows->fieldIndex(QStringLiteral("WordForeign")) && column != rows->fieldIndex(QStringLiteral("Article")))
+        return {};
+    Database *db = m_source.database();
+    if (!db || m_shownCategory == 0)
+        return {};
+    if (!m_gridLetters || m_gridCategory != m_shownCategory) {
+        // Typing help never stands in the way of typing: without the
+        // letters, the editor simply comes without a row.
+        QStringList found;
+        silently([&] { found = SpecialCharacters::lettersOfLanguage(*db, m_shownCategory); });
+        m_gridLetters = found;
+        m_gridCategory = m_shownCategory;
+    }
+    return *m_gridLetters;
+}
+
 // A new word goes only under a category that still exists: another window
 // on the same file may have deleted it since the grid was filled.
-void requireCategory(frmGlobal &w, const QVariant &category)
+void WordList::requireCategory(const QVariant &category)
 {
-    Database *db = w.dbVocabulary();
+    Database *db = m_source.database();
     if (!db)
         throw Failure::objectNotSet();
     bool found = false;
@@ -68,36 +194,36 @@ void requireCategory(frmGlobal &w, const QVariant &category)
 // Writes the row the grid holds unsaved.  The user decides on a failure:
 // Retry tries again, Ignore keeps the edits in the grid (false).  Within one
 // command an edit the user chose to keep is not asked about again.
-bool savePendingRow(frmGlobal &w)
+bool WordList::savePendingRow()
 {
-    WordRowsModel *rows = w.form().grdWords->rows();
+    WordRowsModel *rows = m_ui.grid->rows();
     if (!rows->hasPendingEdit())
         return true;
-    if (w.editsKeptInCommand())
+    if (m_editsKept)
         return false;
-    Handler on(w.platform(), QStringLiteral("frmGlobal"), QStringLiteral("saveWordEdits"));
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("saveWordEdits"));
     const bool saved = on([&] {
         if (rows->editMode() == Db::dbEditAdd)
-            requireCategory(w, rows->pendingValue(QStringLiteral("Category")));
+            requireCategory(rows->pendingValue(QStringLiteral("Category")));
         if (!rows->submitPending())
             throw Failure(rows->lastError());
     });
     if (!saved)
-        w.noteEditsKept();
-    if (saved && w.CheckIdentical == -1)
-        w.CheckIdenticalEntries();
+        m_editsKept = m_commandDepth > 0;
+    if (saved && m_checkIdentical == -1)
+        CheckIdenticalEntries();
     return saved && !rows->hasPendingEdit();
 }
 
 // Deletes rows of the grid, last first; nothing is asked.
-void deleteWordRows(frmGlobal &w, QList<int> doomed)
+void WordList::deleteWordRows(QList<int> doomed)
 {
-    WordRowsModel *rows = w.form().grdWords->rows();
+    WordRowsModel *rows = m_ui.grid->rows();
     // Edits of another row are saved first; edits of a doomed row go with it.
-    if (rows->hasPendingEdit() && !doomed.contains(rows->pendingRow()) && !savePendingRow(w))
+    if (rows->hasPendingEdit() && !doomed.contains(rows->pendingRow()) && !savePendingRow())
         return;
     std::sort(doomed.begin(), doomed.end(), std::greater<int>());
-    Handler on(w.platform(), QStringLiteral("frmGlobal"), QStringLiteral("deleteWordRows"));
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("deleteWordRows"));
     for (const int row : std::as_const(doomed)) {
         on([&] {
             if (row < rows->rowCount() && !rows->removeRows(row, 1))
@@ -108,134 +234,58 @@ void deleteWordRows(frmGlobal &w, QList<int> doomed)
 
 // The hidden category box shows the Category of the grid's current row, as a
 // bound control does.
-void showCategoryOf(frmGlobal &w, int row)
+void WordList::showCategoryOf(int row)
 {
-    WordRowsModel *rows = w.form().grdWords->rows();
+    WordRowsModel *rows = m_ui.grid->rows();
     const int column = rows->fieldIndex(QStringLiteral("Category"));
     const QVariant value = column >= 0 && row >= 0 ? rows->index(row, column).data(Qt::EditRole) : QVariant();
-    w.form().txtCategory->setText(value.isNull() ? QString() : value.toString());
+    m_ui.categoryBox->setText(value.isNull() ? QString() : value.toString());
 }
 
-} // namespace
-
-void frmGlobal::wireWords()
-{
-    WordGrid *grid = ui->grdWords;
-    WordRowsModel *rows = grid->rows();
-
-    // Another program holds the file: the wait is short, and shown.
-    Database::setLockWaitNotifier([window = QPointer<frmGlobal>(this)] {
-        auto *note = window ? window->findChild<QLabel *>(QStringLiteral("sbrPanel1")) : nullptr;
-        if (!note)
-            return;
-        const QString waiting = QStringLiteral("Waiting for the database: another program is using it...");
-        note->setText(waiting);
-        note->repaint();
-        MousePointer::setHourglass();
-        QTimer::singleShot(0, note, [note, waiting] {
-            if (note->text() == waiting)
-                note->clear();
-            MousePointer::setDefault();
-        });
-    });
-
-    if (m_datWords.model())
-        grid->setSourceTable(m_datWords.model());
-    connect(&m_datWords, &DataSource::modelChanged, grid, [grid](WordsModel *model) { grid->setSourceTable(model); });
-
-    connect(rows, &WordRowsModel::editModeChanged, this, [this](int mode) { m_datWords.setEditMode(mode); });
-    connect(rows, &WordRowsModel::beforeColumnUpdate, this, [this, rows] {
-        guardEvent(m_platform, [&] {
-            grdWords_BeforeColUpdate();
-            // The hidden box is bound to the Category column: what the
-            // handler put there goes into the new row.
-            if (m_datWords.editMode() == Db::dbEditAdd)
-                rows->setPendingValue(QStringLiteral("Category"), categoryValue(ui->txtCategory->text()));
-        });
-    });
-    connect(rows, &WordRowsModel::aboutToSaveRow, this, [this] { datWords_ArticleCheck(); });
-    rows->setRowSaver([this] {
-        bool saved = false;
-        guardEvent(m_platform, [&] { saved = savePendingRow(*this); });
-        return saved;
-    });
-
-    connect(grid, &WordGrid::currentRowChanged, this, [this, rows](int current) {
-        guardEvent(m_platform, [&] {
-            if (rows->hasPendingEdit() && rows->pendingRow() != current)
-                savePendingRow(*this);
-            showCategoryOf(*this, current);
-        });
-    });
-    connect(grid, &WordGrid::saveRowRequested, this,
-            [this] { guardEvent(m_platform, [&] { savePendingRow(*this); }); });
-    connect(grid, &WordGrid::deleteRowsRequested, this,
-            [this](const QList<int> &doomed) { guardEvent(m_platform, [&] { deleteWordRows(*this, doomed); }); });
-
-    DataSourceBar *bar = ui->datWords;
-    connect(bar, &DataSourceBar::moveFirst, grid, &WordGrid::moveToFirst);
-    connect(bar, &DataSourceBar::movePrevious, grid, &WordGrid::moveToPrevious);
-    connect(bar, &DataSourceBar::moveNext, grid, &WordGrid::moveToNext);
-    connect(bar, &DataSourceBar::moveLast, grid, &WordGrid::moveToLast);
-
-    auto *sort = new QButtonGroup(this);
-    sort->setObjectName(QStringLiteral("optSort"));
-    sort->addButton(ui->optSort_0, 0);
-    sort->addButton(ui->optSort_1, 1);
-    sort->addButton(ui->optSort_2, 2);
-    sort->setExclusive(true);
-    connect(sort, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
-        if (checked)
-            guardEvent(m_platform, [&] { optSort_Click(index); });
-    });
-    connect(ui->chkIdentical, &QCheckBox::toggled, this, [this] { guardEvent(m_platform, [&] { chkIdentical_Click(); }); });
-}
-
-void frmGlobal::RefreshWords(QTreeWidgetItem *node)
+void WordList::RefreshWords(const QString &key)
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("RefreshWords"));
-    const QString key = nodeKey(node);
-    if (!node || NodeKeys::kind(key) != QLatin1Char('T')) {
-        on([&] { ui->pnlWords->setVisible(false); });
+    if (NodeKeys::kind(key) != QLatin1Char('T')) {
+        on([&] { m_ui.panel->setVisible(false); });
         // Out of sight, the grid's rows would still be read to the end in
         // the pauses: at start-up the whole first category, however big,
         // though no one sees it.  The next category shown is read afresh.
         on([&] {
-            if (WordsModel *table = m_datWords.model(); table && !ui->grdWords->rows()->hasPendingEdit())
+            if (WordsModel *table = m_source.model(); table && !m_ui.grid->rows()->hasPendingEdit())
                 table->close();
         });
         return;
     }
-    on([&] { ui->pnlWords->setVisible(true); });
+    on([&] { m_ui.panel->setVisible(true); });
     QString idText;
     on([&] { idText = categoryIdText(key); });
     on([&] {
-        Database *db = m_datWords.database();
-        m_datWords.setRecordSource(db && WordOrder::update(*db) ? Statements::wordsOfCategoryByKey(idText, SortOrder)
-                                                                : Statements::wordsOfCategory(idText, SortOrder));
+        Database *db = m_source.database();
+        m_source.setRecordSource(db && WordOrder::update(*db) ? Statements::wordsOfCategoryByKey(idText, m_sortOrder)
+                                                              : Statements::wordsOfCategory(idText, m_sortOrder));
         m_shownCategory = NodeKeys::id(key);
     });
-    on([&] { m_datWords.Refresh(); });
+    on([&] { m_source.Refresh(); });
 }
 
-void frmGlobal::optSort_Click(int index)
+void WordList::optSort_Click(int index)
 {
     basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Sort"), index);
-    SortOrder = qint16(index);
+    m_sortOrder = index;
 }
 
-void frmGlobal::grdWords_BeforeColUpdate()
+void WordList::grdWords_BeforeColUpdate()
 {
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("grdWords_BeforeColUpdate"));
-    if (on.condition([&] { return m_datWords.editMode() == Db::dbEditAdd; }))
-        on([&] { ui->txtCategory->setText(QString::number(m_shownCategory)); });
+    if (on.condition([&] { return m_source.editMode() == Db::dbEditAdd; }))
+        on([&] { m_ui.categoryBox->setText(QString::number(m_shownCategory)); });
 }
 
-void frmGlobal::datWords_ArticleCheck()
+void WordList::datWords_ArticleCheck()
 {
     // Runs before the grid's current row is saved; nothing here is ever
     // reported.
-    WordRowsModel *rows = ui->grdWords->rows();
+    WordRowsModel *rows = m_ui.grid->rows();
     const QString article = QStringLiteral("Article");
     QVariant value;
     silently([&] { value = rows->pendingValue(article); });
@@ -245,14 +295,14 @@ void frmGlobal::datWords_ArticleCheck()
     });
 }
 
-void frmGlobal::chkIdentical_Click()
+void WordList::chkIdentical_Click()
 {
-    const qint32 value = ui->chkIdentical->isChecked() ? 1 : 0;
+    const qint32 value = m_ui.identical->isChecked() ? 1 : 0;
     basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Identical"), value);
-    CheckIdentical = qint16(-qAbs(value));
+    m_checkIdentical = -qAbs(value);
 }
 
-void frmGlobal::CheckIdenticalEntries()
+void WordList::CheckIdenticalEntries()
 {
     using basPrograms::ResStrings;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("CheckIdenticalEntries"));
@@ -268,9 +318,9 @@ void frmGlobal::CheckIdenticalEntries()
     // language, another lesson) when leaving the row saved it.
     const QString idText = QString::number(m_shownCategory);
     on([&] {
-        if (!m_dbVocabulary)
+        if (!m_source.database())
             throw Failure::objectNotSet();
-        found = m_dbVocabulary->OpenRecordset(Statements::identicalEntries(idText), Db::dbOpenSnapshot);
+        found = m_source.database()->OpenRecordset(Statements::identicalEntries(idText), Db::dbOpenSnapshot);
     });
     if (on.condition([&] { return !rows().EOF_(); })) {
         QString list;
@@ -294,21 +344,21 @@ void frmGlobal::CheckIdenticalEntries()
     });
 }
 
-void frmGlobal::settleWordEdits(qint64 doomedCategory)
+void WordList::settleWordEdits(qint64 doomedCategory)
 {
-    ui->grdWords->commitOpenEditor();
-    WordRowsModel *rows = ui->grdWords->rows();
+    m_ui.grid->commitOpenEditor();
+    WordRowsModel *rows = m_ui.grid->rows();
     if (!rows->hasPendingEdit())
         return;
     if (m_shownCategory == doomedCategory)
         rows->revertPending();
     else
-        savePendingRow(*this);
+        savePendingRow();
 }
 
-bool frmGlobal::saveWordEdits()
+bool WordList::saveWordEdits()
 {
     // An open cell editor still holds its text: it goes into the row first.
-    ui->grdWords->commitOpenEditor();
-    return savePendingRow(*this);
+    m_ui.grid->commitOpenEditor();
+    return savePendingRow();
 }

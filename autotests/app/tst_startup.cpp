@@ -1,10 +1,10 @@
 #include "common/TestEnvironment.h"
 #include "app/Messages.h"
 #include "app/frmIntro.h"
-#include "app/gui_Main.h"
+#include "window/gui_Main.h"
 #include "settings/Registry.h"
 #include "ui/MousePointer.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "common/TestMain.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "categories/frmCategory.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 
 #include <QAction>
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "ui_frmExport.h"
 
 #include <QCryptographicHash>

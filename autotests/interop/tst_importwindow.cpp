@@ -9,7 +9,7 @@
 #include "interop/frmImport.h"
 #include "interop/frmImportResult.h"
 #include "settings/Registry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "ui_frmExport.h"
 #include "ui_frmGlobal.h"
 #include "ui_frmImport.h"

@@ -10,7 +10,7 @@
 #include "progress/AnswerLog.h"
 #include "progress/frmStatistics.h"
 #include "settings/Registry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 
 #include <QAbstractItemView>
 #include <QAction>

@@ -8,7 +8,7 @@
 #include "db/Database.h"
 #include "settings/Registry.h"
 #include "ui/SpinButton.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 
 #include <QAction>
 #include <QGuiApplication>

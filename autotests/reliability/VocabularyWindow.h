@@ -11,7 +11,7 @@
 #include "db/Database.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
 

@@ -5,7 +5,7 @@
 #include "common/TestEnvironment.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "common/TestMain.h"
 #include <QLineEdit>
 #include <QPushButton>

@@ -8,7 +8,7 @@
 #include "app/frmIntro.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "ui_frmGlobal.h"
 #include "ui_frmIntro.h"
 

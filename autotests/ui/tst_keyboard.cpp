@@ -10,7 +10,7 @@
 #include "app/frmIntro.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "ui_frmGlobal.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"

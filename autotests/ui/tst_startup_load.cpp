@@ -10,12 +10,12 @@
 
 #include "app/Messages.h"
 #include "app/frmIntro.h"
-#include "app/gui_Main.h"
+#include "window/gui_Main.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
 #include "settings/WindowZoom.h"
 #include "settings/basRegistry.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "ui_frmGlobal.h"
 
 #include <QDir>

@@ -9,7 +9,7 @@
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
 #include "ui/DataSourceBar.h"
-#include "ui/frmGlobal.h"
+#include "window/frmGlobal.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
 #include "common/TestMain.h"

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class CategoryTree;
+class DataSource;
+class WordList;
+class frmExport;
+class frmImport;
+struct Platform;
+
+// Category > Import... and Export...: the dialogs gather the choices, the
+// core does the work in one transaction, and the tree and grid show the
+// result.
+class ImportExport : public QObject
+{
+    Q_OBJECT
+public:
+    ImportExport(Platform &platform, DataSource &source, CategoryTree &categories, WordList &words, QWidget *parent);
+
+    void mnuCategoryImport_Click();
+    void mnuCategoryExport_Click();
+    // Called with each dialog before it runs modally; tests drive it here.
+    void setDialogWatchers(std::function<void(frmImport &)> import, std::function<void(frmExport &)> exportDialog)
+    {
+        m_importShown = std::move(import);
+        m_exportShown = std::move(exportDialog);
+    }
+
+private:
+    std::function<void(frmImport &)> m_importShown;
+    std::function<void(frmExport &)> m_exportShown;
+    Platform &m_platform;
+    DataSource &m_source;
+    CategoryTree &m_categories;
+    WordList &m_words;
+    QWidget *m_parent;
+};

@@ -1,0 +1,102 @@
+#include "quiz/TestRun.h"
+
+#include "app/Failure.h"
+#include "quiz/Direction.h"
+
+void TestRun::drawDirections()
+{
+    for (basStack::TestWord &word : m_stack.TestWords)
+        word.Direction = Direction::draw(m_direction, m_random);
+}
+
+qint32 TestRun::showNext()
+{
+    const qint32 index = m_stack.PopWord();
+    m_onShow = index;
+    m_hintUsed = false;
+    return index;
+}
+
+qint32 TestRun::requireWordOnShow() const
+{
+    // What the classic test read back from the question box's tag.
+    if (!m_onShow)
+        throw Failure(QStringLiteral("Type mismatch"));
+    return *m_onShow;
+}
+
+QString TestRun::asked(qint32 index)
+{
+    return Direction::asked(m_stack.word(index));
+}
+
+QString TestRun::solution(qint32 index)
+{
+    return Direction::solution(m_stack.word(index));
+}
+
+AnswerCheck::Grade TestRun::grade(qint32 index, const QString &answer)
+{
+    return Direction::grade(answer, m_stack.word(index));
+}
+
+void TestRun::record(qint32 index, AnswerCheck::Grade grade)
+{
+    basStack::TestWord &word = m_stack.word(index);
+    if (m_record)
+        m_record(word, grade, m_hintUsed);
+    // The word goes back on the stack next, showing how it will be asked.
+    word.Direction = Direction::draw(m_direction, m_random);
+}
+
+void TestRun::keepVerdict(qint32 index, AnswerCheck::Grade grade)
+{
+    m_verdict.given(m_stack, index, grade, m_hintUsed);
+}
+
+void TestRun::rate(qint32 index, AnswerCheck::Grade grade)
+{
+    m_stack.RateWord(index, AnswerCheck::factor(grade, m_hintUsed));
+}
+
+void TestRun::fewerHintLetters()
+{
+    if (m_hintLetters > 1)
+        --m_hintLetters;
+}
+
+void TestRun::moreHintLetters()
+{
+    if (m_hintLetters < wholeWord)
+        ++m_hintLetters;
+}
+
+void TestRun::ensureHintLetters()
+{
+    if (m_hintLetters == 0)
+        m_hintLetters = 1;
+}
+
+QString TestRun::hintStart(qint32 index)
+{
+    return Direction::hinted(m_stack.word(index)).left(qMax(m_hintLetters, 0));
+}
+
+TestRun::TakenBack TestRun::takeBack()
+{
+    TakenBack result;
+    try {
+        if (!m_onShow)
+            throw Failure(QStringLiteral("No word is on show."));
+        const qint32 onShow = *m_onShow;
+        const basStack::TestWord &judged = m_stack.word(m_verdict.word());
+        result.judgedSolution = AnswerCheck::articleWordForeign(judged.Article, judged.WordForeign);
+        result.sameWord = m_verdict.takeBack(m_stack, onShow);
+    } catch (const Failure &) {
+        m_verdict.forget();
+        throw;
+    }
+    if (m_takenBack)
+        m_takenBack();
+    return result;
+}

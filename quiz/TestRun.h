@@ -1,0 +1,114 @@
+#pragma once
+
+#include "quiz/AnswerCheck.h"
+#include "quiz/LastVerdict.h"
+#include "quiz/basStack.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+class RandomSource;
+
+// The state of a test, free of any window: whether it runs, its words and
+// review stack, the word on show, the hint, the direction words are asked in
+// and the last verdict ("I was right").  The test tab shows it and feeds it
+// the learner's keys; each step of an answer is its own call so that the tab
+// can guard each one as the classic procedure did.
+//
+// A verdict leaves the test through one call, the recorder's: whoever keeps
+// the learner's progress sets it.  The test itself knows nothing of storage.
+class TestRun
+{
+public:
+    explicit TestRun(RandomSource &random) : m_random(random) {}
+    TestRun(const TestRun &) = delete;
+    TestRun &operator=(const TestRun &) = delete;
+
+    basStack::Module &stack() { return m_stack; }
+    const basStack::Module &stack() const { return m_stack; }
+
+    bool running() const { return m_running; }
+    // The start button's caption says "Stop" from here on.
+    void setRunning(bool running) { m_running = running; }
+
+    // The direction setting (Direction::Value) the next test and each
+    // asking take.
+    int direction() const { return m_direction; }
+    void setDirection(int setting) { m_direction = setting; }
+    // Every loaded word takes the direction of its first asking.
+    void drawDirections();
+
+    // The front of the stack comes on show; the hint is unused again.
+    qint32 showNext();
+    // The word last put on show, kept after the test stops.  Empty before
+    // the first test.
+    std::optional<qint32> wordOnShow() const { return m_onShow; }
+    // The word on show, or Failure "Type mismatch" when none ever was.
+    qint32 requireWordOnShow() const;
+    // What the question box shows for the word at `index`, and its full
+    // right answer, both in the word's direction.
+    QString asked(qint32 index);
+    QString solution(qint32 index);
+
+    // The answer judged exactly as typed.
+    AnswerCheck::Grade grade(qint32 index, const QString &answer);
+    // Hands the verdict to the recorder, then draws the direction of the
+    // word's next asking.
+    void record(qint32 index, AnswerCheck::Grade grade);
+    // Keeps the verdict for "I was right" (before the word is re-rated).
+    void keepVerdict(qint32 index, AnswerCheck::Grade grade);
+    // The word's weight takes the verdict (a hint halves a correct one).
+    void rate(qint32 index, AnswerCheck::Grade grade);
+
+    // Hint letters: 1 to 10 show that many letters, 11 the whole word.
+    static constexpr int wholeWord = 11;
+    int hintLetters() const { return m_hintLetters; }
+    void fewerHintLetters();
+    void moreHintLetters();
+    // A hint asked for before the letters were ever set shows one.
+    void ensureHintLetters();
+    bool hintUsed() const { return m_hintUsed; }
+    // The first letters the hint shows of the word at `index`; marks the hint used.
+    QString hintStart(qint32 index);
+    void noteHintUsed() { m_hintUsed = true; }
+
+    // "I was right".
+    const LastVerdict &lastVerdict() const { return m_verdict; }
+    // A new test forgets the verdict of the last one.
+    void forgetVerdict() { m_verdict.forget(); }
+    bool canTakeBack() const { return m_verdict.available() && m_running; }
+    struct TakenBack
+    {
+        // The answer the verdict judged wrong was to this text.
+        QString judgedSolution;
+        // The word on show stays; otherwise the stack's front is the next
+        // word to show (showNext()).
+        bool sameWord = true;
+    };
+    // Counts the last verdict as correct (see LastVerdict::takeBack) and
+    // tells the recorder.  Throws Failure when it cannot; the verdict
+    // is forgotten then.
+    TakenBack takeBack();
+
+    // Whoever records progress is told of each verdict (before the word's
+    // next direction is drawn) and of a verdict taken back.
+    using Recorder = std::function<void(const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed)>;
+    void setRecorder(Recorder record, std::function<void()> takenBack)
+    {
+        m_record = std::move(record);
+        m_takenBack = std::move(takenBack);
+    }
+
+private:
+    Recorder m_record;
+    std::function<void()> m_takenBack;
+    RandomSource &m_random;
+    basStack::Module m_stack;
+    bool m_running = false;
+    int m_direction = 0;
+    std::optional<qint32> m_onShow;
+    int m_hintLetters = 0;
+    bool m_hintUsed = false;
+    LastVerdict m_verdict;
+};

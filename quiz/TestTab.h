@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+#include <functional>
+
+class CharacterRow;
+class DataSource;
+class QAction;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+class SpinButton;
+class StackModel;
+class TestRun;
+struct Platform;
+
+// The test tab: starting and stopping a test over the chosen categories,
+// the word on show and the typed answer, hints, the special-letter row and
+// "I was right".  What the test is (its words, the word on show, the hint,
+// the last verdict) lives in TestRun; this class shows it and feeds it the
+// learner's keys.  Start with cmdStartStop_Click and txtWordForeign_KeyPress.
+class TestTab : public QObject
+{
+    Q_OBJECT
+public:
+    struct Widgets
+    {
+        QTabWidget *tabs;
+        QWidget *tab;
+        QPushButton *startStop;
+        QLineEdit *asked;  // the word to translate
+        QLineEdit *answer;
+        QPushButton *hint;
+        SpinButton *letters;
+        QListWidget *categories;
+        QTableView *stack;
+        QAction *start;    // Test > Start and Stop
+        QAction *stop;
+    };
+    TestTab(Platform &platform, DataSource &source, TestRun &run, const Widgets &widgets, QObject *parent = nullptr);
+
+    const TestRun &run() const { return m_run; }
+
+    void cmdStartStop_Click();
+    void ShowNewWord();
+    QString ArticleWordForeign(qint32 &lngNumber);
+    void mnuTest_Click();
+    void mnuTestStart_Click();
+    void mnuTestStop_Click();
+    void txtWordForeign_KeyPress(int &keyAscii);
+    void cmdHint_Click();
+    void spnLetters_SpinDown();
+    void spnLetters_SpinUp();
+    void ChangeSpin();
+    // "I was right" (the button, or Ctrl+Z in the answer box).
+    void cmdWasRight_Click();
+    // The tab comes on show.
+    void tabShown();
+
+    CharacterRow *answerRow() const { return m_answerRow; }
+
+    // Told after the words are loaded, before the first word shows, and when
+    // the test stops: the practice options and the recording follow the test.
+    void setPractice(std::function<void(const QVector<qint64> &categoryIds)> starts, std::function<void()> stops)
+    {
+        m_practiceStarts = std::move(starts);
+        m_practiceStops = std::move(stops);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void wire();
+    void placeTypingHelp();
+    void updateWasRight();
+    // The answer box's name says which word is asked, so a screen reader
+    // reads it; an empty word: none is asked.
+    void announceWordAsked(const QString &word);
+
+    Platform &m_platform;
+    DataSource &m_source;
+    TestRun &m_run;
+    Widgets m_ui;
+    StackModel *m_stackModel;
+    CharacterRow *m_answerRow;
+    QPushButton *m_wasRight;
+    QString m_answerName;
+    std::function<void(const QVector<qint64> &)> m_practiceStarts;
+    std::function<void()> m_practiceStops;
+};
