@@ -127,3 +127,18 @@ void guardEvent(Platform &platform, F &&handler)
         // Only tests end the program this way; the real end never returns.
     }
 }
+
+// The one way a control's signal reaches its handler: a slot that runs
+// `handler` with the signal's arguments as an event handler, so that what it
+// throws is reported and never reaches the event loop.
+template <typename F>
+auto guarded(Platform &platform, F handler)
+{
+    // Callable only with the arguments `handler` takes, so that a signal's
+    // extra arguments (a click's checked state) are left off, as Qt does for
+    // a plain slot.
+    return [&platform, handler](auto &&...args)
+               -> decltype(std::declval<const F &>()(std::forward<decltype(args)>(args)...), void()) {
+        guardEvent(platform, [&] { handler(std::forward<decltype(args)>(args)...); });
+    };
+}

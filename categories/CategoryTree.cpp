@@ -172,30 +172,29 @@ void CategoryTree::wire()
     };
 
     connect(tree, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *node) { guardEvent(m_platform, [&] { tvwCategories_NodeClick(node); }); });
+            guarded(m_platform, [this](QTreeWidgetItem *node) { tvwCategories_NodeClick(node); }));
     // Keyboard users move through the tree or press Enter or Space: the
     // node's words load as they do on a left click.
-    connect(tree, &QTreeWidget::currentItemChanged, this, [this, input, loadWords](QTreeWidgetItem *node) {
-        if (node && !input->mouseButtonDown())
-            guardEvent(m_platform, [&] { loadWords(node); });
-    });
-    connect(input, &TreeInput::activateKeyPressed, this, [this, tree, loadWords] {
-        if (QTreeWidgetItem *node = tree->currentItem())
-            guardEvent(m_platform, [&] { loadWords(node); });
-    });
+    connect(tree, &QTreeWidget::currentItemChanged, this,
+            guarded(m_platform, [input, loadWords](QTreeWidgetItem *node) {
+                if (node && !input->mouseButtonDown())
+                    loadWords(node);
+            }));
+    connect(input, &TreeInput::activateKeyPressed, this, guarded(m_platform, [tree, loadWords] {
+                if (QTreeWidgetItem *node = tree->currentItem())
+                    loadWords(node);
+            }));
     // The menu key or Shift+F10: the same popup as a right click, at the
     // current node.
-    connect(input, &TreeInput::menuKeyPressed, this, [this, tree] {
-        guardEvent(m_platform, [&] {
-            QPoint at;
-            if (QTreeWidgetItem *node = tree->currentItem())
-                at = tree->visualItemRect(node).center();
-            QMenu *menu = m_ui.menu;
-            menu->setDefaultAction(m_ui.properties);
-            const auto plain = qScopeGuard([menu] { menu->setDefaultAction(nullptr); });
-            menu->exec(tree->viewport()->mapToGlobal(at));
-        });
-    });
+    connect(input, &TreeInput::menuKeyPressed, this, guarded(m_platform, [this, tree] {
+                QPoint at;
+                if (QTreeWidgetItem *node = tree->currentItem())
+                    at = tree->visualItemRect(node).center();
+                QMenu *menu = m_ui.menu;
+                menu->setDefaultAction(m_ui.properties);
+                const auto plain = qScopeGuard([menu] { menu->setDefaultAction(nullptr); });
+                menu->exec(tree->viewport()->mapToGlobal(at));
+            }));
 }
 
 void CategoryTree::ShowCategories()

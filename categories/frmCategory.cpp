@@ -61,10 +61,10 @@ frmCategory::frmCategory(Platform &platform, Database &db, QWidget *parent)
     });
 
     connect(ui->txtCategory, &QLineEdit::textChanged, this,
-            [this] { guardEvent(m_platform, [this] { txtCategory_Change(); }); });
-    connect(ui->cmdOK, &QPushButton::clicked, this, [this] { guardEvent(m_platform, [this] { cmdOK_Click(); }); });
+            guarded(m_platform, [this] { txtCategory_Change(); }));
+    connect(ui->cmdOK, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdOK_Click(); }));
     connect(ui->cmdCancel, &QPushButton::clicked, this,
-            [this] { guardEvent(m_platform, [this] { cmdCancel_Click(); }); });
+            guarded(m_platform, [this] { cmdCancel_Click(); }));
 
     fitToFont();
     Form_Load();

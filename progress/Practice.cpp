@@ -40,21 +40,17 @@ Practice::Practice(Platform &platform, Registry &registry, DataSource &source, T
 {
     m_answerFlush->setSingleShot(true);
     m_answerFlush->setInterval(flushDelayMs);
-    connect(m_answerFlush, &QTimer::timeout, this, [this] { guardEvent(m_platform, [&] { flushAnswers(); }); });
+    connect(m_answerFlush, &QTimer::timeout, this, guarded(m_platform, [this] { flushAnswers(); }));
 
-    connect(m_ui.direction, &QComboBox::activated, this, [this](int index) {
-        guardEvent(m_platform, [&] {
-            m_run.setDirection(Direction::fromSetting(index));
-            basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Direction"),
-                                         m_run.direction());
-        });
-    });
-    connect(m_ui.resume, &QCheckBox::clicked, this, [this](bool checked) {
-        guardEvent(m_platform, [&] {
-            basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("ResumeProgress"),
-                                         checked ? 1 : 0);
-        });
-    });
+    connect(m_ui.direction, &QComboBox::activated, this, guarded(m_platform, [this](int index) {
+                m_run.setDirection(Direction::fromSetting(index));
+                basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Direction"),
+                                             m_run.direction());
+            }));
+    connect(m_ui.resume, &QCheckBox::clicked, this, guarded(m_platform, [this](bool checked) {
+                basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("ResumeProgress"),
+                                             checked ? 1 : 0);
+            }));
     m_run.setRecorder(
         [this](const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed) {
             recordAnswer(word.ID, word.Direction, grade, hintUsed);

@@ -53,16 +53,15 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
 
 void TestTab::wire()
 {
-    auto guarded = [this](auto handler) { return [this, handler] { guardEvent(m_platform, handler); }; };
-    connect(m_ui.startStop, &QPushButton::clicked, this, guarded([this] { cmdStartStop_Click(); }));
-    connect(m_ui.answer, &QLineEdit::returnPressed, this, guarded([this] {
+    connect(m_ui.startStop, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdStartStop_Click(); }));
+    connect(m_ui.answer, &QLineEdit::returnPressed, this, guarded(m_platform, [this] {
                 int keyAscii = 13;
                 txtWordForeign_KeyPress(keyAscii);
             }));
-    connect(m_ui.hint, &QPushButton::clicked, this, guarded([this] { cmdHint_Click(); }));
-    connect(m_ui.letters, &SpinButton::SpinDown, this, guarded([this] { spnLetters_SpinDown(); }));
-    connect(m_ui.letters, &SpinButton::SpinUp, this, guarded([this] { spnLetters_SpinUp(); }));
-    connect(m_wasRight, &QPushButton::clicked, this, guarded([this] { cmdWasRight_Click(); }));
+    connect(m_ui.hint, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdHint_Click(); }));
+    connect(m_ui.letters, &SpinButton::SpinDown, this, guarded(m_platform, [this] { spnLetters_SpinDown(); }));
+    connect(m_ui.letters, &SpinButton::SpinUp, this, guarded(m_platform, [this] { spnLetters_SpinUp(); }));
+    connect(m_wasRight, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdWasRight_Click(); }));
     // Ctrl+Z in the answer box takes the verdict back while there is one;
     // otherwise it undoes typing, as always.
     m_ui.answer->installEventFilter(this);

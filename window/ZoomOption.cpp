@@ -36,7 +36,7 @@ ZoomOption::ZoomOption(Platform &platform, Registry &registry, QWidget *tab, QWi
     m_box->setGeometry(m_label->geometry().right() + 7, top, m_box->sizeHint().width(), height);
 
     connect(m_box, &QComboBox::activated, this,
-            [this](int index) { guardEvent(m_platform, [&] { cboZoom_Click(index); }); });
+            guarded(m_platform, [this](int index) { cboZoom_Click(index); }));
 }
 
 void ZoomOption::cboZoom_Click(int index)

@@ -105,10 +105,10 @@ void frmGlobal::makeStatusBar()
 void frmGlobal::wireMenus()
 {
     auto route = [this](QAction *action, auto handler) {
-        connect(action, &QAction::triggered, this, [this, handler] { guardEvent(m_platform, handler); });
+        connect(action, &QAction::triggered, this, guarded(m_platform, handler));
     };
     connect(ui->mnuCategory, &QMenu::aboutToShow, this,
-            [this] { guardEvent(m_platform, [this] { m_categories->mnuCategory_Click(); }); });
+            guarded(m_platform, [this] { m_categories->mnuCategory_Click(); }));
     route(ui->mnuCategoryNew, [this] { m_categories->mnuCategoryNew_Click(); });
     route(ui->mnuCategoryProperties, [this] { m_categories->mnuCategoryProperties_Click(); });
     route(ui->mnuCategoryDelete, [this] { m_categories->mnuCategoryDelete_Click(); });
@@ -116,7 +116,7 @@ void frmGlobal::wireMenus()
     route(ui->mnuCategoryExport, [this] { m_importExport->mnuCategoryExport_Click(); });
     route(ui->mnuCategoryExit, [this] { mnuCategoryExit_Click(); });
 
-    connect(ui->mnuTest, &QMenu::aboutToShow, this, [this] { guardEvent(m_platform, [this] { m_test->mnuTest_Click(); }); });
+    connect(ui->mnuTest, &QMenu::aboutToShow, this, guarded(m_platform, [this] { m_test->mnuTest_Click(); }));
     // Disabled actions ignore their shortcut: once the menu closes both items
     // take F2 again, and both start or stop by the test's state.
     connect(ui->mnuTest, &QMenu::aboutToHide, this, [this] {

@@ -23,14 +23,14 @@ void frmGlobal::wireCommands()
 {
     m_openUrl = [](const QUrl &url) { return QDesktopServices::openUrl(url); };
 
-    connect(ui->tabsGlobal, &QTabWidget::currentChanged, this, [this](int index) {
-        const int left = m_currentTab;
-        m_currentTab = index;
-        guardEvent(m_platform, [&] { tabsGlobal_Click(left); });
-    });
+    connect(ui->tabsGlobal, &QTabWidget::currentChanged, this, guarded(m_platform, [this](int index) {
+                const int left = m_currentTab;
+                m_currentTab = index;
+                tabsGlobal_Click(left);
+            }));
     // The click handling runs when the value changes, by the user or at start-up.
-    connect(ui->chkTabsStyle, &QCheckBox::toggled, this, [this] { guardEvent(m_platform, [&] { chkTabsStyle_Click(); }); });
-    connect(ui->cmdBrowse, &QPushButton::clicked, this, [this] { guardEvent(m_platform, [&] { BrowseDatabase(-1); }); });
+    connect(ui->chkTabsStyle, &QCheckBox::toggled, this, guarded(m_platform, [this] { chkTabsStyle_Click(); }));
+    connect(ui->cmdBrowse, &QPushButton::clicked, this, guarded(m_platform, [this] { BrowseDatabase(-1); }));
 }
 
 void frmGlobal::tabsGlobal_Click(int previousTab)

@@ -80,15 +80,13 @@ void WordList::wire()
     connect(&m_source, &DataSource::modelChanged, grid, [grid](WordsModel *model) { grid->setSourceTable(model); });
 
     connect(rows, &WordRowsModel::editModeChanged, this, [this](int mode) { m_source.setEditMode(mode); });
-    connect(rows, &WordRowsModel::beforeColumnUpdate, this, [this, rows] {
-        guardEvent(m_platform, [&] {
-            grdWords_BeforeColUpdate();
-            // The hidden box is bound to the Category column: what the
-            // handler put there goes into the new row.
-            if (m_source.editMode() == Db::dbEditAdd)
-                rows->setPendingValue(QStringLiteral("Category"), categoryValue(m_ui.categoryBox->text()));
-        });
-    });
+    connect(rows, &WordRowsModel::beforeColumnUpdate, this, guarded(m_platform, [this, rows] {
+                grdWords_BeforeColUpdate();
+                // The hidden box is bound to the Category column: what the
+                // handler put there goes into the new row.
+                if (m_source.editMode() == Db::dbEditAdd)
+                    rows->setPendingValue(QStringLiteral("Category"), categoryValue(m_ui.categoryBox->text()));
+            }));
     connect(rows, &WordRowsModel::aboutToSaveRow, this, [this] { datWords_ArticleCheck(); });
     rows->setRowSaver([this] {
         bool saved = false;
@@ -96,16 +94,14 @@ void WordList::wire()
         return saved;
     });
 
-    connect(grid, &WordGrid::currentRowChanged, this, [this, rows](int current) {
-        guardEvent(m_platform, [&] {
-            if (rows->hasPendingEdit() && rows->pendingRow() != current)
-                savePendingRow();
-            showCategoryOf(current);
-        });
-    });
-    connect(grid, &WordGrid::saveRowRequested, this, [this] { guardEvent(m_platform, [&] { savePendingRow(); }); });
+    connect(grid, &WordGrid::currentRowChanged, this, guarded(m_platform, [this, rows](int current) {
+                if (rows->hasPendingEdit() && rows->pendingRow() != current)
+                    savePendingRow();
+                showCategoryOf(current);
+            }));
+    connect(grid, &WordGrid::saveRowRequested, this, guarded(m_platform, [this] { savePendingRow(); }));
     connect(grid, &WordGrid::deleteRowsRequested, this,
-            [this](const QList<int> &doomed) { guardEvent(m_platform, [&] { deleteWordRows(doomed); }); });
+            guarded(m_platform, [this](const QList<int> &doomed) { deleteWordRows(doomed); }));
 
     DataSourceBar *bar = m_ui.bar;
     connect(bar, &DataSourceBar::moveFirst, grid, &WordGrid::moveToFirst);
@@ -118,11 +114,11 @@ void WordList::wire()
     for (int i = 0; i < 3; ++i)
         sort->addButton(m_ui.sort[i], i);
     sort->setExclusive(true);
-    connect(sort, &QButtonGroup::idToggled, this, [this](int index, bool checked) {
-        if (checked)
-            guardEvent(m_platform, [&] { optSort_Click(index); });
-    });
-    connect(m_ui.identical, &QCheckBox::toggled, this, [this] { guardEvent(m_platform, [&] { chkIdentical_Click(); }); });
+    connect(sort, &QButtonGroup::idToggled, this, guarded(m_platform, [this](int index, bool checked) {
+                if (checked)
+                    optSort_Click(index);
+            }));
+    connect(m_ui.identical, &QCheckBox::toggled, this, guarded(m_platform, [this] { chkIdentical_Click(); }));
 
     // The foreign-word editor offers the letters of the category's language.
     grid->setItemDelegate(m_letters);
