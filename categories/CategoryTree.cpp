@@ -5,7 +5,7 @@
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
 #include "categories/LabelEditDelegate.h"
-#include "categories/NodeKeys.h"
+#include "db/NodeKeys.h"
 #include "categories/TreeInput.h"
 #include "categories/frmCategory.h"
 #include "db/DataSource.h"

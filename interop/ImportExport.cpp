@@ -4,7 +4,7 @@
 #include "app/ErrorHandling.h"
 #include "app/Failure.h"
 #include "categories/CategoryTree.h"
-#include "categories/NodeKeys.h"
+#include "db/NodeKeys.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "interop/Exporter.h"

@@ -9,7 +9,7 @@
 #include "quiz/SpecialCharacters.h"
 #include "quiz/StackModel.h"
 #include "quiz/TestRun.h"
-#include "ui/CharacterRow.h"
+#include "quiz/CharacterRow.h"
 #include "ui/MousePointer.h"
 #include "ui/SpinButton.h"
 

@@ -1,6 +1,6 @@
 #include "words/CharacterDelegate.h"
 
-#include "ui/CharacterRow.h"
+#include "quiz/CharacterRow.h"
 
 #include <QEvent>
 #include <QLineEdit>

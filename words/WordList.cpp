@@ -3,7 +3,7 @@
 #include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
-#include "categories/NodeKeys.h"
+#include "db/NodeKeys.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "db/Statements.h"

@@ -1,4 +1,4 @@
-#include "ui/CharacterRow.h"
+#include "quiz/CharacterRow.h"
 
 #include "quiz/SpecialCharacters.h"
 

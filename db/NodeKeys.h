@@ -3,8 +3,9 @@
 #include <QChar>
 #include <QString>
 
-// Keys of the category tree's nodes: "Root", "S" + language ID, "T" + category
-// ID.  The ID is written the way the program always wrote numbers: a blank in
+// A language or category named in one text, as the category tree keys its
+// nodes and tells the word list which category to show: "Root", "S" +
+// language ID, "T" + category ID.  The ID is written the way the program always wrote numbers: a blank in
 // the sign's place, so "S 3", "T 12", and "T-4" for a negative ID.
 namespace NodeKeys {
 

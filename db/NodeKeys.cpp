@@ -1,4 +1,4 @@
-#include "categories/NodeKeys.h"
+#include "db/NodeKeys.h"
 
 namespace NodeKeys {
 
