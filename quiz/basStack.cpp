@@ -5,7 +5,7 @@
 #include "app/Messages.h"
 #include "app/Platform.h"
 #include "db/Database.h"
-#include "db/ReadTransaction.h"
+#include "db/Transaction.h"
 #include "db/Statements.h"
 #include "db/basProgramsDb.h"
 #include "quiz/StackModel.h"
@@ -117,17 +117,15 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
     // goes to its random place below.
     QVector<TestWord> read;
     {
-        ReadTransaction transaction(db);
-        const QStringList fields{QStringLiteral("WordEnglish"), QStringLiteral("Article"),
-                                 QStringLiteral("WordForeign"), QStringLiteral("ID")};
+        Transaction transaction(db, Transaction::Read);
         for (qsizetype first = 0; first < categoryIds.size() || first == 0; first += categoriesPerQuery) {
-            db.ReadRows(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)), fields,
+            db.ReadRows(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)),
                         [&](const RowReader &row) {
                             TestWord &word = read.emplace_back();
-                            word.WordEnglish = row.text(0);
-                            word.Article = row.text(1);
-                            word.WordForeign = row.text(2);
-                            word.ID = row.integer(3);
+                            word.WordEnglish = row.text(QStringLiteral("WordEnglish"));
+                            word.Article = row.text(QStringLiteral("Article"));
+                            word.WordForeign = row.text(QStringLiteral("WordForeign"));
+                            word.ID = row.integer(QStringLiteral("ID"));
                             word.Position = qint32(read.size() - 1);
                         });
         }
