@@ -300,9 +300,8 @@ struct RowAccess
         case SQLITE_TEXT:
         case SQLITE_BLOB:
             // The pointer first: asking for the size first could convert the text.
-            value.data = value.kind == SQLITE_TEXT
-                             ? reinterpret_cast<const char *>(sqlite3_column_text(stmt, column))
-                             : static_cast<const char *>(sqlite3_column_blob(stmt, column));
+            value.data = value.kind == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(stmt, column))
+                                                   : static_cast<const char *>(sqlite3_column_blob(stmt, column));
             value.size = sqlite3_column_bytes(stmt, column);
             break;
         default:

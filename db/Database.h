@@ -60,10 +60,7 @@ public:
     // marks.  Throws the engine's failures, and whatever `visit` throws.
     void ReadRows(const QString &sql, const QVariantList &parameters,
                   const std::function<void(const RowReader &)> &visit);
-    void ReadRows(const QString &sql, const std::function<void(const RowReader &)> &visit)
-    {
-        ReadRows(sql, {}, visit);
-    }
+    void ReadRows(const QString &sql, const std::function<void(const RowReader &)> &visit) { ReadRows(sql, {}, visit); }
     // Reads a SELECT's rows as the caller asks for them.  Until its last row
     // is read or it is closed, the statement holds the file's read lock, and
     // another program cannot save.  Closing the database ends it.

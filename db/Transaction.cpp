@@ -13,8 +13,7 @@ const QString rollbackToSavepoint = QStringLiteral("ROLLBACK TO Together");
 
 } // namespace
 
-Transaction::Transaction(Database &db, Kind kind)
-    : m_db(db), m_kind(kind), m_outermost(!db.inTransaction())
+Transaction::Transaction(Database &db, Kind kind) : m_db(db), m_kind(kind), m_outermost(!db.inTransaction())
 {
     m_db.Execute(kind == Write && m_outermost ? QStringLiteral("BEGIN IMMEDIATE") : beginSavepoint);
     m_open = true;

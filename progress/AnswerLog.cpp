@@ -4,7 +4,6 @@
 #include "db/Database.h"
 #include "db/Transaction.h"
 
-
 namespace AnswerSchema {
 
 QStringList statements()

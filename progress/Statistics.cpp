@@ -51,21 +51,20 @@ void readBatch(Database &db, const QVector<qint64> &ids, const QString &since, S
     {
         // Local days: SQLite's 'localtime' and QDateTime's local time both
         // follow the process's time zone.
-        db.ReadRows(
-            ids.isEmpty()
-                ? QStringLiteral("SELECT date(AskedAt, 'localtime') AS Day, Grade, COUNT(*) AS N FROM Answers "
-                                 "WHERE AskedAt >= ? AND Word IN (SELECT ID FROM Words) GROUP BY Day, Grade")
-                : QStringLiteral("SELECT date(Answers.AskedAt, 'localtime') AS Day, Answers.Grade AS Grade, "
-                                 "COUNT(*) AS N FROM Words JOIN Answers ON Answers.Word = Words.ID "
-                                 "WHERE %1 AND Answers.AskedAt >= ? GROUP BY Day, Grade")
-                      .arg(where),
-            {since}, [&](const RowReader &days) {
-                const QDate day = QDate::fromString(days.text(QStringLiteral("Day")), Qt::ISODate);
-                const qint64 at = s.firstDay.daysTo(day);
-                const qint64 grade = days.integer(QStringLiteral("Grade"));
-                if (at >= 0 && at < Statistics::dayCount && grade >= 0 && grade <= 3)
-                    s.perDay[at][grade] += int(days.integer(QStringLiteral("N")));
-            });
+        db.ReadRows(ids.isEmpty()
+                        ? QStringLiteral("SELECT date(AskedAt, 'localtime') AS Day, Grade, COUNT(*) AS N FROM Answers "
+                                         "WHERE AskedAt >= ? AND Word IN (SELECT ID FROM Words) GROUP BY Day, Grade")
+                        : QStringLiteral("SELECT date(Answers.AskedAt, 'localtime') AS Day, Answers.Grade AS Grade, "
+                                         "COUNT(*) AS N FROM Words JOIN Answers ON Answers.Word = Words.ID "
+                                         "WHERE %1 AND Answers.AskedAt >= ? GROUP BY Day, Grade")
+                              .arg(where),
+                    {since}, [&](const RowReader &days) {
+                        const QDate day = QDate::fromString(days.text(QStringLiteral("Day")), Qt::ISODate);
+                        const qint64 at = s.firstDay.daysTo(day);
+                        const qint64 grade = days.integer(QStringLiteral("Grade"));
+                        if (at >= 0 && at < Statistics::dayCount && grade >= 0 && grade <= 3)
+                            s.perDay[at][grade] += int(days.integer(QStringLiteral("N")));
+                    });
     }
 
     db.ReadRows(

@@ -1,8 +1,8 @@
+#include "Queries.h"
 #include "common/TestEnvironment.h"
+#include "common/TestMain.h"
 #include "db/Database.h"
 #include "db/Transaction.h"
-#include "common/TestMain.h"
-#include "Queries.h"
 
 #include <QTest>
 
