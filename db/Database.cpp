@@ -269,6 +269,124 @@ QStringList columnNames(sqlite3_stmt *stmt)
 
 } // namespace
 
+// One column's value as the engine gives it.  A text or blob points into
+// the statement's row and lasts until the next step.
+struct ColumnValue
+{
+    int kind; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB, SQLITE_NULL
+    qint64 integer = 0;
+    double real = 0;
+    const char *data = nullptr;
+    int size = 0;
+};
+
+// Every row the program reads goes through here: ReadRows hands it to its
+// caller, a record set copies it.
+struct RowAccess
+{
+    static RowReader make(sqlite3_stmt *stmt) { return RowReader(stmt, columnNames(stmt)); }
+
+    static ColumnValue read(const RowReader &row, int column)
+    {
+        sqlite3_stmt *stmt = row.m_stmt;
+        ColumnValue value{sqlite3_column_type(stmt, column)};
+        switch (value.kind) {
+        case SQLITE_INTEGER:
+            value.integer = sqlite3_column_int64(stmt, column);
+            break;
+        case SQLITE_FLOAT:
+            value.real = sqlite3_column_double(stmt, column);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB:
+            // The pointer first: asking for the size first could convert the text.
+            value.data = value.kind == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_column_text(stmt, column))
+                                                   : static_cast<const char *>(sqlite3_column_blob(stmt, column));
+            value.size = sqlite3_column_bytes(stmt, column);
+            break;
+        default:
+            value.kind = SQLITE_NULL;
+        }
+        return value;
+    }
+
+    // Steps `stmt`, its parameters bound, to its end.
+    static void visitRows(Statement &stmt, const std::function<void(const RowReader &)> &visit)
+    {
+        const RowReader row = make(stmt.get());
+        while (stmt.step() == SQLITE_ROW)
+            visit(row);
+    }
+};
+
+namespace {
+
+QVariant variantOf(const ColumnValue &value)
+{
+    switch (value.kind) {
+    case SQLITE_INTEGER:
+        if (value.integer >= std::numeric_limits<int>::min() && value.integer <= std::numeric_limits<int>::max())
+            return QVariant(int(value.integer));
+        return QVariant(qlonglong(value.integer));
+    case SQLITE_FLOAT:
+        return QVariant(value.real);
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(value.data, value.size));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(value.data, value.size));
+    default:
+        return QVariant();
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// RowReader
+
+QStringList RowReader::columnNames() const
+{
+    return m_names;
+}
+
+int RowReader::column(const QString &name) const
+{
+    for (const auto &[known, place] : m_found) {
+        // A name written once in the caller's code comes back as the same
+        // text each time: no comparison of its letters.
+        if (known.constData() == name.constData() && known.size() == name.size())
+            return place;
+    }
+    for (const auto &[known, place] : m_found) {
+        if (known == name)
+            return place;
+    }
+    const int place = columnNamed(m_names, name);
+    m_found.emplace_back(name, place);
+    return place;
+}
+
+bool RowReader::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+QString RowReader::text(int column) const
+{
+    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column));
+}
+
+qint64 RowReader::integer(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+QVariant RowReader::value(int column) const
+{
+    return variantOf(RowAccess::read(*this, column));
+}
+
 // ---------------------------------------------------------------------------
 // RowCursor
 
@@ -336,9 +454,9 @@ struct Recordset::Impl
             throw Failure(QStringLiteral("No current record."));
     }
 
-    // Appends (or, with `row` given, replaces) the current row of `stmt`,
+    // Appends (or, with `row` given, replaces) the current row of `source`,
     // whose columns from `first` on are this record set's.
-    void store(sqlite3_stmt *stmt, int first, qsizetype row = -1)
+    void store(const RowReader &source, int first, qsizetype row = -1)
     {
         Cell *target = nullptr;
         if (row < 0) {
@@ -349,33 +467,21 @@ struct Recordset::Impl
             target = &cells[size_t(row * columns)];
         }
         for (int c = 0; c < columns; ++c) {
+            const ColumnValue value = RowAccess::read(source, first + c);
             Cell &cell = target[c];
-            const int source = first + c;
-            cell.kind = quint8(sqlite3_column_type(stmt, source));
+            cell.kind = quint8(value.kind);
             cell.size = 0;
-            cell.value = 0;
-            switch (cell.kind) {
-            case SQLITE_INTEGER:
-                cell.value = sqlite3_column_int64(stmt, source);
+            cell.value = value.integer;
+            switch (value.kind) {
+            case SQLITE_FLOAT:
+                std::memcpy(&cell.value, &value.real, sizeof value.real);
                 break;
-            case SQLITE_FLOAT: {
-                const double real = sqlite3_column_double(stmt, source);
-                std::memcpy(&cell.value, &real, sizeof real);
-                break;
-            }
             case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void *data = cell.kind == SQLITE_TEXT
-                                       ? static_cast<const void *>(sqlite3_column_text(stmt, source))
-                                       : sqlite3_column_blob(stmt, source);
-                const int size = sqlite3_column_bytes(stmt, source);
+            case SQLITE_BLOB:
                 cell.value = bytes.size();
-                cell.size = quint32(size);
-                bytes.append(static_cast<const char *>(data), size);
+                cell.size = quint32(value.size);
+                bytes.append(value.data, value.size);
                 break;
-            }
-            default:
-                cell.kind = SQLITE_NULL;
             }
         }
     }
@@ -383,23 +489,18 @@ struct Recordset::Impl
     QVariant value(qsizetype row, int column) const
     {
         const Cell &cell = cells[size_t(row * columns + column)];
+        ColumnValue value{cell.kind, cell.value};
         switch (cell.kind) {
-        case SQLITE_INTEGER:
-            if (cell.value >= std::numeric_limits<int>::min() && cell.value <= std::numeric_limits<int>::max())
-                return QVariant(int(cell.value));
-            return QVariant(qlonglong(cell.value));
-        case SQLITE_FLOAT: {
-            double real;
-            std::memcpy(&real, &cell.value, sizeof real);
-            return QVariant(real);
-        }
+        case SQLITE_FLOAT:
+            std::memcpy(&value.real, &cell.value, sizeof value.real);
+            break;
         case SQLITE_TEXT:
-            return QVariant(QString::fromUtf8(bytes.constData() + cell.value, cell.size));
         case SQLITE_BLOB:
-            return QVariant(QByteArray(bytes.constData() + cell.value, cell.size));
-        default:
-            return QVariant();
+            value.data = bytes.constData() + cell.value;
+            value.size = int(cell.size);
+            break;
         }
+        return variantOf(value);
     }
 
     int column(const QString &name) const
@@ -440,9 +541,14 @@ struct Recordset::Impl
         Statement stmt(handle, QStringLiteral("SELECT %1 FROM %2 WHERE _rowid_ = ?")
                                    .arg(list.join(QLatin1String(", ")), quoteIdentifier(table)));
         stmt.bind({QVariant(qlonglong(rowid))});
-        if (stmt.step() != SQLITE_ROW)
+        bool found = false;
+        RowAccess::visitRows(stmt, [&](const RowReader &current) {
+            if (!found)
+                store(current, 0, row);
+            found = true;
+        });
+        if (!found)
             throw Failure(QStringLiteral("No current record."));
-        store(stmt.get(), 0, row);
     }
 };
 
@@ -652,8 +758,7 @@ std::unique_ptr<Database> Database::open(const QString &path)
     QStringList tables;
     {
         Statement list(handle, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"));
-        while (list.step() == SQLITE_ROW)
-            tables << nameOf(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0)));
+        RowAccess::visitRows(list, [&](const RowReader &row) { tables << row.text(0); });
     }
     for (const char *required : requiredTables) {
         if (!tables.contains(QLatin1String(required), Qt::CaseInsensitive))
@@ -813,35 +918,17 @@ void RowCursor::close()
         d->end();
 }
 
-void Database::ReadRows(const QString &sql, const QStringList &fields,
+void Database::ReadRows(const QString &sql, const QVariantList &parameters,
                         const std::function<void(const RowReader &)> &visit)
 {
     sqlite3 *handle = m_handle ? m_handle->get() : nullptr;
     if (!handle)
         throw Failure(QStringLiteral("Object invalid or no longer set."));
     Statement stmt(handle, sql);
-    const QStringList names = columnNames(stmt.get());
-    if (names.isEmpty())
+    if (sqlite3_column_count(stmt.get()) == 0)
         throw Failure(QStringLiteral("Invalid operation."));
-    std::vector<int> columns;
-    for (const QString &field : fields)
-        columns.push_back(columnNamed(names, field));
-    stmt.bind({});
-    const RowReader row(stmt.get(), columns.data());
-    while (stmt.step() == SQLITE_ROW)
-        visit(row);
-}
-
-QString RowReader::text(int field) const
-{
-    const int column = m_columns[field];
-    const auto *utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(utf8, sqlite3_column_bytes(m_stmt, column));
-}
-
-qint64 RowReader::integer(int field) const
-{
-    return sqlite3_column_int64(m_stmt, m_columns[field]);
+    stmt.bind(parameters);
+    RowAccess::visitRows(stmt, visit);
 }
 
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int type, const QVariantList &parameters)
@@ -906,11 +993,11 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString &source, int ty
     }
 
     stmt->bind(parameters);
-    while (stmt->step() == SQLITE_ROW) {
+    RowAccess::visitRows(*stmt, [&](const RowReader &row) {
         if (first)
-            d.rowids.push_back(sqlite3_column_int64(stmt->get(), 0));
-        d.store(stmt->get(), first);
-    }
+            d.rowids.push_back(row.integer(0));
+        d.store(row, first);
+    });
     d.position = 0;
     return recordset;
 }

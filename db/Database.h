@@ -7,6 +7,8 @@
 #include <QVector>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 // The vocabulary database: one SQLite file reached through QtSql.  The
 // operations are the few the program has always needed of its database
@@ -52,11 +54,13 @@ public:
     std::unique_ptr<Recordset> OpenRecordset(const QString &source, int type = Db::dbOpenDynaset,
                                              const QVariantList &parameters = {});
 
-    // Reads a SELECT's rows once, forward only, keeping none of them: for a
-    // caller that turns each row into its own structure at once, which a
-    // record set would first copy whole.  `fields` name the columns `visit`
-    // reads, by place in that list, found as Recordset::Field finds them.
-    void ReadRows(const QString &sql, const QStringList &fields, const std::function<void(const RowReader &)> &visit);
+    // Reads a SELECT's rows once, forward only, keeping none of them: the
+    // program's one way to read rows, for a caller that turns each row into
+    // its own structure at once.  `parameters` are bound in order to its "?"
+    // marks.  Throws the engine's failures, and whatever `visit` throws.
+    void ReadRows(const QString &sql, const QVariantList &parameters,
+                  const std::function<void(const RowReader &)> &visit);
+    void ReadRows(const QString &sql, const std::function<void(const RowReader &)> &visit) { ReadRows(sql, {}, visit); }
     // Reads a SELECT's rows as the caller asks for them.  Until its last row
     // is read or it is closed, the statement holds the file's read lock, and
     // another program cannot save.  Closing the database ends it.
@@ -88,20 +92,42 @@ private:
     std::shared_ptr<DatabaseHandle> m_handle;
 };
 
-// The current row of Database::ReadRows, its columns by their place in the
-// list of fields asked for.
+// The current row of Database::ReadRows (and of the statement a record set
+// reads its rows from).  A column is read by its place in the result or by
+// its name, found as Recordset::Field finds it: without regard to case, and
+// a column a join named "Words1.WordEnglish" also as "WordEnglish".  A name
+// is looked up once per statement, not at every row; one the result lacks
+// throws "Item not found in this collection.".
 class RowReader
 {
 public:
+    QStringList columnNames() const;
+    int column(const QString &name) const;
+
+    bool isNull(int column) const;
+    bool isNull(const QString &name) const { return isNull(column(name)); }
     // SQL NULL reads as an empty text.
-    QString text(int field) const;
-    qint64 integer(int field) const;
+    QString text(int column) const;
+    QString text(const QString &name) const { return text(column(name)); }
+    // SQL NULL reads as 0.
+    qint64 integer(int column) const;
+    qint64 integer(const QString &name) const { return integer(column(name)); }
+    // As Recordset::Field gives it: SQL NULL a null QVariant, an integer an
+    // int when it fits in 32 bits.
+    QVariant value(int column) const;
+    QVariant value(const QString &name) const { return value(column(name)); }
+
+    RowReader(const RowReader &) = delete;
+    RowReader &operator=(const RowReader &) = delete;
 
 private:
-    friend class Database;
-    RowReader(sqlite3_stmt *stmt, const int *columns) : m_stmt(stmt), m_columns(columns) {}
+    friend struct RowAccess;
+    RowReader(sqlite3_stmt *stmt, QStringList names) : m_stmt(stmt), m_names(std::move(names)) {}
     sqlite3_stmt *m_stmt;
-    const int *m_columns;
+    QStringList m_names;
+    // Names asked for and their columns: a loop asks for the same few
+    // names at every row, mostly with the very same text.
+    mutable std::vector<std::pair<QString, int>> m_found;
 };
 
 // A statement stepped by its reader (Database::OpenCursor).

@@ -2,6 +2,9 @@
 
 #include "db/Database.h"
 #include "db/TextCollation.h"
+#include "db/Transaction.h"
+
+#include "app/Failure.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -69,50 +72,23 @@ bool run(sqlite3 *handle, const char *sql)
     return sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-// Changes made together or not at all.  Outside a transaction, one of its
-// own, which ends whatever happens: a commit that fails (another instance
-// still reading) is rolled back, so no later change of this connection is
-// caught in a transaction left open.  Inside one, a savepoint.
-class Together
+// Changes made together or not at all (a write Transaction), for steps
+// that tell failure by returning false: `steps` runs inside the
+// transaction, which is committed when it returns true and rolled back
+// otherwise.  False when the transaction could not begin or commit.
+template <typename Steps>
+bool together(Database &db, Steps &&steps)
 {
-public:
-    explicit Together(sqlite3 *handle)
-        : m_handle(handle), m_outermost(sqlite3_get_autocommit(handle) != 0),
-          m_open(run(handle, m_outermost ? "BEGIN IMMEDIATE" : "SAVEPOINT WordKeys"))
-    {
-    }
-    ~Together()
-    {
-        if (m_open)
-            undo();
-    }
-    bool open() const { return m_open; }
-    bool commit()
-    {
-        m_open = false;
-        if (run(m_handle, m_outermost ? "COMMIT" : "RELEASE WordKeys"))
-            return true;
-        undo();
+    try {
+        Transaction transaction(db, Transaction::Write);
+        if (!steps())
+            return false;
+        transaction.commit();
+        return true;
+    } catch (const Failure &) {
         return false;
     }
-
-private:
-    void undo()
-    {
-        m_open = false;
-        if (m_outermost) {
-            if (!sqlite3_get_autocommit(m_handle))
-                run(m_handle, "ROLLBACK");
-        } else {
-            run(m_handle, "ROLLBACK TO WordKeys");
-            run(m_handle, "RELEASE WordKeys");
-        }
-    }
-
-    sqlite3 *m_handle;
-    bool m_outermost;
-    bool m_open;
-};
+}
 
 // The key of one field, ordered as SQLite orders the field's values:
 // NULL, then numbers, then texts (by their sort keys), then BLOBs.  Values
@@ -140,7 +116,8 @@ QByteArray keyOf(sqlite3_stmt *row, int column)
     return key;
 }
 
-bool fillNow(sqlite3 *handle);
+bool fillNow(Database &db, sqlite3 *handle);
+bool fillKeys(sqlite3 *handle);
 
 // More keys than this to fill are written with the indexes made afresh.
 constexpr size_t bulkRows = 2000;
@@ -166,28 +143,25 @@ int cachePages(sqlite3 *handle)
 }
 
 // Makes the structure again from the words.
-bool rebuild(sqlite3 *handle)
+bool rebuild(Database &db, sqlite3 *handle)
 {
-    Together together(handle);
-    if (!together.open())
-        return false;
-    // The table takes its indexes with it; the triggers belong to Words.
-    if (!run(handle, "DROP TRIGGER IF EXISTS WordKeysOnInsert") ||
-        !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnUpdate") ||
-        !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnDelete") || !run(handle, "DROP TABLE IF EXISTS WordKeys"))
-        return false;
-    for (const Piece &piece : pieces) {
-        if (!run(handle, piece.sql))
+    return together(db, [handle] {
+        // The table takes its indexes with it; the triggers belong to Words.
+        if (!run(handle, "DROP TRIGGER IF EXISTS WordKeysOnInsert") ||
+            !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnUpdate") ||
+            !run(handle, "DROP TRIGGER IF EXISTS WordKeysOnDelete") || !run(handle, "DROP TABLE IF EXISTS WordKeys"))
             return false;
-    }
-    if (!run(handle, "INSERT INTO WordKeys (ID, Category) SELECT ID, Category FROM Words"))
-        return false;
-    return together.commit();
+        for (const Piece &piece : pieces) {
+            if (!run(handle, piece.sql))
+                return false;
+        }
+        return run(handle, "INSERT INTO WordKeys (ID, Category) SELECT ID, Category FROM Words");
+    });
 }
 
 // Sets up what is missing and fills the empty keys.  `checkRows` also
 // compares the words with their rows, which costs a count of both tables.
-bool ensure(sqlite3 *handle, bool checkRows)
+bool ensure(Database &db, sqlite3 *handle, bool checkRows)
 {
     const int present = piecesPresent(handle);
     if (present < 0)
@@ -208,9 +182,9 @@ bool ensure(sqlite3 *handle, bool checkRows)
         }
         run(handle, QByteArray("PRAGMA cache_size = ").append(QByteArray::number(cacheSize)).constData());
     }
-    if (!whole && !rebuild(handle))
+    if (!whole && !rebuild(db, handle))
         return false;
-    return fillNow(handle);
+    return fillNow(db, handle);
 }
 
 // The keys' own writes never wait for another instance: while they held the
@@ -223,12 +197,12 @@ bool ensureWithoutWaiting(Database &db, bool checkRows)
     if (!handle)
         return false;
     db.waitForLocks(false);
-    const bool ready = ensure(handle, checkRows);
+    const bool ready = ensure(db, handle, checkRows);
     db.waitForLocks(true);
     return ready;
 }
 
-bool fillNow(sqlite3 *handle)
+bool fillNow(Database &db, sqlite3 *handle)
 {
     {
         // Cheap when every key is there: the partial index holds only the
@@ -242,9 +216,12 @@ bool fillNow(sqlite3 *handle)
         if (rc != SQLITE_ROW)
             return false;
     }
-    Together together(handle);
-    if (!together.open())
-        return false;
+    return together(db, [handle] { return fillKeys(handle); });
+}
+
+// fillNow's work, inside its transaction.
+bool fillKeys(sqlite3 *handle)
+{
     // A row without its word (left by a tool that ran without triggers) is
     // dropped; the grid's statement joins the two tables, so it never shows.
     if (!run(handle, "DELETE FROM WordKeys WHERE EnglishKey IS NULL AND ID NOT IN (SELECT ID FROM Words)"))
@@ -314,7 +291,7 @@ bool fillNow(sqlite3 *handle)
             }
         }
     }
-    return together.commit();
+    return true;
 }
 
 } // namespace

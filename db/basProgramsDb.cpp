@@ -4,7 +4,7 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 
-#include <memory>
+#include <optional>
 
 namespace basPrograms {
 
@@ -17,21 +17,31 @@ void DeleteOldLanguages(Platform &platform, Database &db)
 QVariant GetLanguage(Platform &platform, Database &db, qint64 categoryId)
 {
     Handler on(platform, QStringLiteral("basPrograms"), QStringLiteral("GetLanguage"));
-    std::unique_ptr<Recordset> rsLanguage;
+    // The steps stay apart, each with its own report, as the record set's
+    // open, read and close were: a read that failed and was passed over
+    // leaves nothing to take the language from, and that fails in its turn.
+    std::optional<std::optional<QVariant>> rsLanguage; // read; and its first row's language
     QVariant result;
-    // A record set that failed to open and was passed over is no object:
-    // the statements that use it fail in their turn.
-    auto recordset = [&]() -> Recordset & {
+    auto firstRow = [&]() -> const std::optional<QVariant> & {
         if (!rsLanguage)
             throw Failure(QStringLiteral("Object variable or With block variable not set"));
         return *rsLanguage;
     };
     on([&] {
-        rsLanguage = db.OpenRecordset(Statements::languageOfCategory(QString::number(categoryId)), Db::dbOpenSnapshot);
+        std::optional<QVariant> language;
+        db.ReadRows(Statements::languageOfCategory(QString::number(categoryId)), [&](const RowReader &row) {
+            if (!language)
+                language = row.value(QStringLiteral("Language"));
+        });
+        rsLanguage = language;
     });
     // No test for an empty result: an unknown category fails right here.
-    on([&] { result = recordset().Field(QStringLiteral("Language")); });
-    on([&] { recordset().Close(); });
+    on([&] {
+        if (!firstRow())
+            throw Failure(QStringLiteral("No current record."));
+        result = *firstRow();
+    });
+    on([&] { firstRow(); });
     return result;
 }
 

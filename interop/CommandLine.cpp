@@ -262,17 +262,17 @@ int runExport(const Options &options, Database &db, QTextStream &out)
         selection.scope = ExportSelection::Language;
         selection.id = found->id;
         if (options.category) {
-            auto rs = db.OpenRecordset(QStringLiteral("SELECT ID, Category FROM Categories WHERE Language = ? ORDER BY ID"),
-                                       Db::dbOpenSnapshot, {QVariant(found->id)});
             const QString category = options.category->trimmed();
             bool matched = false;
-            for (; !rs->EOF_() && !matched; rs->MoveNext()) {
-                if (rs->Field(QStringLiteral("Category")).toString().compare(category, Qt::CaseInsensitive) == 0) {
-                    selection.scope = ExportSelection::Category;
-                    selection.id = rs->Field(QStringLiteral("ID")).toLongLong();
-                    matched = true;
-                }
-            }
+            db.ReadRows(QStringLiteral("SELECT ID, Category FROM Categories WHERE Language = ? ORDER BY ID"),
+                        {QVariant(found->id)}, [&](const RowReader &row) {
+                            if (!matched &&
+                                row.text(QStringLiteral("Category")).compare(category, Qt::CaseInsensitive) == 0) {
+                                selection.scope = ExportSelection::Category;
+                                selection.id = row.integer(QStringLiteral("ID"));
+                                matched = true;
+                            }
+                        });
             if (!matched)
                 throw Failure(QStringLiteral("\"%1\" has no category named \"%2\".").arg(found->name, category));
         }

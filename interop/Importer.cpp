@@ -1,5 +1,6 @@
 #include "interop/Importer.h"
 
+#include "db/Transaction.h"
 #include "interop/KnownLanguages.h"
 #include "interop/SqliteAccess.h"
 
@@ -19,9 +20,9 @@ QString wordKey(const QString &english, const QString &article, const QString &f
 
 struct WordWriter::State
 {
-    explicit State(sqlite3 *db) : handle(db), transaction(db) {}
+    explicit State(Database &db) : handle(sqliteHandle(db)), transaction(db, Transaction::Write) {}
     sqlite3 *handle;
-    WriteTransaction transaction;
+    Transaction transaction;
     ImportResult result;
     QHash<QString, qint64> languages;  // case-folded name -> ID
     QHash<QString, qint64> categories; // language ID + case-folded name -> ID
@@ -40,7 +41,7 @@ struct WordWriter::State
     }
 };
 
-WordWriter::WordWriter(Database &db, bool skipDuplicates) : d(std::make_unique<State>(sqliteHandle(db)))
+WordWriter::WordWriter(Database &db, bool skipDuplicates) : d(std::make_unique<State>(db))
 {
     sqlite3 *handle = d->handle;
     d->skipDuplicates = skipDuplicates;

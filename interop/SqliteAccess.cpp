@@ -13,12 +13,6 @@ Failure engineFailure(sqlite3 *db)
     return Failure(QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
-void exec(sqlite3 *db, const char *sql)
-{
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-        throw engineFailure(db);
-}
-
 } // namespace
 
 sqlite3 *sqliteHandle(Database &db)
@@ -103,24 +97,6 @@ qint64 SqlStatement::integer(int column) const
 bool SqlStatement::isNull(int column) const
 {
     return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
-}
-
-WriteTransaction::WriteTransaction(sqlite3 *db) : m_db(db)
-{
-    exec(db, "BEGIN IMMEDIATE");
-    m_open = true;
-}
-
-WriteTransaction::~WriteTransaction()
-{
-    if (m_open)
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-}
-
-void WriteTransaction::commit()
-{
-    exec(m_db, "COMMIT");
-    m_open = false;
 }
 
 qint64 lastInsertId(sqlite3 *db)

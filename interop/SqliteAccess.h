@@ -34,19 +34,5 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-// BEGIN IMMEDIATE at once; ROLLBACK unless commit() was reached, so any
-// way out of the import (a failure, Cancel) leaves the file as it was.
-class WriteTransaction
-{
-public:
-    explicit WriteTransaction(sqlite3 *db);
-    ~WriteTransaction();
-    void commit();
-
-private:
-    sqlite3 *m_db;
-    bool m_open = false;
-};
-
 // The last change's new row ID.
 qint64 lastInsertId(sqlite3 *db);

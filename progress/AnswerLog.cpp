@@ -2,8 +2,7 @@
 
 #include "app/Failure.h"
 #include "db/Database.h"
-
-#include <exception>
+#include "db/Transaction.h"
 
 namespace AnswerSchema {
 
@@ -29,10 +28,11 @@ QStringList statements()
 
 bool exists(Database &db)
 {
-    auto found = db.OpenRecordset(QStringLiteral("SELECT COUNT(*) AS n FROM sqlite_master "
-                                                 "WHERE type = 'trigger' AND name = 'AnswersGoWithTheirWord'"),
-                                  Db::dbOpenSnapshot);
-    return found->Field(QStringLiteral("n")).toInt() > 0;
+    bool found = false;
+    db.ReadRows(QStringLiteral("SELECT COUNT(*) FROM sqlite_master "
+                               "WHERE type = 'trigger' AND name = 'AnswersGoWithTheirWord'"),
+                [&](const RowReader &row) { found = row.integer(0) > 0; });
+    return found;
 }
 
 void ensure(Database &db)
@@ -40,18 +40,10 @@ void ensure(Database &db)
     // The trigger is made last: once it is there, all of it is.
     if (exists(db))
         return;
-    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        for (const QString &statement : statements())
-            db.Execute(statement, Db::dbFailOnError);
-        db.Execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.Execute(QStringLiteral("ROLLBACK"));
-        } catch (const Failure &) {
-        }
-        throw;
-    }
+    Transaction transaction(db, Transaction::Write);
+    for (const QString &statement : statements())
+        db.Execute(statement, Db::dbFailOnError);
+    transaction.commit();
 }
 
 } // namespace AnswerSchema
@@ -108,23 +100,14 @@ bool AnswerLog::flush()
     AnswerSchema::ensure(db);
 
     QHash<qint64, qint64> written;
-    db.Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    try {
-        for (const Kept &kept : batch) {
-            const Entry &e = kept.entry;
-            db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, ?, ?, ?)"),
-                       Db::dbFailOnError,
-                       {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0});
-            written.insert(kept.number, db.lastInsertId());
-        }
-        db.Execute(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.Execute(QStringLiteral("ROLLBACK"));
-        } catch (const Failure &) {
-        }
-        throw;
+    Transaction transaction(db, Transaction::Write);
+    for (const Kept &kept : batch) {
+        const Entry &e = kept.entry;
+        db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, ?, ?, ?)"),
+                   Db::dbFailOnError, {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0});
+        written.insert(kept.number, db.lastInsertId());
     }
+    transaction.commit();
     // Only the freshest verdicts can still be corrected.
     constexpr qint64 kept = 16;
     for (auto it = m_written.begin(); it != m_written.end();)

@@ -28,28 +28,26 @@ QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint64> &ca
         QStringList ids;
         for (const qint64 id : categoryIds.mid(first, perQuery))
             ids << QString::number(id);
-        auto rows = db.OpenRecordset(
-            QStringLiteral("SELECT Answers.Word AS Word, Answers.Grade AS Grade, Answers.Hint AS Hint "
-                           "FROM Words JOIN Answers ON Answers.Word = Words.ID "
-                           "WHERE Words.Category IN (%1) ORDER BY Answers.Word, Answers.AskedAt, Answers.ID")
-                .arg(ids.join(QLatin1Char(','))),
-            Db::dbOpenSnapshot);
         qint64 word = 0;
         float weight = 1.0f;
         bool any = false;
-        for (rows->MoveFirst(); !rows->EOF_(); rows->MoveNext()) {
-            const qint64 w = rows->Field(QStringLiteral("Word")).toLongLong();
-            if (!any || w != word) {
-                if (any)
-                    weights.insert(word, weight);
-                word = w;
-                weight = 1.0f;
-                any = true;
-            }
-            const int grade = std::clamp(rows->Field(QStringLiteral("Grade")).toInt(), 0, 3);
-            weight = std::min(1.0f, weight * AnswerCheck::factor(AnswerCheck::Grade(grade),
-                                                                 rows->Field(QStringLiteral("Hint")).toInt() != 0));
-        }
+        db.ReadRows(QStringLiteral("SELECT Answers.Word AS Word, Answers.Grade AS Grade, Answers.Hint AS Hint "
+                                   "FROM Words JOIN Answers ON Answers.Word = Words.ID "
+                                   "WHERE Words.Category IN (%1) ORDER BY Answers.Word, Answers.AskedAt, Answers.ID")
+                        .arg(ids.join(QLatin1Char(','))),
+                    [&](const RowReader &row) {
+                        const qint64 w = row.integer(QStringLiteral("Word"));
+                        if (!any || w != word) {
+                            if (any)
+                                weights.insert(word, weight);
+                            word = w;
+                            weight = 1.0f;
+                            any = true;
+                        }
+                        const int grade = int(std::clamp<qint64>(row.integer(QStringLiteral("Grade")), 0, 3));
+                        weight = std::min(1.0f, weight * AnswerCheck::factor(AnswerCheck::Grade(grade),
+                                                                             row.integer(QStringLiteral("Hint")) != 0));
+                    });
         if (any)
             weights.insert(word, weight);
     }

@@ -26,7 +26,7 @@ void readBatch(Database &db, const QVector<qint64> &ids, const QString &since, S
     {
         // The last three answers of each word, newest first, straight from
         // the AnswersByWord index.
-        auto counts = db.OpenRecordset(
+        db.ReadRows(
             answers ? QStringLiteral("SELECT COUNT(*) AS Words, SUM(Last IS NULL) AS Never, SUM(Last <> 0) AS Shaky, "
                                      "SUM(Right3 = 3) AS Known FROM (SELECT "
                                      "(SELECT Grade FROM Answers WHERE Answers.Word = Words.ID "
@@ -38,11 +38,12 @@ void readBatch(Database &db, const QVector<qint64> &ids, const QString &since, S
                     : QStringLiteral("SELECT COUNT(*) AS Words, COUNT(*) AS Never, 0 AS Shaky, 0 AS Known "
                                      "FROM Words WHERE %1")
                           .arg(where),
-            Db::dbOpenSnapshot);
-        s.words += counts->Field(QStringLiteral("Words")).toInt();
-        s.neverAsked += counts->Field(QStringLiteral("Never")).toInt();
-        s.shaky += counts->Field(QStringLiteral("Shaky")).toInt();
-        s.known += counts->Field(QStringLiteral("Known")).toInt();
+            [&](const RowReader &counts) {
+                s.words += int(counts.integer(QStringLiteral("Words")));
+                s.neverAsked += int(counts.integer(QStringLiteral("Never")));
+                s.shaky += int(counts.integer(QStringLiteral("Shaky")));
+                s.known += int(counts.integer(QStringLiteral("Known")));
+            });
     }
     if (!answers)
         return;
@@ -50,25 +51,23 @@ void readBatch(Database &db, const QVector<qint64> &ids, const QString &since, S
     {
         // Local days: SQLite's 'localtime' and QDateTime's local time both
         // follow the process's time zone.
-        auto days = db.OpenRecordset(
-            ids.isEmpty()
-                ? QStringLiteral("SELECT date(AskedAt, 'localtime') AS Day, Grade, COUNT(*) AS N FROM Answers "
-                                 "WHERE AskedAt >= ? AND Word IN (SELECT ID FROM Words) GROUP BY Day, Grade")
-                : QStringLiteral("SELECT date(Answers.AskedAt, 'localtime') AS Day, Answers.Grade AS Grade, "
-                                 "COUNT(*) AS N FROM Words JOIN Answers ON Answers.Word = Words.ID "
-                                 "WHERE %1 AND Answers.AskedAt >= ? GROUP BY Day, Grade")
-                      .arg(where),
-            Db::dbOpenSnapshot, {since});
-        for (days->MoveFirst(); !days->EOF_(); days->MoveNext()) {
-            const QDate day = QDate::fromString(days->Field(QStringLiteral("Day")).toString(), Qt::ISODate);
-            const qint64 at = s.firstDay.daysTo(day);
-            const int grade = days->Field(QStringLiteral("Grade")).toInt();
-            if (at >= 0 && at < Statistics::dayCount && grade >= 0 && grade <= 3)
-                s.perDay[at][grade] += days->Field(QStringLiteral("N")).toInt();
-        }
+        db.ReadRows(ids.isEmpty()
+                        ? QStringLiteral("SELECT date(AskedAt, 'localtime') AS Day, Grade, COUNT(*) AS N FROM Answers "
+                                         "WHERE AskedAt >= ? AND Word IN (SELECT ID FROM Words) GROUP BY Day, Grade")
+                        : QStringLiteral("SELECT date(Answers.AskedAt, 'localtime') AS Day, Answers.Grade AS Grade, "
+                                         "COUNT(*) AS N FROM Words JOIN Answers ON Answers.Word = Words.ID "
+                                         "WHERE %1 AND Answers.AskedAt >= ? GROUP BY Day, Grade")
+                              .arg(where),
+                    {since}, [&](const RowReader &days) {
+                        const QDate day = QDate::fromString(days.text(QStringLiteral("Day")), Qt::ISODate);
+                        const qint64 at = s.firstDay.daysTo(day);
+                        const qint64 grade = days.integer(QStringLiteral("Grade"));
+                        if (at >= 0 && at < Statistics::dayCount && grade >= 0 && grade <= 3)
+                            s.perDay[at][grade] += int(days.integer(QStringLiteral("N")));
+                    });
     }
 
-    auto hard = db.OpenRecordset(
+    db.ReadRows(
         QStringLiteral("SELECT Words.ID AS ID, Words.WordEnglish AS English, Words.Article AS Article, "
                        "Words.WordForeign AS ForeignWord, Hard.Wrong AS Wrong, "
                        "(SELECT Grade FROM Answers WHERE Answers.Word = Words.ID ORDER BY AskedAt DESC, ID DESC "
@@ -79,18 +78,17 @@ void readBatch(Database &db, const QVector<qint64> &ids, const QString &since, S
                        "ORDER BY Wrong DESC, Answers.Word LIMIT %2) AS Hard JOIN Words ON Words.ID = Hard.Word")
             .arg(where)
             .arg(Statistics::hardestCount),
-        Db::dbOpenSnapshot);
-    for (hard->MoveFirst(); !hard->EOF_(); hard->MoveNext()) {
-        Statistics::HardWord word;
-        word.id = hard->Field(QStringLiteral("ID")).toLongLong();
-        word.english = hard->Field(QStringLiteral("English")).toString();
-        word.foreign = AnswerCheck::articleWordForeign(hard->Field(QStringLiteral("Article")).toString(),
-                                                       hard->Field(QStringLiteral("ForeignWord")).toString());
-        word.wrong = hard->Field(QStringLiteral("Wrong")).toInt();
-        word.lastGrade = hard->Field(QStringLiteral("LastGrade")).toInt();
-        word.lastAsked = QDateTime::fromString(hard->Field(QStringLiteral("LastAsked")).toString(), Qt::ISODateWithMs);
-        s.hardest.append(word);
-    }
+        [&](const RowReader &hard) {
+            Statistics::HardWord word;
+            word.id = hard.integer(QStringLiteral("ID"));
+            word.english = hard.text(QStringLiteral("English"));
+            word.foreign = AnswerCheck::articleWordForeign(hard.text(QStringLiteral("Article")),
+                                                           hard.text(QStringLiteral("ForeignWord")));
+            word.wrong = int(hard.integer(QStringLiteral("Wrong")));
+            word.lastGrade = int(hard.integer(QStringLiteral("LastGrade")));
+            word.lastAsked = QDateTime::fromString(hard.text(QStringLiteral("LastAsked")), Qt::ISODateWithMs);
+            s.hardest.append(word);
+        });
 }
 
 } // namespace

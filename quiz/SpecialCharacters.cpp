@@ -1,10 +1,7 @@
 #include "quiz/SpecialCharacters.h"
 
-#include "app/Failure.h"
 #include "db/Database.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <algorithm>
 
 namespace SpecialCharacters {
@@ -119,19 +116,14 @@ QString shifted(const QString &character)
 
 QStringList lettersOfLanguage(Database &db, qint64 categoryId, int limit)
 {
-    QSqlQuery query(db.connection());
-    query.setForwardOnly(true);
-    query.prepare(QStringLiteral("SELECT Words.Article, Words.WordForeign FROM Words "
-                                 "INNER JOIN Categories ON Words.Category = Categories.ID "
-                                 "WHERE Categories.Language = (SELECT Language FROM Categories WHERE ID = ?)"));
-    query.addBindValue(categoryId);
-    if (!query.exec())
-        throw Failure(query.lastError().text());
     Counter counter;
-    while (query.next()) {
-        counter.add(query.value(0).toString());
-        counter.add(query.value(1).toString());
-    }
+    db.ReadRows(QStringLiteral("SELECT Words.Article, Words.WordForeign FROM Words "
+                               "INNER JOIN Categories ON Words.Category = Categories.ID "
+                               "WHERE Categories.Language = (SELECT Language FROM Categories WHERE ID = ?)"),
+                {categoryId}, [&](const RowReader &row) {
+                    counter.add(row.text(QStringLiteral("Article")));
+                    counter.add(row.text(QStringLiteral("WordForeign")));
+                });
     return counter.result(limit);
 }
 

@@ -5,8 +5,8 @@
 #include "app/Messages.h"
 #include "app/Platform.h"
 #include "db/Database.h"
-#include "db/ReadTransaction.h"
 #include "db/Statements.h"
+#include "db/Transaction.h"
 #include "db/basProgramsDb.h"
 #include "quiz/StackModel.h"
 
@@ -117,19 +117,16 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
     // goes to its random place below.
     QVector<TestWord> read;
     {
-        ReadTransaction transaction(db);
-        const QStringList fields{QStringLiteral("WordEnglish"), QStringLiteral("Article"),
-                                 QStringLiteral("WordForeign"), QStringLiteral("ID")};
+        Transaction transaction(db, Transaction::Read);
         for (qsizetype first = 0; first < categoryIds.size() || first == 0; first += categoriesPerQuery) {
-            db.ReadRows(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)), fields,
-                        [&](const RowReader &row) {
-                            TestWord &word = read.emplace_back();
-                            word.WordEnglish = row.text(0);
-                            word.Article = row.text(1);
-                            word.WordForeign = row.text(2);
-                            word.ID = row.integer(3);
-                            word.Position = qint32(read.size() - 1);
-                        });
+            db.ReadRows(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)), [&](const RowReader &row) {
+                TestWord &word = read.emplace_back();
+                word.WordEnglish = row.text(QStringLiteral("WordEnglish"));
+                word.Article = row.text(QStringLiteral("Article"));
+                word.WordForeign = row.text(QStringLiteral("WordForeign"));
+                word.ID = row.integer(QStringLiteral("ID"));
+                word.Position = qint32(read.size() - 1);
+            });
         }
         transaction.commit();
     }

@@ -200,6 +200,68 @@ private slots:
         QCOMPARE(failureOf([&] { rs->Field("Meaning"); }), "Item not found in this collection.");
     }
 
+    // ReadRows finds a column by name as Field does.  Each name is asked
+    // after another one, at every row, so an answer kept for one name
+    // cannot stand in for the next.
+    void readRowsFindsColumnsByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("texts"); // one per row
+        QTest::addColumn<QString>("failure");
+        QTest::addRow("as named") << "Article" << QStringList{"der", ""} << QString();
+        QTest::addRow("other case") << "wORDfOREIGN" << QStringList{"Hund", "Katze"} << QString();
+        QTest::addRow("qualified") << "Words1.WordEnglish" << QStringList{"dog", "cat"} << QString();
+        QTest::addRow("bare name of a qualified column") << "wordenglish" << QStringList{"dog", "cat"} << QString();
+        QTest::addRow("unknown") << "Meaning" << QStringList{} << "Item not found in this collection.";
+        QTest::addRow("half a qualified name") << "Words1" << QStringList{} << "Item not found in this collection.";
+    }
+
+    void readRowsFindsColumnsByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, texts);
+        QFETCH(QString, failure);
+        auto db = Database::open(m_env->makeDatabase());
+        const qint32 animals = addCategory(*db, "Animals", addLanguage(*db, "German"));
+        addWord(*db, animals, "dog", "der", "Hund");
+        addWord(*db, animals, "cat", QVariant(), "Katze");
+        QStringList read;
+        const QString message = failureOf([&] {
+            db->ReadRows("SELECT ID, WordEnglish AS \"Words1.WordEnglish\", Article, WordForeign FROM Words "
+                         "WHERE Category = ? ORDER BY ID",
+                         {animals}, [&](const RowReader &row) {
+                             QCOMPARE(row.integer("id"), row.integer(0));
+                             read << row.text(name);
+                         });
+        });
+        QCOMPARE(message, failure);
+        QCOMPARE(read, texts);
+    }
+
+    // What each reading gives of SQL NULL and of the other kinds of value.
+    void readRowsValues()
+    {
+        auto db = Database::open(m_env->makeDatabase());
+        int rows = 0;
+        db->ReadRows("SELECT NULL AS Unset, 7 AS Small, 5000000000 AS Large, 'x' AS Letter", [&](const RowReader &row) {
+            ++rows;
+            QVERIFY(row.isNull("Unset"));
+            QCOMPARE(row.text("Unset"), QString());
+            QCOMPARE(row.integer("Unset"), 0);
+            QVERIFY(!row.value("Unset").isValid());
+            QVERIFY(!row.isNull("Small"));
+            QCOMPARE(row.value("Small").typeId(), QMetaType::Int);
+            QCOMPARE(row.value("Large").typeId(), QMetaType::LongLong);
+            QCOMPARE(row.integer("Large"), 5000000000LL);
+            QCOMPARE(row.text("Small"), "7");
+            QCOMPARE(row.value("Letter"), QVariant(QString("x")));
+        });
+        QCOMPARE(rows, 1);
+        QCOMPARE(failureOf([&] { db->ReadRows("DELETE FROM Words", [](const RowReader &) {}); }), "Invalid operation.");
+        QCOMPARE(failureOf([&] { db->ReadRows("SELECT * FROM Words WHERE ID = ?", [](const RowReader &) {}); }),
+                 "Too few parameters. Expected 1.");
+    }
+
     // A snapshot is a copy: rows changed after it opened do not show.
     void snapshotKeepsItsRows()
     {
