@@ -14,8 +14,10 @@ import re
 import sys
 from collections import defaultdict
 
+# window/ holds the main window once it leaves ui/; a folder that is not
+# there is passed over.
 PROGRAM_DIRS = ["app", "categories", "db", "interop", "progress", "quiz",
-                "settings", "ui", "words"]
+                "settings", "ui", "window", "words"]
 TEST_DIRS = ["autotests"]
 SOURCE_EXT = (".cpp", ".h")
 
@@ -433,6 +435,7 @@ def sources_by_rel(sources, rels):
 
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    PROGRAM_DIRS[:] = [d for d in PROGRAM_DIRS if os.path.isdir(os.path.join(root, d))]
     prog_files = list_files(root, PROGRAM_DIRS)
     test_files = list_files(root, TEST_DIRS)
     prog = [Source(root, f) for f in prog_files]
