@@ -5,46 +5,60 @@
 # large desktop packages (apt-get install kwordquiz parley), and a peer that
 # is not installed is left out of the table.
 #
-#   bench/sidebyside.sh [--words N] [--rounds R] [--perf DIR] [--build-dir DIR]
+#   bench/sidebyside.sh [--words N] [--rounds R] [--build-dir DIR]
 #
-# --words   words in the list (default 100000), one list for every program:
-#           a KVTML file for the peers, our database for us, made from the
-#           same generated pairs
-# --rounds  measured rounds (default 7), after one warm-up round; each round
-#           runs every program once, in a rotated order
-# --perf    the timing tools (time_to_window.sh, xwaitwin.c, gen_kvtml.py,
-#           make_db.py, qtfloor/); default ../shared/perf beside the checkout
+# --words      words in the list (default 100000), one list for every
+#              program: our database made by velko-benchdata (German, with
+#              articles, lessons of 100 words), and the same words exported
+#              by our command line as a KVTML file for the peers
+# --rounds     measured rounds (default 7), after one warm-up round; each
+#              round runs every program once, in a rotated order
+# --build-dir  the Release build to use and fill (default build-release)
 #
-# Runs under its own Xvfb (display :58 unless SIDEBYSIDE_DISPLAY is set).
-# Prints one table of medians with each figure's ratio to ours and to an
-# empty Qt window (the floor every Qt program pays).
+# Everything it needs is built from this checkout: velko-firstpaint (an X
+# client that times a window's first drawing; needs libx11-dev and
+# libxdamage-dev) and velko-windowfloor (an empty Qt window, the floor every
+# Qt program pays).  Runs under its own Xvfb, on a display Xvfb picks.
+# Prints one table of medians with each figure's ratio to ours and to the
+# empty window.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 words=100000 rounds=7
-perf="${VELKO_PERF_TOOLS:-$top/../shared/perf}"
-# A worktree beside the checkout has the tools two folders up.
-[ -d "$perf" ] || perf="$top/../../shared/perf"
 build="${VELKO_BENCH_BUILD_DIR:-$top/build-release}"
 while [ $# -gt 0 ]; do
   case "$1" in
     --words) words="$2"; shift ;;
     --rounds) rounds="$2"; shift ;;
-    --perf) perf="$2"; shift ;;
     --build-dir) build="$2"; shift ;;
-    *) echo "usage: $0 [--words N] [--rounds R] [--perf DIR] [--build-dir DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--words N] [--rounds R] [--build-dir DIR]" >&2; exit 2 ;;
   esac
   shift
 done
-perf=$(cd "$perf" && pwd)
-for tool in time_to_window.sh gen_kvtml.py make_db.py xwaitwin.c qtfloor; do
-  [ -e "$perf/$tool" ] || { echo "missing $perf/$tool" >&2; exit 2; }
+for tool in Xvfb cmake; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (./scripts/install-deps.sh installs it)" >&2; exit 2; }
 done
 
-# Our program and the floor, in Release.
+# Our program, the data maker, the timer and the floor, in Release.
 if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_BENCH=ON >/dev/null
 fi
-cmake --build "$build" --target velko-vocabulary template >/dev/null
+build=$(cd "$build" && pwd) # the runs start in folders of their own
+# A build that was configured before the X headers were installed looks
+# for them again.
+grep -q '^VELKO_BUILD_BENCH:BOOL=OFF' "$build/CMakeCache.txt" && {
+  echo "$build was configured with -DVELKO_BUILD_BENCH=OFF; use another --build-dir" >&2
+  exit 2
+}
+[ -f "$build/bench/velko-firstpaint" ] || cmake "$build" >/dev/null
+if ! cmake --build "$build" --target velko-vocabulary template velko-benchdata velko-windowfloor velko-firstpaint \
+  >"$build/sidebyside-build.log" 2>&1; then
+  cat "$build/sidebyside-build.log" >&2
+  echo "the build failed; velko-firstpaint needs the X11 and DAMAGE headers (libx11-dev libxdamage-dev)" >&2
+  exit 1
+fi
+timer="$build/bench/velko-firstpaint"
+floor="$build/bench/velko-windowfloor"
+
 work=$(mktemp -d)
 xvfb_pid=
 cleanup() {
@@ -52,30 +66,29 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-cmake -S "$perf/qtfloor" -B "$work/qtfloor" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$work/qtfloor" >/dev/null
-floor=$(find "$work/qtfloor" -maxdepth 1 -type f -executable | head -n1)
-# time_to_window.sh looks for its helper beside itself; a copy of the tools
-# keeps the shared folder untouched.
-cp -r "$perf" "$work/perf"
-cc -O2 -o "$work/perf/xwaitwin" "$perf/xwaitwin.c" -lX11 -lXdamage -lXfixes
 
-# One word list, two formats.
-python3 "$perf/gen_kvtml.py" "$words" "$work/words.kvtml" --seed 1 >/dev/null
-python3 "$perf/make_db.py" "$words" "$build/vkVocabulary.tem" "$work/vkVocabulary.mdb" >/dev/null
+# One word list, two formats: lessons of 100 words, as the KDE trainers keep them.
+categories=$(((words + 99) / 100))
+"$build/bench/velko-benchdata" "$work/vkVocabulary.mdb" --languages 1 --categories "$categories" --words "$words" \
+  --template "$build/vkVocabulary.tem" >/dev/null
+# The export reads a copy: its first open files the sort keys, which our own
+# first start is left to do in the warm-up round.
+cp "$work/vkVocabulary.mdb" "$work/export.mdb"
+HOME="$work" XDG_CONFIG_HOME="$work/config" QT_QPA_PLATFORM=offscreen \
+  "$build/velko-vocabulary" --database "$work/export.mdb" --export "$work/words.kvtml" >/dev/null
+rm -f "$work/export.mdb"
 
-display="${SIDEBYSIDE_DISPLAY:-:58}"
-Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+. "$top/scripts/lib/xvfb.sh"
+start_xvfb "$work" || { echo "Xvfb did not start" >&2; exit 2; }
 export DISPLAY="$display"
-sleep 1
 
 # name | window title regex | command
-programs=("velko|^velko-VOCABULARY$|ours" "floor|.|$floor")
+programs=("velko|^velko-VOCABULARY$|ours" "floor|^empty Qt window$|$floor")
 command -v kwordquiz >/dev/null && programs+=("KWordQuiz|KWordQuiz|kwordquiz $work/words.kvtml")
 command -v parley >/dev/null && programs+=("Parley|Parley|parley $work/words.kvtml")
 
-# The KDE programs want a session bus; each run gets its own.
+# The KDE programs want a session bus; each run gets its own, around the
+# timer, so that the timer's child is the program itself.
 session=
 command -v dbus-run-session >/dev/null && session="dbus-run-session --"
 
@@ -97,11 +110,11 @@ runOne() {
     fi
     cmd="$build/velko-vocabulary"
   fi
-  # shellcheck disable=SC2086
   # Our window's clock redraws every second: "complete" waits for 0.7 s
   # without drawing, not a whole second, which that clock never leaves.
-  (cd "$home/run" && HOME="$home" XDG_CONFIG_HOME="$home/config" TTW_LABEL="$name" TTW_QUIET_MS=700 \
-    TTW_LOG="$work/log.csv" $session "$work/perf/time_to_window.sh" "$regex" $cmd >/dev/null 2>&1) || true
+  # shellcheck disable=SC2086
+  (cd "$home/run" && HOME="$home" XDG_CONFIG_HOME="$home/config" \
+    $session "$timer" --label "$name" --quiet 700 "$regex" -- $cmd 2>/dev/null) >>"$work/log.csv" || true
 }
 
 : >"$work/log.csv"
@@ -114,6 +127,9 @@ for round in $(seq 0 "$rounds"); do
   [ "$round" = 0 ] && : >"$work/log.csv" # the warm-up round is not counted
 done
 
+failed=$(awk -F, '$7 != "ok" { print $1 " (" $7 ")" }' "$work/log.csv" | sort | uniq -c)
+[ -n "$failed" ] && echo "runs left out of the medians: $failed" >&2
+
 echo
 echo "$words words; medians of $rounds rounds: first paint from launch and the peak RSS by then; then the"
 echo "last drawing before 0.7 s without drawing (a program that shows its window before the words gets there later)"
@@ -123,7 +139,7 @@ awk -F, '
     for (i = 1; i <= n; i++) for (j = i + 1; j <= n; j++) if (a[j] + 0 < a[i] + 0) { t = a[i]; a[i] = a[j]; a[j] = t }
     return n == 0 ? 0 : (n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2)
   }
-  $3 != "" && $3 + 0 > 0 {
+  $7 == "ok" && $3 + 0 > 0 {
     paint[$1] = paint[$1] " " $3; mem[$1] = mem[$1] " " $5; seen[$1] = 1
     if ($4 + 0 > 0) done[$1] = done[$1] " " $4
     if ($6 + 0 > 0) donemem[$1] = donemem[$1] " " $6

@@ -13,6 +13,9 @@ packages=(
   # The plain SQLite shell, as another tool writing to the program's files.
   sqlite3
   xvfb xauth x11-utils imagemagick
+  # The screenshots for the README are taken by keyboard (xdotool); the
+  # side-by-side benchmark's timer is an X client over the DAMAGE extension.
+  xdotool libx11-dev libxdamage-dev
   desktop-file-utils appstream groff-base
   at-spi2-core python3-pyatspi dbus
 )

@@ -32,8 +32,9 @@ fingerprint() {
   git -C "$top" rev-parse --is-inside-work-tree >/dev/null 2>&1 || return 0
   {
     git -C "$top" rev-parse HEAD
-    git -C "$top" diff --binary HEAD
-    git -C "$top" ls-files --others --exclude-standard -z | (cd "$top" && xargs -0 -r sha256sum)
+    # The README's pictures are what a run writes, not what it tests.
+    git -C "$top" diff --binary HEAD -- . ':(exclude)docs/*.png'
+    git -C "$top" ls-files --others --exclude-standard -z -- . ':(exclude)docs/*.png' | (cd "$top" && xargs -0 -r sha256sum)
     dpkg-query -W
     echo "sanitize=${VELKO_SKIP_SANITIZE:-0}"
   } | sha256sum | cut -d' ' -f1
@@ -72,7 +73,7 @@ fi
 "$top/scripts/bench.sh" --small --build-dir "$build"
 phase "benchmarks on small data"
 if [ -x "$top/scripts/window-check.sh" ]; then
-  "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots"
+  "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots" "$top/docs"
   phase "window check"
 fi
 # The installed program: files in place, desktop entry and metadata valid,

@@ -2,9 +2,13 @@
 # Starts the built program on a virtual X display, as a user would start it
 # for the first time, and checks that its main window appears.
 #
-#   scripts/window-check.sh [program] [screenshot folder]
+#   scripts/window-check.sh [program] [screenshot folder] [pictures folder]
 #
 # program defaults to build/velko-vocabulary, the folder to build/screenshots.
+# With a pictures folder (the test script gives docs/), a window that
+# appeared is followed by scripts/screenshots.sh, which drives the program
+# with real words and writes the README's pictures there; a picture it
+# cannot take is a warning, never a failed check.
 # The template vkVocabulary.tem must lie beside the program, or, for an
 # installed program, in ../share/velko-vocabulary.  The program runs in a
 # fresh home, configuration and current folder, so nothing of the user's is
@@ -25,6 +29,7 @@ timeout=15
 
 program=${1:-build/velko-vocabulary}
 outdir=${2:-build/screenshots}
+pictures=${3:-}
 
 fail() { echo "window-check: $*" >&2; exit 2; }
 
@@ -123,5 +128,9 @@ if import -display "$display" -window root "$shot" 2>"$work/import.log"; then
 else
     cat "$work/import.log" >&2
     echo "window-check: window \"$title\" ($found) appeared, but the screenshot failed" >&2
+fi
+if [ -n "$pictures" ]; then
+    "$(dirname "$0")/screenshots.sh" "$program" "$pictures" ||
+        echo "window-check: warning: the README's pictures were not taken" >&2
 fi
 exit 0
