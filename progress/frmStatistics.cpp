@@ -51,7 +51,7 @@ frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope,
     setObjectName(QStringLiteral("frmStatistics"));
     setWindowTitle(QStringLiteral("Statistics"));
     setAttribute(Qt::WA_DeleteOnClose);
-    chooseFile = [](QWidget *parent) {
+    m_chooseFile = [](QWidget *parent) {
         return QFileDialog::getSaveFileName(parent, QStringLiteral("Save as PNG"), QStringLiteral("statistics.png"),
                                             QStringLiteral("PNG pictures (*.png)"));
     };
@@ -230,7 +230,7 @@ QString frmStatistics::saveAsPng(const QString &path)
 
 void frmStatistics::savePng()
 {
-    const QString path = chooseFile ? chooseFile(this) : QString();
+    const QString path = m_chooseFile ? m_chooseFile(this) : QString();
     if (path.isEmpty())
         return;
     const QString failure = saveAsPng(path);

@@ -34,11 +34,12 @@ public:
     // string, or why the file was not written.
     QString saveAsPng(const QString &path);
     // Asks where "Save as PNG..." writes; tests replace it.  An empty name cancels.
-    std::function<QString(QWidget *)> chooseFile;
+    void setFileChooser(std::function<QString(QWidget *)> chooser) { m_chooseFile = std::move(chooser); }
 
     const Statistics &statistics() const { return m_statistics; }
 
 private:
+    std::function<QString(QWidget *)> m_chooseFile;
     void savePng();
     QWidget *makeDaysChart();
     QWidget *makeHardest();

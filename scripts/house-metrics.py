@@ -128,6 +128,7 @@ class ClassInfo:
         self.def_files = set()
         self.fields = []          # (field, line, public?, mutable?)
         self.functions = []       # names of member functions declared
+        self.mutators = []        # those that are neither const nor static
         self.nested = False
 
     @property
@@ -214,7 +215,9 @@ def parse_members(src, cls, body_start, body_end, default_public, classes, ns):
                 i = semi + 1 if semi >= 0 else i
                 stmt_start = i
                 continue
-            if "(" in strip_angles(head.split("=")[0]) and not re.search(r"=\s*$", head):
+            # "operator==" is a name, not an initialiser.
+            plain_head = re.sub(r"operator\s*[^\s(]+", "operator", head)
+            if "(" in strip_angles(plain_head.split("=")[0]) and not re.search(r"=\s*$", plain_head):
                 # An inline member function: its body ends the statement.
                 add_declaration(cls, src, head, stmt_start, public, code)
                 i = close + 1
@@ -254,6 +257,11 @@ def add_declaration(cls, src, stmt, pos, public, code):
         name = function_name(s)
         if name:
             cls.functions.append(name)
+            # A member function that can change the object: not const, not static.
+            tail = plain[plain.rfind(")") + 1:] if ")" in plain else ""
+            if not re.match(r"\s*const\b", tail) and not re.match(r"\s*static\b", s) \
+                    and name not in (cls.name, "~" + cls.name) and not name.startswith("operator"):
+                cls.mutators.append(name)
         return
     words = re.findall(r"[A-Za-z_]\w*", before_init)
     if not words:
@@ -470,7 +478,9 @@ def main():
         if not pub:
             continue
         own_functions = [f for f in c.functions if f != c.name and f != "~" + c.name and not f.startswith("operator")]
-        if c.kind == "struct" and not own_functions:
+        # A struct whose functions only read it (a result handed back by
+        # value, with a summary() or an empty()) is a value too.
+        if c.kind == "struct" and not c.mutators:
             values.append((c, pub))
         else:
             mutable.append((c, pub))
@@ -479,7 +489,7 @@ def main():
     for c, pub in sorted(mutable, key=lambda x: x[0].qual):
         for name, line, *_ in pub:
             print(f"    {c.qual}::{name}  {c.source}:{line}")
-    print(f"  value structs (data only, listed, not counted): {len(values)} structs, {sum(len(p) for _, p in values)} fields")
+    print(f"  value structs (data and read-only helpers, listed, not counted): {len(values)} structs, {sum(len(p) for _, p in values)} fields")
     for c, pub in sorted(values, key=lambda x: x[0].qual):
         print(f"    {c.qual} ({c.source}:{c.start}): {', '.join(f[0] for f in pub)}")
 

@@ -17,7 +17,7 @@ QWidget *CharacterDelegate::createEditor(QWidget *parent, const QStyleOptionView
 {
     QWidget *editor = WordCellDelegate::createEditor(parent, option, index);
     auto *box = qobject_cast<QLineEdit *>(editor);
-    const QStringList offered = letters && box ? letters(index) : QStringList();
+    const QStringList offered = m_letters && box ? m_letters(index) : QStringList();
     if (offered.isEmpty())
         return editor;
 

@@ -16,8 +16,9 @@ class CharacterDelegate : public WordCellDelegate
 public:
     explicit CharacterDelegate(QObject *parent = nullptr);
 
-    // The letters to offer in a cell; none (the default) means no row.
-    std::function<QStringList(const QModelIndex &)> letters;
+    // Where the letters to offer in a cell come from; none (the default)
+    // means no row.
+    void setLetterSource(std::function<QStringList(const QModelIndex &)> letters) { m_letters = std::move(letters); }
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
                           const QModelIndex &index) const override;
@@ -31,4 +32,5 @@ public:
 
 private:
     static void placeRow(QWidget *editor);
+    std::function<QStringList(const QModelIndex &)> m_letters;
 };

@@ -122,7 +122,7 @@ void WordList::wire()
 
     // The foreign-word editor offers the letters of the category's language.
     grid->setItemDelegate(m_letters);
-    m_letters->letters = [this](const QModelIndex &index) { return gridLetters(index); };
+    m_letters->setLetterSource([this](const QModelIndex &index) { return gridLetters(index); });
     // A refresh may show another category, or words typed since.
     connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_gridLetters.reset(); });
 }
@@ -177,11 +177,9 @@ void WordList::requireCategory(const QVariant &category)
     if (!db)
         throw Failure::objectNotSet();
     bool found = false;
-    if (!category.isNull()) {
-        auto rs = db->OpenRecordset(QStringLiteral("SELECT ID FROM Categories WHERE ID = ?"), Db::dbOpenSnapshot,
-                                    {category});
-        found = !rs->EOF_();
-    }
+    if (!category.isNull())
+        db->ReadRows(QStringLiteral("SELECT ID FROM Categories WHERE ID = ?"), {category},
+                     [&](const RowReader &) { found = true; });
     if (!found)
         throw Failure(QStringLiteral("The word cannot be saved: its category no longer exists. "
                                      "It may have been deleted in another window."));
