@@ -3,8 +3,8 @@
 #include "app/Failure.h"
 #include "app/frmIntro.h"
 #include "settings/Registry.h"
+#include "categories/CategoryTree.h"
 #include "window/frmGlobal.h"
-#include "ui_frmGlobal.h"
 
 #include <QApplication>
 #include <QDir>
@@ -91,20 +91,25 @@ QString BenchWindow::databasePath() const
 
 void BenchWindow::chooseCategories(int count)
 {
-    Ui::frmGlobal &form = m_window->form();
-    if (form.tabsGlobal->currentIndex() != 1) {
-        form.tabsGlobal->setCurrentIndex(1);
+    auto *tabs = control<QTabWidget>("tabsGlobal");
+    if (tabs->currentIndex() != 1) {
+        tabs->setCurrentIndex(1);
         settle();
     }
-    QListWidget *list = form.lstCategories;
+    auto *list = control<QListWidget>("lstCategories");
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setSelected(i < count);
+}
+
+QObject *BenchWindow::findControl(const char *name) const
+{
+    return m_window->findChild<QObject *>(QLatin1String(name));
 }
 
 QVector<qint32> BenchWindow::chosenCategories() const
 {
     QVector<qint32> ids;
-    const QListWidget *list = m_window->form().lstCategories;
+    const auto *list = control<QListWidget>("lstCategories");
     for (int i = 0; i < list->count(); ++i) {
         if (list->item(i)->isSelected())
             ids << list->item(i)->data(Qt::UserRole).toInt();
@@ -114,8 +119,8 @@ QVector<qint32> BenchWindow::chosenCategories() const
 
 QTreeWidgetItem *BenchWindow::firstCategoryNode() const
 {
-    for (QTreeWidgetItemIterator it(m_window->form().tvwCategories); *it; ++it) {
-        if (frmGlobal::nodeKey(*it).startsWith(QLatin1Char('T')))
+    for (QTreeWidgetItemIterator it(control<QTreeWidget>("tvwCategories")); *it; ++it) {
+        if (CategoryTree::nodeKey(*it).startsWith(QLatin1Char('T')))
             return *it;
     }
     return nullptr;

@@ -6,6 +6,7 @@
 #include "bench/BenchReport.h"
 #include "bench/Idle.h"
 
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -46,6 +47,16 @@ public:
     ~BenchWindow();
 
     frmGlobal &w() { return *m_window; }
+    // A control of the main window by its object name.
+    template <typename T>
+    T *control(const char *name) const
+    {
+        T *found = qobject_cast<T *>(findControl(name));
+        if (!found)
+            qFatal("the main window has no %s", name);
+        return found;
+    }
+    QObject *findControl(const char *name) const;
     // Lets the window finish whatever the last action left to do.
     void settle();
     QString databasePath() const;

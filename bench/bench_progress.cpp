@@ -11,8 +11,10 @@
 #include "progress/Statistics.h"
 #include "progress/frmStatistics.h"
 #include "ui/WidgetResources.h"
+#include "progress/Practice.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 #include "window/frmGlobal.h"
-#include "ui_frmGlobal.h"
 
 #include <QApplication>
 #include <QFile>
@@ -122,14 +124,14 @@ void inTheWindow(const QString &path, const Options &options)
 {
     BenchWindow bench(path);
     frmGlobal &w = bench.w();
-    Ui::frmGlobal &form = w.form();
+    auto *answer = bench.control<QLineEdit>("txtWordForeign");
 
     // Opening Test > Statistics over every word: the figures, the charts and the first paint.
     bench.chooseCategories(0);
     Timings open;
     for (int r = 0; r < qMax(3, options.repeat / 3); ++r) {
         open.add(measure([&] {
-            w.mnuTestStatistics_Click();
+            w.practice().mnuTestStatistics_Click();
             bench.settle();
         }));
         for (frmStatistics *window : w.findChildren<frmStatistics *>())
@@ -141,26 +143,26 @@ void inTheWindow(const QString &path, const Options &options)
 
     // Answers in a test, each verdict kept for the next write.
     bench.chooseCategories(10);
-    w.cmdStartStop_Click();
+    w.test().cmdStartStop_Click();
     bench.settle();
     Timings answers;
     for (int i = 0; i < options.repeat * 10; ++i) {
-        qint32 index = form.txtWordEnglish->property("Tag").toString().toInt();
-        form.txtWordForeign->setText(i % 3 ? w.ArticleWordForeign(index) : QStringLiteral("xyz"));
+        qint32 index = w.testRun().wordOnShow().value_or(0);
+        answer->setText(i % 3 ? w.test().ArticleWordForeign(index) : QStringLiteral("xyz"));
         bench.settle();
         answers.add(measure([&] {
             int keyAscii = 13;
-            w.txtWordForeign_KeyPress(keyAscii);
+            w.test().txtWordForeign_KeyPress(keyAscii);
             bench.settle();
         }));
     }
     printRow({QStringLiteral("one answer in the window, recorded (median of %1)").arg(answers.wall.size()),
               ms(answers.median()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 ms"),
               yesNo(answers.median().cpu < 1.0)});
-    Timing flush = measure([&] { w.flushAnswers(); });
+    Timing flush = measure([&] { w.practice().flushAnswers(); });
     printRow({QStringLiteral("write those %1 verdicts in one commit").arg(answers.wall.size()), ms(flush),
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
-    w.cmdStartStop_Click();
+    w.test().cmdStartStop_Click();
 }
 
 } // namespace

@@ -14,8 +14,11 @@
 #include "db/Database.h"
 #include "quiz/basStack.h"
 #include "ui/WidgetResources.h"
+#include "categories/CategoryTree.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 #include "window/frmGlobal.h"
-#include "ui_frmGlobal.h"
+#include "words/WordList.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
 
@@ -135,13 +138,13 @@ qint64 readRows(QSqlDatabase &db, const QString &sql)
 bool tryStart(BenchWindow &bench, QString *error)
 {
     try {
-        bench.w().cmdStartStop_Click();
+        bench.w().test().cmdStartStop_Click();
         bench.settle();
     } catch (const ProgramEnded &) {
         *error = bench.dialogs.lastPrompt;
         return false;
     }
-    if (!bench.w().testRunning()) {
+    if (!bench.w().testRun().running()) {
         *error = bench.dialogs.lastPrompt;
         return false;
     }
@@ -157,7 +160,7 @@ void start(BenchWindow &bench)
 
 void stop(BenchWindow &bench)
 {
-    bench.w().cmdStartStop_Click();
+    bench.w().test().cmdStartStop_Click();
     bench.settle();
 }
 
@@ -206,8 +209,8 @@ int testStart(const Options &options)
                       judged ? QStringLiteral("<= 3x floor") : QStringLiteral("-"), QStringLiteral("NO")});
             continue;
         }
-        if (n != bench.w().stack().LastTestWord + 1)
-            qFatal("the test holds %d words, the floor read %lld", bench.w().stack().LastTestWord + 1, n);
+        if (n != bench.w().testRun().stack().LastTestWord + 1)
+            qFatal("the test holds %d words, the floor read %lld", bench.w().testRun().stack().LastTestWord + 1, n);
         const Timing time = starts.median();
         const Timing floor = floors.median();
         printRow({figure, ms(time), ms(floor), ratioText(time, floor),
@@ -251,16 +254,16 @@ QString typedAnswer(int i, const basStack::TestWord &word, const QString &correc
 Timings answer(BenchWindow &bench, int answers)
 {
     frmGlobal &w = bench.w();
-    Ui::frmGlobal &form = w.form();
+    auto *answerBox = bench.control<QLineEdit>("txtWordForeign");
     Timings times;
     for (int i = 0; i < answers; ++i) {
-        qint32 index = form.txtWordEnglish->property("Tag").toString().toInt();
-        const QString correct = w.ArticleWordForeign(index);
-        form.txtWordForeign->setText(typedAnswer(i, w.stack().TestWords.at(index), correct));
+        qint32 index = w.testRun().wordOnShow().value_or(0);
+        const QString correct = w.test().ArticleWordForeign(index);
+        answerBox->setText(typedAnswer(i, w.testRun().stack().TestWords.at(index), correct));
         bench.settle();
         times.add(measure([&] {
             int keyAscii = 13;
-            w.txtWordForeign_KeyPress(keyAscii);
+            w.test().txtWordForeign_KeyPress(keyAscii);
             bench.settle();
         }));
     }
@@ -270,11 +273,11 @@ Timings answer(BenchWindow &bench, int answers)
 int oneAnswer(const Options &options)
 {
     BenchWindow bench(options.db);
-    bench.chooseCategories(bench.w().form().lstCategories->count());
+    bench.chooseCategories(bench.control<QListWidget>("lstCategories")->count());
     start(bench);
-    if (!bench.w().form().lstStack->isVisible())
+    if (!bench.control<QWidget>("lstStack")->isVisible())
         qFatal("lstStack is not on show");
-    const qint64 n = bench.w().stack().LastTestWord + 1;
+    const qint64 n = bench.w().testRun().stack().LastTestWord + 1;
     const int boxes = bench.dialogs.boxes;
     const Timings times = answer(bench, options.answers);
     if (bench.dialogs.boxes - boxes != options.answers)
@@ -290,11 +293,11 @@ int oneAnswer(const Options &options)
 int showCategories(const Options &options)
 {
     BenchWindow bench(options.db);
-    const int categories = bench.w().form().lstCategories->count();
+    const int categories = bench.control<QListWidget>("lstCategories")->count();
     Timings times;
     for (int r = 0; r <= options.repeat; ++r) {
         const Timing time = measure([&] {
-            bench.w().ShowCategories();
+            bench.w().categories().ShowCategories();
             bench.settle();
         });
         if (r > 0)
@@ -360,9 +363,9 @@ void refreshWordsSorted(const Options &options, int sortOrder)
 {
     BenchWindow bench(options.db);
     frmGlobal &w = bench.w();
-    w.SortOrder = qint16(sortOrder);
+    w.words().optSort_Click(sortOrder);
     const QString by = sortOrder == 0 ? QStringLiteral("by English") : QStringLiteral("by foreign word");
-    WordGrid *grid = w.form().grdWords;
+    WordGrid *grid = bench.control<WordGrid>("grdWords");
     QTreeWidgetItem *node = bench.firstCategoryNode();
     if (!node)
         qFatal("the database has no category");
@@ -385,7 +388,7 @@ void refreshWordsSorted(const Options &options, int sortOrder)
     int rows = 0;
     for (int r = 0; r <= options.repeat; ++r) {
         const Timing refresh = measure([&] {
-            w.RefreshWords(node);
+            w.words().RefreshWords(CategoryTree::nodeKey(node));
             bench.settle();
         });
         if (!grid->isVisible() || grid->model()->rowCount() == 0)
@@ -422,12 +425,12 @@ void refreshWordsSorted(const Options &options, int sortOrder)
         if (grid->currentIndex().row() < rows - 2)
             qFatal("Ctrl+End stopped at row %d of %d", grid->currentIndex().row(), rows);
         const Timing floor = measure(firstRows);
-        w.RefreshWords(node);
+        w.words().RefreshWords(CategoryTree::nodeKey(node));
         bench.settle();
         const Timing rushed = save(0);
         // Ctrl+End at once after a click: the last row is known only once
         // every row is read.
-        w.RefreshWords(node);
+        w.words().RefreshWords(CategoryTree::nodeKey(node));
         bench.settle();
         const Timing rushedEnd = toTheEnd();
         if (r > 0) {
@@ -474,9 +477,9 @@ int memory(const Options &options)
 {
     BenchWindow bench(options.db);
     const double loaded = peakMemoryMB();
-    bench.chooseCategories(bench.w().form().lstCategories->count());
+    bench.chooseCategories(bench.control<QListWidget>("lstCategories")->count());
     start(bench);
-    const qint64 n = bench.w().stack().LastTestWord + 1;
+    const qint64 n = bench.w().testRun().stack().LastTestWord + 1;
     answer(bench, options.answers);
     const double peak = peakMemoryMB();
     printRow({QStringLiteral("peak memory, window loaded"), QStringLiteral("%1 MB").arg(loaded, 0, 'f', 1),
@@ -514,11 +517,11 @@ int gridMemory(const Options &options)
     const double before = peakMemoryMB();
     BenchWindow bench(options.db);
     frmGlobal &w = bench.w();
-    WordGrid *grid = w.form().grdWords;
+    WordGrid *grid = bench.control<WordGrid>("grdWords");
     QTreeWidgetItem *node = bench.firstCategoryNode();
     if (!node)
         qFatal("the database has no category");
-    w.RefreshWords(node);
+    w.words().RefreshWords(CategoryTree::nodeKey(node));
     bench.settle();
     longestPass(2000);
     grid->setFocus();

@@ -64,6 +64,8 @@ public:
     ImportExport &importExport() const { return *m_importExport; }
     ZoomOption &zoomOption() const { return *m_zoomOption; }
     Database *dbVocabulary() const { return m_dbVocabulary.get(); }
+    // The grid's data source (its statement, its connection).
+    const DataSource &datWords() const { return m_datWords; }
 
     // Where the program folder is looked up; tests point it elsewhere.
     void setProgramFolder(const QString &folder) { m_programFolder = folder; }
