@@ -209,8 +209,8 @@ int testStart(const Options &options)
                       judged ? QStringLiteral("<= 3x floor") : QStringLiteral("-"), QStringLiteral("NO")});
             continue;
         }
-        if (n != bench.w().testRun().stack().LastTestWord + 1)
-            qFatal("the test holds %d words, the floor read %lld", bench.w().testRun().stack().LastTestWord + 1, n);
+        if (n != bench.w().testRun().stack().lastTestWord() + 1)
+            qFatal("the test holds %d words, the floor read %lld", bench.w().testRun().stack().lastTestWord() + 1, n);
         const Timing time = starts.median();
         const Timing floor = floors.median();
         printRow({figure, ms(time), ms(floor), ratioText(time, floor),
@@ -259,7 +259,7 @@ Timings answer(BenchWindow &bench, int answers)
     for (int i = 0; i < answers; ++i) {
         qint32 index = w.testRun().wordOnShow().value_or(0);
         const QString correct = w.test().ArticleWordForeign(index);
-        answerBox->setText(typedAnswer(i, w.testRun().stack().TestWords.at(index), correct));
+        answerBox->setText(typedAnswer(i, w.testRun().stack().testWords().at(index), correct));
         bench.settle();
         times.add(measure([&] {
             int keyAscii = 13;
@@ -277,7 +277,7 @@ int oneAnswer(const Options &options)
     start(bench);
     if (!bench.control<QWidget>("lstStack")->isVisible())
         qFatal("lstStack is not on show");
-    const qint64 n = bench.w().testRun().stack().LastTestWord + 1;
+    const qint64 n = bench.w().testRun().stack().lastTestWord() + 1;
     const int boxes = bench.dialogs.boxes;
     const Timings times = answer(bench, options.answers);
     if (bench.dialogs.boxes - boxes != options.answers)
@@ -479,7 +479,7 @@ int memory(const Options &options)
     const double loaded = peakMemoryMB();
     bench.chooseCategories(bench.control<QListWidget>("lstCategories")->count());
     start(bench);
-    const qint64 n = bench.w().testRun().stack().LastTestWord + 1;
+    const qint64 n = bench.w().testRun().stack().lastTestWord() + 1;
     answer(bench, options.answers);
     const double peak = peakMemoryMB();
     printRow({QStringLiteral("peak memory, window loaded"), QStringLiteral("%1 MB").arg(loaded, 0, 'f', 1),

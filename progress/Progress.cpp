@@ -56,13 +56,15 @@ QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint64> &ca
 
 void resume(basStack::Module &stack, const QHash<qint64, float> &weights)
 {
-    for (basStack::TestWord &word : stack.TestWords)
+    for (qint32 i = 0; i < stack.testWords().size(); ++i) {
+        basStack::TestWord &word = stack.word(i);
         word.Weight = weights.value(word.ID, 1.0f);
-    QVector<qint32> order = stack.Stack.mid(0, stack.StackCount);
-    std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
-        return stack.TestWords.at(a).Weight < stack.TestWords.at(b).Weight;
-    });
-    stack.Stack = order;
+    }
+    QVector<qint32> order = stack.stackEntries().mid(0, stack.stackCount());
+    const QVector<basStack::TestWord> &words = stack.testWords();
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qint32 a, qint32 b) { return words.at(a).Weight < words.at(b).Weight; });
+    stack.reorder(order);
     stack.ShowStack();
 }
 

@@ -6,10 +6,10 @@
 void LastVerdict::given(const basStack::Module &stack, qint32 word, AnswerCheck::Grade grade, bool hintUsed)
 {
     m_available = false;
-    if (grade == AnswerCheck::Grade::Correct || word < 0 || word >= stack.TestWords.size())
+    if (grade == AnswerCheck::Grade::Correct || word < 0 || word >= stack.testWords().size())
         return;
     m_word = word;
-    m_weightBefore = stack.TestWords[word].Weight;
+    m_weightBefore = stack.testWords().at(word).Weight;
     m_grade = grade;
     m_hintUsed = hintUsed;
     m_available = true;
@@ -21,9 +21,9 @@ bool LastVerdict::takeBack(basStack::Module &stack, qint32 onShow)
         throw Failure(QStringLiteral("There is no verdict to take back."));
     // The stack as the verdict left it before the next word was taken off:
     // the word on show in front of the rest.  The word judged is in it once.
-    QVector<qint32> afterVerdict = stack.Stack.mid(0, qMax(stack.StackCount, 0));
+    QVector<qint32> afterVerdict = stack.stackEntries().mid(0, qMax(stack.stackCount(), 0));
     afterVerdict.prepend(onShow);
-    if (afterVerdict.count(m_word) != 1 || onShow < 0 || onShow >= stack.TestWords.size())
+    if (afterVerdict.count(m_word) != 1 || onShow < 0 || onShow >= stack.testWords().size())
         throw Failure(QStringLiteral("The test has moved on since the verdict."));
     m_available = false;
 
@@ -32,13 +32,12 @@ bool LastVerdict::takeBack(basStack::Module &stack, qint32 onShow)
     afterVerdict.removeOne(m_word);
     StackModel *view = stack.view();
     stack.setView(nullptr); // the list is told once, at the end
-    stack.Stack = afterVerdict;
-    stack.StackCount = qint32(afterVerdict.size());
+    stack.reorder(afterVerdict);
     stack.word(m_word).Weight = m_weightBefore;
     bool same = false;
     try {
         stack.RateWord(m_word, AnswerCheck::factor(AnswerCheck::Grade::Correct, m_hintUsed));
-        same = stack.Stack.first() == onShow;
+        same = stack.stackEntries().first() == onShow;
         if (same)
             stack.PopWord();
     } catch (...) {

@@ -4,7 +4,7 @@
 #include "quiz/basStack.h"
 
 StackModel::StackModel(basStack::Module &stack, QObject *parent)
-    : QAbstractListModel(parent), m_stack(stack), m_rows(qMin<int>(stack.StackCount, stack.Stack.size()))
+    : QAbstractListModel(parent), m_stack(stack), m_rows(qMin<int>(stack.stackCount(), stack.stackEntries().size()))
 {}
 
 int StackModel::rowCount(const QModelIndex &parent) const
@@ -14,12 +14,12 @@ int StackModel::rowCount(const QModelIndex &parent) const
 
 QVariant StackModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows || index.row() >= m_stack.Stack.size())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows || index.row() >= m_stack.stackEntries().size())
         return {};
-    const qint32 wordIndex = m_stack.Stack.at(index.row());
-    if (wordIndex < 0 || wordIndex >= m_stack.TestWords.size())
+    const qint32 wordIndex = m_stack.stackEntries().at(index.row());
+    if (wordIndex < 0 || wordIndex >= m_stack.testWords().size())
         return {};
-    const basStack::TestWord &word = m_stack.TestWords.at(wordIndex);
+    const basStack::TestWord &word = m_stack.testWords().at(wordIndex);
     return Direction::asked(word) + QLatin1Char(' ') + basStack::weightText(word.Weight);
 }
 
@@ -48,7 +48,7 @@ void StackModel::endPop()
 void StackModel::resetAll()
 {
     beginResetModel();
-    m_rows = qMax(0, qMin<int>(m_stack.StackCount, m_stack.Stack.size()));
+    m_rows = qMax(0, qMin<int>(m_stack.stackCount(), m_stack.stackEntries().size()));
     endResetModel();
 }
 

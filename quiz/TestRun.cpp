@@ -5,8 +5,8 @@
 
 void TestRun::drawDirections()
 {
-    for (basStack::TestWord &word : m_stack.TestWords)
-        word.Direction = Direction::draw(m_direction, m_random);
+    for (qint32 i = 0; i < m_stack.testWords().size(); ++i)
+        m_stack.word(i).Direction = Direction::draw(m_direction, m_random);
 }
 
 qint32 TestRun::showNext()

@@ -127,7 +127,7 @@ void TestTab::cmdStartStop_Click()
             on([&] {
                 // The row offers the letters of the test's words.
                 SpecialCharacters::Counter counter;
-                for (const basStack::TestWord &word : std::as_const(m_run.stack().TestWords)) {
+                for (const basStack::TestWord &word : m_run.stack().testWords()) {
                     counter.add(word.Article);
                     counter.add(word.WordForeign);
                 }

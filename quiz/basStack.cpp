@@ -97,6 +97,20 @@ void Module::RateWord(qint32 index, float factor)
     PushWord(index, weight);
 }
 
+void Module::setWords(QVector<TestWord> words)
+{
+    TestWords = std::move(words);
+    LastTestWord = qint32(TestWords.size()) - 1;
+    Stack.clear();
+    StackCount = 0;
+}
+
+void Module::reorder(QVector<qint32> entries)
+{
+    Stack = std::move(entries);
+    StackCount = qint32(Stack.size());
+}
+
 void Module::ShowStack()
 {
     if (m_view)

@@ -28,13 +28,21 @@ struct TestWord
 class Module
 {
 public:
-    QVector<TestWord> TestWords;
-    qint32 LastTestWord = -1;
-    // Slot 1, the front, is Stack[0].  Stack.size() == StackCount, except
-    // after a load that found no words: the count is 0 then, while the old
-    // entries stay (and the list keeps showing them) until the next push.
-    QVector<qint32> Stack;
-    qint32 StackCount = 0;
+    // The test's words, by index; the last index is lastTestWord().
+    const QVector<TestWord> &testWords() const { return TestWords; }
+    qint32 lastTestWord() const { return LastTestWord; }
+    // The queued word indices; slot 1, the front, is entry 0.  Their number
+    // is stackCount(), except after a load that found no words: the count
+    // is 0 then, while the old entries stay (and the list keeps showing
+    // them) until the next push.
+    const QVector<qint32> &stackEntries() const { return Stack; }
+    qint32 stackCount() const { return StackCount; }
+
+    // New words, none of them queued yet.
+    void setWords(QVector<TestWord> words);
+    // The queue in this order (every entry counts).  The list is not told:
+    // the caller shows the stack once it is done.
+    void reorder(QVector<qint32> entries);
 
     // The list that mirrors the stack; may be null.
     void setView(StackModel *view) { m_view = view; }
@@ -64,6 +72,10 @@ public:
 
 private:
     void truncateStale();
+    QVector<TestWord> TestWords;
+    qint32 LastTestWord = -1;
+    QVector<qint32> Stack;
+    qint32 StackCount = 0;
 
     StackModel *m_view = nullptr;
     bool m_batch = false; // while loading, the list is told once at the end
