@@ -9,6 +9,7 @@
 #include "common/TestMain.h"
 #include "db/Database.h"
 #include "interop/CommandLine.h"
+#include "interop/ImportExport.h"
 #include "interop/frmExport.h"
 #include "progress/frmStatistics.h"
 #include "settings/DatabaseLocation.h"
@@ -275,10 +276,10 @@ private slots:
         auto closeStatistics = qScopeGuard([&] { delete statistics; });
         if (writer == Writer::ExportWindow) {
             window = std::make_unique<Window>(env);
-            window->window->exportDialogShown = [&](frmExport &dialog) {
+            window->window->importExport().setDialogWatchers({}, [&](frmExport &dialog) {
                 dialog.form().txtFile->setText(path);
                 QTimer::singleShot(0, &dialog, &QDialog::accept);
-            };
+            });
         } else if (writer == Writer::StatisticsPicture) {
             statisticsDb = std::shared_ptr<Database>(Database::open(databasePath));
             statistics =
@@ -307,7 +308,7 @@ private slots:
             }
             case Writer::ExportWindow: {
                 env.dialogs.clear();
-                window->window->mnuCategoryExport_Click();
+                window->window->importExport().mnuCategoryExport_Click();
                 const ShownBox box = env.dialogs.last();
                 return {box.prompt.contains(QLatin1String(" exported to ")), box.prompt};
             }

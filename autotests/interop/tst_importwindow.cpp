@@ -4,14 +4,15 @@
 #include "common/PipeWatchdog.h"
 #include "common/TestEnvironment.h"
 #include "app/frmIntro.h"
+#include "categories/CategoryTree.h"
 #include "db/Database.h"
+#include "interop/ImportExport.h"
 #include "interop/frmExport.h"
 #include "interop/frmImport.h"
 #include "interop/frmImportResult.h"
 #include "settings/Registry.h"
 #include "window/frmGlobal.h"
 #include "ui_frmExport.h"
-#include "ui_frmGlobal.h"
 #include "ui_frmImport.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
@@ -55,8 +56,7 @@ struct Window
     {
         QTreeWidgetItem *item = node(text);
         QVERIFY(item);
-        tree()->setCurrentItem(item);
-        window->RefreshWords(item);
+        window->categories().showNode(item);
     }
     // The grid's words as "english|article|foreign"; the empty row for a new word left out.
     QStringList gridWords()
@@ -90,18 +90,21 @@ private slots:
     void menuItems()
     {
         Window w;
-        Ui::frmGlobal &ui = w.window->form();
-        QCOMPARE(ui.mnuCategoryImport->text(), QStringLiteral("&Import..."));
-        QCOMPARE(ui.mnuCategoryExport->text(), QStringLiteral("&Export..."));
+        auto *importAction = w.window->findChild<QAction *>(QStringLiteral("mnuCategoryImport"));
+        auto *exportAction = w.window->findChild<QAction *>(QStringLiteral("mnuCategoryExport"));
+        auto *menu = w.window->findChild<QMenu *>(QStringLiteral("mnuCategory"));
+        QVERIFY(importAction && exportAction && menu);
+        QCOMPARE(importAction->text(), QStringLiteral("&Import..."));
+        QCOMPARE(exportAction->text(), QStringLiteral("&Export..."));
         // Access keys stay unique in the Category menu, which is also the tree's popup.
         QStringList keys;
-        for (QAction *action : ui.mnuCategory->actions()) {
+        for (QAction *action : menu->actions()) {
             const qsizetype amp = action->text().indexOf(QLatin1Char('&'));
             if (amp >= 0)
                 keys << action->text().mid(amp + 1, 1).toLower();
         }
         QCOMPARE(keys.size(), QSet<QString>(keys.cbegin(), keys.cend()).size());
-        QVERIFY(ui.mnuCategory->actions().contains(ui.mnuCategoryImport));
+        QVERIFY(menu->actions().contains(importAction));
     }
 
     void importKvtmlIntoLessons()
@@ -111,7 +114,7 @@ private slots:
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("lessons.kvtml"))});
         QStringList preview;
         QString language;
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             Ui::frmImport &ui = dialog.form();
             language = ui.cboLanguage->currentText();
             QVERIFY(ui.optCategoryLessons->isChecked());
@@ -123,8 +126,8 @@ private slots:
                 preview << cells.join(QLatin1Char('|'));
             }
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryImport_Click();
+        });
+        w.window->importExport().mnuCategoryImport_Click();
         QCOMPARE(language, QStringLiteral("German")); // the selected language wins over the file's "Deutsch"
         QCOMPARE(preview.first(), QStringLiteral("Unit 1 / Animals|dog|der|Hund"));
         QCOMPARE(preview.size(), 5);
@@ -147,7 +150,7 @@ private slots:
         Window w;
         w.select(QStringLiteral("Animals"));
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("spreadsheet.csv"))});
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             Ui::frmImport &ui = dialog.form();
             QCOMPARE(ui.txtCategory->text(), QStringLiteral("Animals"));
             QVERIFY(ui.optCategoryOne->isChecked());
@@ -155,8 +158,8 @@ private slots:
             QCOMPARE(ui.cboSeparator->currentIndex(), 0);
             ui.chkSkipDuplicates->setChecked(true);
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryImport_Click();
+        });
+        w.window->importExport().mnuCategoryImport_Click();
         QCOMPARE(w.gridWords().size(), 5); // the dog was there already
         QVERIFY(w.window->findChild<frmImportResult *>()->details().contains(QLatin1String("line 2: already in")));
     }
@@ -166,13 +169,13 @@ private slots:
         Window w;
         w.tree()->setCurrentItem(w.tree()->topLevelItem(0)); // the root: no language to preset
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("windows1252.txt"))});
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             // No language in the file and none selected: Import waits for one.
             QVERIFY(!dialog.form().cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
             QVERIFY(dialog.form().lblInfo->text().contains(QLatin1String("Windows-1252")));
             QTimer::singleShot(0, &dialog, &QDialog::reject);
-        };
-        w.window->mnuCategoryImport_Click();
+        });
+        w.window->importExport().mnuCategoryImport_Click();
         auto rs = w.window->dbVocabulary()->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM Words"), Db::dbOpenSnapshot);
         QCOMPARE(rs->Field(QStringLiteral("N")).toInt(), 1);
         QVERIFY(!w.window->findChild<frmImportResult *>());
@@ -191,14 +194,14 @@ private slots:
         };
         const int before = words();
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("lessons.kvtml"))});
-        w.window->importDialogShown = [&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); };
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); });
         QTimer canceller;
         connect(&canceller, &QTimer::timeout, this, [&] {
             if (auto *progress = w.window->findChild<QProgressDialog *>(QStringLiteral("pbrImport")))
                 progress->cancel();
         });
         canceller.start(0);
-        w.window->mnuCategoryImport_Click();
+        w.window->importExport().mnuCategoryImport_Click();
         canceller.stop();
         QCOMPARE(w.env.dialogs.last().prompt, QStringLiteral("The import was cancelled; nothing was stored."));
         QCOMPARE(words(), before);
@@ -210,7 +213,7 @@ private slots:
     {
         Window w;
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("broken.kvtml"))});
-        w.window->mnuCategoryImport_Click();
+        w.window->importExport().mnuCategoryImport_Click();
         QVERIFY2(w.env.dialogs.last().prompt.contains(QLatin1String("Line 5, column")), qPrintable(w.env.dialogs.last().prompt));
     }
 
@@ -222,8 +225,8 @@ private slots:
         PipeWatchdog pipe(path);
         QVERIFY(pipe.made());
         w.env.dialogs.chooseFiles({path});
-        w.window->importDialogShown = [&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::reject); };
-        w.window->mnuCategoryImport_Click();
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::reject); });
+        w.window->importExport().mnuCategoryImport_Click();
         QVERIFY(!pipe.released());
         QCOMPARE(w.env.dialogs.last().prompt,
                  QStringLiteral("The file cannot be imported.\n\n%1: this is a pipe, not a file: only regular files are "
@@ -253,11 +256,11 @@ private slots:
         w.env.dialogs.chooseFiles({path});
         w.env.dialogs.answer({answer});
         QString info;
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             info = dialog.form().lblInfo->text();
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryImport_Click();
+        });
+        w.window->importExport().mnuCategoryImport_Click();
         QVERIFY2(info.contains(QLatin1String("The quote that begins on line 2 is never closed")), qPrintable(info));
         QVERIFY(w.env.dialogs.boxes.size() >= 1);
         QCOMPARE(w.env.dialogs.boxes.at(0).prompt,
@@ -279,7 +282,7 @@ private slots:
         file.close();
         w.env.dialogs.chooseFiles({path});
         QStringList infos, foreign;
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             Ui::frmImport &ui = dialog.form();
             QCOMPARE(ui.lblEncoding->buddy(), ui.cboEncoding);
             QVERIFY(ui.cboEncoding->isEnabled());
@@ -289,8 +292,8 @@ private slots:
             infos << ui.lblInfo->text();
             foreign << ui.tblPreview->item(0, 3)->text();
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryImport_Click();
+        });
+        w.window->importExport().mnuCategoryImport_Click();
         QCOMPARE(infos.size(), 2);
         QVERIFY2(infos.at(0).contains(QLatin1String("UTF-8, separated by tab")), qPrintable(infos.at(0)));
         QVERIFY2(infos.at(0).contains(QLatin1String("Line 2 has bytes that are not UTF-8")), qPrintable(infos.at(0)));
@@ -311,7 +314,7 @@ private slots:
         file.write(QByteArray("c\0a\0t\0\t\0K\0a\0t\0z\0e\0\n\0", 20));
         file.close();
         w.env.dialogs.chooseFiles({path});
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             Ui::frmImport &ui = dialog.form();
             QVERIFY2(ui.lblInfo->text().contains(QLatin1String("UTF-16LE (no BOM)")), qPrintable(ui.lblInfo->text()));
             QVERIFY(ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
@@ -321,8 +324,8 @@ private slots:
             QVERIFY(!ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
             QCOMPARE(ui.tblPreview->rowCount(), 0);
             QTimer::singleShot(0, &dialog, &QDialog::reject);
-        };
-        w.window->mnuCategoryImport_Click();
+        });
+        w.window->importExport().mnuCategoryImport_Click();
         QCOMPARE(w.gridWords(), QStringList{"dog|der|Hund"});
     }
 
@@ -331,7 +334,7 @@ private slots:
         Window w;
         w.select(QStringLiteral("Animals"));
         const QString target = w.env.path(QStringLiteral("out.kvtml"));
-        w.window->exportDialogShown = [&](frmExport &dialog) {
+        w.window->importExport().setDialogWatchers({}, [&](frmExport &dialog) {
             Ui::frmExport &ui = dialog.form();
             QVERIFY(ui.lblWhat->text().contains(QLatin1String("\"Animals\" of German")));
             ui.optKvtml->setChecked(true);
@@ -339,8 +342,8 @@ private slots:
             QVERIFY(!ui.cboLanguage->isVisibleTo(&dialog)); // a category has its language
             ui.txtFile->setText(target);
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryExport_Click();
+        });
+        w.window->importExport().mnuCategoryExport_Click();
         QCOMPARE(w.env.dialogs.last().prompt, QStringLiteral("1 word exported to %1.").arg(QDir::toNativeSeparators(target)));
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));

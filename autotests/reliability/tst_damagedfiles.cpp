@@ -6,8 +6,11 @@
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
+#include "categories/CategoryTree.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 #include "settings/basRegistry.h"
-#include "ui_frmGlobal.h"
+#include "words/WordList.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,6 +19,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QtTest>
 #include <functional>
 
@@ -133,15 +137,16 @@ void tst_DamagedFiles::databaseDamagedWhileOpen()
     } else if (action == QLatin1String("load a category's words")) {
         done = f.open(food) && f.rows()->realRowCount() > 0;
     } else if (action == QLatin1String("rebuild the tree")) {
-        f.w().ShowCategories();
+        f.w().categories().ShowCategories();
         done = f.node(QStringLiteral("T %1").arg(food)) != nullptr;
     } else {
-        f.w().form().tabsGlobal->setCurrentIndex(1);
-        QListWidgetItem *first = f.w().form().lstCategories->item(0);
+        f.w().findChild<QTabWidget *>(QStringLiteral("tabsGlobal"))->setCurrentIndex(1);
+        QListWidgetItem *first = f.w().findChild<QListWidget *>(QStringLiteral("lstCategories"))->item(0);
         QVERIFY(first);
         first->setSelected(true);
-        f.w().cmdStartStop_Click();
-        done = f.w().testRunning() && !f.w().form().txtWordEnglish->text().isEmpty();
+        f.w().test().cmdStartStop_Click();
+        done = f.w().testRun().running() &&
+               !f.w().findChild<QLineEdit *>(QStringLiteral("txtWordEnglish"))->text().isEmpty();
     }
 
     for (const ShownBox &box : std::as_const(boxes))
@@ -178,7 +183,7 @@ void tst_DamagedFiles::databaseDeletedWhileOpen()
     QVERIFY(f.open(animals));
     QVERIFY(QFile::remove(path));
 
-    f.w().ShowCategories();
+    f.w().categories().ShowCategories();
     QVERIFY(f.open(animals));
     QCOMPARE(f.rows()->realRowCount(), 1);
     QVERIFY(f.env.dialogs.boxes.isEmpty());
@@ -277,9 +282,9 @@ void tst_DamagedFiles::settingsFileAtStartUp()
     qInfo("start-up took %lld ms", timer.elapsed());
 
     QVERIFY(window.dbVocabulary());
-    QCOMPARE(window.SortOrder, qint16(sort));
-    QCOMPARE(window.form().chkIdentical->isChecked(), identical);
-    QCOMPARE(window.form().chkTabsStyle->isChecked(), smallTabs);
+    QCOMPARE(window.words().sortOrder(), sort);
+    QCOMPARE(window.findChild<QCheckBox *>(QStringLiteral("chkIdentical"))->isChecked(), identical);
+    QCOMPARE(window.findChild<QCheckBox *>(QStringLiteral("chkTabsStyle"))->isChecked(), smallTabs);
     if (readable) {
         QVERIFY(env.dialogs.boxes.isEmpty());
         if (content.contains("Database"))

@@ -4,6 +4,7 @@
 #include "common/TestEnvironment.h"
 #include "app/Messages.h"
 #include "app/frmIntro.h"
+#include "categories/CategoryTree.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
@@ -11,6 +12,7 @@
 #include "ui/DataSourceBar.h"
 #include "window/frmGlobal.h"
 #include "words/WordGrid.h"
+#include "words/WordList.h"
 #include "words/WordRowsModel.h"
 #include "common/TestMain.h"
 #include "StoredWords.h"
@@ -78,13 +80,13 @@ struct WordWindow
     QTreeWidgetItem *node(const QString &key)
     {
         for (QTreeWidgetItemIterator it(control<QTreeWidget>("tvwCategories")); *it; ++it) {
-            if (frmGlobal::nodeKey(*it) == key)
+            if (CategoryTree::nodeKey(*it) == key)
                 return *it;
         }
         return nullptr;
     }
     QTreeWidget *tree() { return control<QTreeWidget>("tvwCategories"); }
-    QString selectedKey() { return frmGlobal::nodeKey(window->selectedNode()); }
+    QString selectedKey() { return CategoryTree::nodeKey(window->categories().selectedNode()); }
     // Clicks a node with the mouse, as a user does: its language opened
     // first, so that the node is on show.
     void click(const QString &key)
@@ -216,7 +218,7 @@ void tst_WordList::nodesShowOrHideTheGrid()
     QVERIFY(!f.control<QWidget>("pnlWords")->isHidden());
 
     if (key.isEmpty()) {
-        f.w().RefreshWords(nullptr);
+        f.w().words().RefreshWords(QString());
     } else {
         f.click(key);
     }
@@ -260,7 +262,7 @@ void tst_WordList::wordsFollowTheSortOrder()
     QFETCH(int, sort);
     QFETCH(QStringList, english);
     WordWindow f(threeAnimals, {{QStringLiteral("Sort"), sort}});
-    QCOMPARE(f.w().SortOrder, sort);
+    QCOMPARE(f.w().words().sortOrder(), sort);
     QVERIFY(f.w().findChild<QRadioButton *>(QStringLiteral("optSort_%1").arg(sort))->isChecked());
     f.open(f.animals);
     QCOMPARE(f.column(f.english), english);
@@ -274,7 +276,7 @@ void tst_WordList::sortChangeWaitsForTheNextLoad()
     QCOMPARE(f.column(f.english), byEnglish);
 
     QTest::mouseClick(f.control<QRadioButton>("optSort_1"), Qt::LeftButton);
-    QCOMPARE(f.w().SortOrder, 1);
+    QCOMPARE(f.w().words().sortOrder(), 1);
     QCOMPARE(basRegistry::GetRegistryLong(f.env.platform, f.registry, settingsKey(), QStringLiteral("Sort"), QVariant()),
              1);
     QCOMPARE(f.column(f.english), byEnglish);
@@ -295,7 +297,7 @@ void tst_WordList::typedWordGetsTheSelectedCategory()
     QLineEdit *editor = f.typeInto(newRow, f.english, QStringLiteral("dog"));
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Tab);
-    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditAdd));
+    QCOMPARE(f.rows()->editMode(), int(Db::dbEditAdd));
     QCOMPARE(f.control<QLineEdit>("txtCategory")->text(), QString::number(f.animals));
     auto *articleEditor = qobject_cast<QLineEdit *>(f.grid()->indexWidget(f.rows()->index(newRow, f.article)));
     QVERIFY(articleEditor);
@@ -309,7 +311,7 @@ void tst_WordList::typedWordGetsTheSelectedCategory()
 
     QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("dog|der|Hund"));
     QCOMPARE(storedWords(f.db(), f.food), QStringList({"bread|das|Brot"}));
-    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditNone));
+    QCOMPARE(f.rows()->editMode(), int(Db::dbEditNone));
     QCOMPARE(f.grid()->currentIndex().row(), newRow + 1);
     QCOMPARE(f.rows()->newRow(), newRow + 1);
     QVERIFY(f.env.dialogs.boxes.isEmpty());
@@ -347,7 +349,7 @@ void tst_WordList::emptyArticleIsStoredAsNull()
     if (typedArticle.isValid())
         QVERIFY(rows->setData(rows->index(row, f.article), typedArticle));
     QVERIFY(rows->setData(rows->index(row, f.foreign), QStringLiteral("Katze")));
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     QVERIFY(storedWords(f.db(), f.animals).contains(stored));
 }
 
@@ -369,11 +371,11 @@ void tst_WordList::escapeDropsTheCellThenTheRow()
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("gorilla"));
-    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditInProgress));
+    QCOMPARE(f.rows()->editMode(), int(Db::dbEditInProgress));
     QTest::keyClick(f.grid(), Qt::Key_Escape);
     QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("ape"));
-    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditNone));
-    QVERIFY(f.w().saveWordEdits());
+    QCOMPARE(f.rows()->editMode(), int(Db::dbEditNone));
+    QVERIFY(f.w().words().saveWordEdits());
     QCOMPARE(storedWords(f.db(), f.animals).at(1), QStringLiteral("ape|der|Affe"));
 }
 
@@ -454,7 +456,7 @@ void tst_WordList::emptyCategoryShowsOnlyTheNewRow()
     QCOMPARE(f.rows()->newRow(), 0);
 
     QVERIFY(f.rows()->setData(f.rows()->index(0, f.english), QStringLiteral("first")));
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     QCOMPARE(storedWords(f.db(), f.empty), QStringList({"first|<null>|<null>"}));
 }
 
@@ -469,7 +471,7 @@ void tst_WordList::failedSaveIsReported()
 
     // Ignore keeps the word in the grid, unsaved.
     f.env.dialogs.answer({MsgBox::Ignore});
-    QVERIFY(!f.w().saveWordEdits());
+    QVERIFY(!f.w().words().saveWordEdits());
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     const ShownBox box = f.env.dialogs.last();
     QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
@@ -483,7 +485,7 @@ void tst_WordList::failedSaveIsReported()
         f.db().Execute(QStringLiteral("DROP TRIGGER refuse"));
         return MsgBox::Retry;
     };
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     QCOMPARE(f.env.dialogs.boxes.size(), 2);
     QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("owl|<null>|<null>"));
     QVERIFY(!rows->hasPendingEdit());
@@ -554,13 +556,13 @@ void tst_WordList::identicalOptionIsRestored()
                                             QVariant());
     };
     QCOMPARE(f.control<QCheckBox>("chkIdentical")->isChecked(), ticked);
-    QCOMPARE(f.w().CheckIdentical, flag);
+    QCOMPARE(f.w().words().identicalCheck(), flag);
     QCOMPARE(identical(), ticked ? 1 : 0);
 
     // Its click stores the new value and turns the flag with it.
     f.control<QCheckBox>("chkIdentical")->setChecked(!ticked);
     QCOMPARE(identical(), ticked ? 0 : 1);
-    QCOMPARE(f.w().CheckIdentical, ticked ? 0 : -1);
+    QCOMPARE(f.w().words().identicalCheck(), ticked ? 0 : -1);
 }
 
 void tst_WordList::identicalEntriesAreListed_data()
@@ -580,17 +582,17 @@ void tst_WordList::identicalEntriesAreListed()
         },
         {{QStringLiteral("Identical"), optionOn ? 1 : 0}});
     f.open(f.animals);
-    f.w().CheckIdenticalEntries();
+    f.w().words().CheckIdenticalEntries();
     QVERIFY(f.env.dialogs.boxes.isEmpty()); // nothing twice yet
 
     // Sorted by English: bank, tree, then the new row.
     WordRowsModel *rows = f.rows();
     QVERIFY(rows->setData(rows->index(2, f.english), QStringLiteral("bank")));
     QVERIFY(rows->setData(rows->index(2, f.foreign), QStringLiteral("Ufer")));
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     if (!optionOn) {
         QVERIFY(f.env.dialogs.boxes.isEmpty());
-        f.w().CheckIdenticalEntries();
+        f.w().words().CheckIdenticalEntries();
     }
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     const ShownBox box = f.env.dialogs.last();
@@ -793,7 +795,7 @@ void tst_WordList::wordOrCategoryGoneElsewhereIsReported()
     }
 
     f.env.dialogs.answer({MsgBox::Ignore});
-    QVERIFY(!f.w().saveWordEdits());
+    QVERIFY(!f.w().words().saveWordEdits());
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     const ShownBox box = f.env.dialogs.last();
     QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
@@ -826,7 +828,7 @@ void tst_WordList::lockedFileIsReportedAfterAShortWait()
         other->Execute(QStringLiteral("COMMIT"));
         return MsgBox::Retry;
     };
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
 
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     const ShownBox box = f.env.dialogs.last();
@@ -850,7 +852,7 @@ void tst_WordList::longWordSurvivesTheCellEditor()
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     QCOMPARE(storedWords(f.db(), f.animals), QStringList({longWord + QStringLiteral("|<null>|lang")}));
 }
 
