@@ -3,6 +3,8 @@
 // unreadable, empty, huge or holding values of the wrong type at start-up.
 #include "VocabularyWindow.h"
 #include "common/TestMain.h"
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
@@ -63,6 +65,41 @@ QByteArray damaged(Damage damage, const QByteArray &sound)
     }
     return {};
 }
+
+// The main window at its start-up on a settings file of the test's: the
+// file, the stored database it names and the program folder's database are
+// in the window's folders before the window is made, as a user's files are
+// before the program starts.  Form_Load waits for the test.
+struct StartUpWindow : MainWindow
+{
+    explicit StartUpWindow(const QByteArray &settings) : MainWindow(beforeTheWindow(this, settings)) {}
+
+    // The stored database and the program folder's are two different files.
+    QString stored() const { return env.path(QStringLiteral("stored.mdb")); }
+    QString programDatabase() const { return env.path(QStringLiteral("program/vkVocabulary.mdb")); }
+
+private:
+    // The fresh database is the current folder's default; the seed runs once
+    // the fixture's folders exist and before the window is made.
+    static Options beforeTheWindow(StartUpWindow *self, const QByteArray &settings)
+    {
+        Options options;
+        options.load = false;
+        options.seed = [self, settings](Database &) {
+            TestEnvironment &env = self->env;
+            env.makeDatabase(QStringLiteral("stored.mdb"));
+            QDir(env.folder()).mkdir(QStringLiteral("program"));
+            env.makeDatabase(QStringLiteral("program/vkVocabulary.mdb"));
+            QByteArray content = settings;
+            content.replace("@DATABASE@", self->stored().toUtf8());
+            QDir().mkpath(QFileInfo(env.settingsFile()).path());
+            QFile file(env.settingsFile());
+            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+                qFatal("cannot write the settings file");
+        };
+        return options;
+    }
+};
 
 } // namespace
 
@@ -140,13 +177,12 @@ void tst_DamagedFiles::databaseDamagedWhileOpen()
         f.w().categories().ShowCategories();
         done = f.node(QStringLiteral("T %1").arg(food)) != nullptr;
     } else {
-        f.w().findChild<QTabWidget *>(QStringLiteral("tabsGlobal"))->setCurrentIndex(1);
-        QListWidgetItem *first = f.w().findChild<QListWidget *>(QStringLiteral("lstCategories"))->item(0);
+        f.showTab(1);
+        QListWidgetItem *first = f.testCategories()->item(0);
         QVERIFY(first);
         first->setSelected(true);
         f.w().test().cmdStartStop_Click();
-        done = f.w().testRun().running() &&
-               !f.w().findChild<QLineEdit *>(QStringLiteral("txtWordEnglish"))->text().isEmpty();
+        done = f.w().testRun().running() && !f.control<QLineEdit>("txtWordEnglish")->text().isEmpty();
     }
 
     for (const ShownBox &box : std::as_const(boxes))
@@ -258,37 +294,24 @@ void tst_DamagedFiles::settingsFileAtStartUp()
     QFETCH(bool, identical);
     QFETCH(bool, smallTabs);
 
-    TestEnvironment env;
-    // The stored database and the program folder's are two different files.
-    const QString stored = env.makeDatabase(QStringLiteral("stored.mdb"));
-    QDir(env.folder()).mkdir(QStringLiteral("program"));
-    const QString programDatabase = env.makeDatabase(QStringLiteral("program/vkVocabulary.mdb"));
-    env.makeDatabase(); // the current folder's default
-    content.replace("@DATABASE@", stored.toUtf8());
-    QDir().mkpath(QFileInfo(env.settingsFile()).path());
-    {
-        QFile file(env.settingsFile());
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
-    }
-
-    Registry registry;
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
+    StartUpWindow f(content);
+    TestEnvironment &env = f.env;
+    content.replace("@DATABASE@", f.stored().toUtf8());
+    frmGlobal &window = f.w();
     window.setProgramFolder(QDir::toNativeSeparators(env.path(QStringLiteral("program"))));
     QElapsedTimer timer;
     timer.start();
-    window.Form_Load();
+    f.load();
     qInfo("start-up took %lld ms", timer.elapsed());
 
     QVERIFY(window.dbVocabulary());
     QCOMPARE(window.words().sortOrder(), sort);
-    QCOMPARE(window.findChild<QCheckBox *>(QStringLiteral("chkIdentical"))->isChecked(), identical);
-    QCOMPARE(window.findChild<QCheckBox *>(QStringLiteral("chkTabsStyle"))->isChecked(), smallTabs);
+    QCOMPARE(f.control<QCheckBox>("chkIdentical")->isChecked(), identical);
+    QCOMPARE(f.control<QCheckBox>("chkTabsStyle")->isChecked(), smallTabs);
     if (readable) {
         QVERIFY(env.dialogs.boxes.isEmpty());
         if (content.contains("Database"))
-            QCOMPARE(window.dbVocabulary()->fileName(), stored);
+            QCOMPARE(window.dbVocabulary()->fileName(), f.stored());
         // Whatever else the file held is still there.
         const QList<QByteArray> afterLines = readFile(env.settingsFile()).split('\n');
         const QSet<QByteArray> after(afterLines.cbegin(), afterLines.cend());
@@ -301,7 +324,7 @@ void tst_DamagedFiles::settingsFileAtStartUp()
         QCOMPARE(env.dialogs.prompts(),
                  QStringList{basPrograms::messageText(29) + QStringLiteral("\n\n") +
                              basPrograms::messageText(35).arg(QDir::toNativeSeparators(env.settingsFile()))});
-        QCOMPARE(window.dbVocabulary()->fileName(), programDatabase);
+        QCOMPARE(window.dbVocabulary()->fileName(), f.programDatabase());
         QVERIFY(readFile(env.settingsFile()) == content);
     }
 }

@@ -4,6 +4,8 @@
 // data needs (printed, not asserted).
 #include "VocabularyWindow.h"
 #include "common/TestMain.h"
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
@@ -37,20 +39,11 @@ void report(const char *what, QElapsedTimer &timer)
     qInfo("%s: %lld ms", what, timer.restart());
 }
 
-// A control of the window by its object name.
-template <typename T>
-T *control(VocabularyWindow &f, const char *name)
-{
-    T *found = f.w().findChild<T *>(QLatin1String(name));
-    Q_ASSERT(found);
-    return found;
-}
-
 // Selects every category of the test tab's list and starts a test.
 void startTestOverAll(VocabularyWindow &f)
 {
-    control<QTabWidget>(f, "tabsGlobal")->setCurrentIndex(1);
-    control<QListWidget>(f, "lstCategories")->selectAll();
+    f.showTab(1);
+    f.testCategories()->selectAll();
     f.w().test().cmdStartStop_Click();
 }
 
@@ -83,7 +76,7 @@ void tst_Oversized::wordOfAHundredThousandLetters()
     QVERIFY(f.open(category));
 
     // Typed into the grid, twice, so that the identical-entries check finds a pair.
-    control<QCheckBox>(f, "chkIdentical")->setChecked(true);
+    f.control<QCheckBox>("chkIdentical")->setChecked(true);
     QVERIFY(f.typeWord(english, foreign));
     report("saving the word from the grid", timer);
     QCOMPARE(f.env.dialogs.boxes.size(), 0);
@@ -104,7 +97,7 @@ void tst_Oversized::wordOfAHundredThousandLetters()
     f.env.dialogs.clear();
     startTestOverAll(f);
     QVERIFY(f.w().testRun().running());
-    QLineEdit *shown = control<QLineEdit>(f, "txtWordEnglish");
+    QLineEdit *shown = f.control<QLineEdit>("txtWordEnglish");
     QCOMPARE(shown->text(), english.left(shown->maxLength()));
     report("starting the test", timer);
     // The spin's top step: the whole word.
@@ -114,10 +107,10 @@ void tst_Oversized::wordOfAHundredThousandLetters()
     f.w().test().cmdHint_Click();
     QCOMPARE(f.env.dialogs.last().prompt, ResStrings(f.env.dialogs, 12) + foreign);
     int enter = 13;
-    control<QLineEdit>(f, "txtWordForeign")->setText(QStringLiteral("Hund"));
+    f.control<QLineEdit>("txtWordForeign")->setText(QStringLiteral("Hund"));
     f.w().test().txtWordForeign_KeyPress(enter);
     QCOMPARE(f.env.dialogs.last().prompt, ResStrings(f.env.dialogs, 24, {foreign}));
-    QCOMPARE(control<QLineEdit>(f, "txtWordForeign")->text(), foreign.left(shown->maxLength()));
+    QCOMPARE(f.control<QLineEdit>("txtWordForeign")->text(), foreign.left(shown->maxLength()));
     report("a hint and an answer", timer);
     QCOMPARE(f.env.exit.ended, 0);
 }
@@ -144,7 +137,7 @@ void tst_Oversized::tenThousandLanguages()
     QTreeWidgetItem *root = f.tree()->topLevelItem(0);
     QVERIFY(root);
     QCOMPARE(root->childCount(), count);
-    QCOMPARE(control<QListWidget>(f, "lstCategories")->count(), count);
+    QCOMPARE(f.testCategories()->count(), count);
 
     f.w().categories().ShowCategories();
     report("rebuilding the tree", timer);
@@ -162,7 +155,7 @@ void tst_Oversized::tenThousandLanguages()
     QCOMPARE(f.w().testRun().stack().TestWords.size(), count);
     int enter = 13;
     for (int i = 0; i < 20; ++i) {
-        control<QLineEdit>(f, "txtWordForeign")->setText(QStringLiteral("?"));
+        f.control<QLineEdit>("txtWordForeign")->setText(QStringLiteral("?"));
         f.env.dialogs.onBox = [](const ShownBox &) { return MsgBox::OK; };
         f.w().test().txtWordForeign_KeyPress(enter);
     }
@@ -187,7 +180,7 @@ void tst_Oversized::categoryNameOfTenThousandLetters()
     QTreeWidgetItem *node = f.node(QStringLiteral("T %1").arg(category));
     QVERIFY(node);
     QCOMPARE(node->text(0), name);
-    QCOMPARE(control<QListWidget>(f, "lstCategories")->item(0)->text(), QStringLiteral("German - ") + name);
+    QCOMPARE(f.testCategories()->item(0)->text(), QStringLiteral("German - ") + name);
     QVERIFY(f.open(category));
     QCOMPARE(f.rows()->realRowCount(), 1);
     report("start-up and loading the category", timer);

@@ -1,16 +1,12 @@
 // The word list in the main window: which node shows the grid, the sort
 // order, new words, empty articles, deletions, the identical-entries option,
 // and that no typed word is lost when the window closes.
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "app/Messages.h"
-#include "app/frmIntro.h"
 #include "categories/CategoryTree.h"
-#include "db/DataSource.h"
 #include "db/Database.h"
-#include "settings/Registry.h"
 #include "settings/basRegistry.h"
 #include "ui/DataSourceBar.h"
-#include "window/frmGlobal.h"
 #include "words/WordGrid.h"
 #include "words/WordList.h"
 #include "words/WordRowsModel.h"
@@ -25,8 +21,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -35,13 +29,13 @@ namespace {
 
 // The main window on a database with two categories of one language ("Food"
 // first, so that "Animals" has an ID other than 1) and one empty category.
-struct WordWindow
+struct WordWindow : MainWindow
 {
     using Seed = std::function<void(Database &, qint32 animals)>;
 
     explicit WordWindow(const Seed &seed = {}, const QList<QPair<QString, int>> &settings = {})
+        : MainWindow(unloaded())
     {
-        path = env.makeDatabase();
         {
             auto db = Database::open(path);
             language = addLanguage(*db, QStringLiteral("German"));
@@ -54,67 +48,15 @@ struct WordWindow
         }
         for (const auto &setting : settings)
             basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), setting.first, setting.second);
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-        window->show();
+        load();
         tester = std::make_unique<QAbstractItemModelTester>(
             rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        english = rows()->fieldIndex(QStringLiteral("WordEnglish"));
-        article = rows()->fieldIndex(QStringLiteral("Article"));
-        foreign = rows()->fieldIndex(QStringLiteral("WordForeign"));
+        english = field("WordEnglish");
+        article = field("Article");
+        foreign = field("WordForeign");
     }
 
-    frmGlobal &w() { return *window; }
-    template <typename T>
-    T *control(const char *name)
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        Q_ASSERT(found);
-        return found;
-    }
-    WordGrid *grid() { return control<WordGrid>("grdWords"); }
-    WordRowsModel *rows() { return grid()->rows(); }
-    Database &db() { return *window->dbVocabulary(); }
-
-    // The node of `key`, as the tree shows it.
-    QTreeWidgetItem *node(const QString &key)
-    {
-        for (QTreeWidgetItemIterator it(control<QTreeWidget>("tvwCategories")); *it; ++it) {
-            if (CategoryTree::nodeKey(*it) == key)
-                return *it;
-        }
-        return nullptr;
-    }
-    QTreeWidget *tree() { return control<QTreeWidget>("tvwCategories"); }
-    QString selectedKey() { return CategoryTree::nodeKey(window->categories().selectedNode()); }
-    // Clicks a node with the mouse, as a user does: its language opened
-    // first, so that the node is on show.
-    void click(const QString &key)
-    {
-        QTreeWidgetItem *item = node(key);
-        QVERIFY2(item, qPrintable(key));
-        for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
-            tree()->expandItem(up);
-        tree()->scrollToItem(item);
-        const QRect place = tree()->visualItemRect(item);
-        QVERIFY2(place.isValid(), qPrintable(key));
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, place.center());
-    }
-    // Moves to a node with the arrow keys, as a keyboard user does.
-    void arrowTo(const QString &key)
-    {
-        QTreeWidgetItem *item = node(key);
-        QVERIFY2(item, qPrintable(key));
-        for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
-            tree()->expandItem(up);
-        tree()->setFocus();
-        const int target = tree()->indexFromItem(item).row();
-        QVERIFY2(tree()->currentItem() && tree()->currentItem()->parent() == item->parent(),
-                 "the keys here move between siblings only");
-        const int from = tree()->indexFromItem(tree()->currentItem()).row();
-        for (int i = from; i != target; i += target > from ? 1 : -1)
-            QTest::keyClick(tree(), target > from ? Qt::Key_Down : Qt::Key_Up);
-    }
+    // Selects the category with the mouse.
     void open(qint32 category) { click(QStringLiteral("T %1").arg(category)); }
 
     QStringList column(int field)
@@ -137,14 +79,19 @@ struct WordWindow
         return editor;
     }
 
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> window;
     std::unique_ptr<QAbstractItemModelTester> tester;
-    QString path;
     qint32 language = 0, food = 0, animals = 0, empty = 0;
     int english = -1, article = -1, foreign = -1;
+
+private:
+    // The words and settings go in before the window loads them.
+    static Options unloaded()
+    {
+        Options options;
+        options.load = false;
+        options.show = true;
+        return options;
+    }
 };
 
 // Three animals whose ID order, English order and foreign order all differ.
