@@ -35,7 +35,6 @@ MainWindow::MainWindow(Options options) : m_options(std::move(options))
     case Source::None:
         break;
     }
-    make();
     if (m_options.load)
         load();
 }
@@ -44,6 +43,8 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::make()
 {
+    if (window)
+        return;
     window = std::make_unique<frmGlobal>(env.platform, registry, intro);
     if (!m_options.programFolder.isEmpty())
         window->setProgramFolder(m_options.programFolder);
@@ -51,6 +52,7 @@ void MainWindow::make()
 
 void MainWindow::load()
 {
+    make();
     window->Form_Load();
     if (m_options.show || m_options.activate)
         window->show();

@@ -47,8 +47,9 @@ public:
         // Where the window looks for its program folder (read-me, template);
         // empty: the program's own choice.
         QString programFolder;
-        // false: the window is made but not loaded; the test calls load() when
-        // it has set up what Form_Load should meet.
+        // false: the window is neither made nor loaded; the test sets up what
+        // the window should meet (settings, words) and calls load(), or make()
+        // first when it needs the window before Form_Load.
         bool load = true;
         bool show = false;
         // Shown, activated and waited for, so that the focus can be checked.
@@ -61,7 +62,10 @@ public:
     MainWindow(const MainWindow &) = delete;
     MainWindow &operator=(const MainWindow &) = delete;
 
-    // Form_Load, then shown or activated as the options say.
+    // Makes the window (once).
+    void make();
+    // Form_Load, made first if need be, then shown or activated as the
+    // options say.
     void load();
     // Closes the window (without Form_Unload) and opens a new one on the same
     // settings and folder: what the next start of the program sees.
@@ -135,7 +139,6 @@ public:
     QString path;
 
 private:
-    void make();
     [[noreturn]] static void missingControl(const char *name);
 
     Options m_options;
