@@ -66,41 +66,6 @@ QByteArray damaged(Damage damage, const QByteArray &sound)
     return {};
 }
 
-// The main window at its start-up on a settings file of the test's: the
-// file, the stored database it names and the program folder's database are
-// in the window's folders before the window is made, as a user's files are
-// before the program starts.  Form_Load waits for the test.
-struct StartUpWindow : MainWindow
-{
-    explicit StartUpWindow(const QByteArray &settings) : MainWindow(beforeTheWindow(this, settings)) {}
-
-    // The stored database and the program folder's are two different files.
-    QString stored() const { return env.path(QStringLiteral("stored.mdb")); }
-    QString programDatabase() const { return env.path(QStringLiteral("program/vkVocabulary.mdb")); }
-
-private:
-    // The fresh database is the current folder's default; the seed runs once
-    // the fixture's folders exist and before the window is made.
-    static Options beforeTheWindow(StartUpWindow *self, const QByteArray &settings)
-    {
-        Options options;
-        options.load = false;
-        options.seed = [self, settings](Database &) {
-            TestEnvironment &env = self->env;
-            env.makeDatabase(QStringLiteral("stored.mdb"));
-            QDir(env.folder()).mkdir(QStringLiteral("program"));
-            env.makeDatabase(QStringLiteral("program/vkVocabulary.mdb"));
-            QByteArray content = settings;
-            content.replace("@DATABASE@", self->stored().toUtf8());
-            QDir().mkpath(QFileInfo(env.settingsFile()).path());
-            QFile file(env.settingsFile());
-            if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-                qFatal("cannot write the settings file");
-        };
-        return options;
-    }
-};
-
 } // namespace
 
 Q_DECLARE_METATYPE(Damage)
@@ -294,9 +259,26 @@ void tst_DamagedFiles::settingsFileAtStartUp()
     QFETCH(bool, identical);
     QFETCH(bool, smallTabs);
 
-    StartUpWindow f(content);
+    // The window is made once the files are in place, as a user's files are
+    // there before the program starts.
+    MainWindow::Options options;
+    options.load = false;
+    MainWindow f(options);
     TestEnvironment &env = f.env;
-    content.replace("@DATABASE@", f.stored().toUtf8());
+    // The stored database and the program folder's are two different files;
+    // the fixture made the current folder's default.
+    const QString stored = env.makeDatabase(QStringLiteral("stored.mdb"));
+    QDir(env.folder()).mkdir(QStringLiteral("program"));
+    const QString programDatabase = env.makeDatabase(QStringLiteral("program/vkVocabulary.mdb"));
+    content.replace("@DATABASE@", stored.toUtf8());
+    QDir().mkpath(QFileInfo(env.settingsFile()).path());
+    {
+        QFile file(env.settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    f.make();
     frmGlobal &window = f.w();
     window.setProgramFolder(QDir::toNativeSeparators(env.path(QStringLiteral("program"))));
     QElapsedTimer timer;
@@ -311,7 +293,7 @@ void tst_DamagedFiles::settingsFileAtStartUp()
     if (readable) {
         QVERIFY(env.dialogs.boxes.isEmpty());
         if (content.contains("Database"))
-            QCOMPARE(window.dbVocabulary()->fileName(), f.stored());
+            QCOMPARE(window.dbVocabulary()->fileName(), stored);
         // Whatever else the file held is still there.
         const QList<QByteArray> afterLines = readFile(env.settingsFile()).split('\n');
         const QSet<QByteArray> after(afterLines.cbegin(), afterLines.cend());
@@ -324,7 +306,7 @@ void tst_DamagedFiles::settingsFileAtStartUp()
         QCOMPARE(env.dialogs.prompts(),
                  QStringList{basPrograms::messageText(29) + QStringLiteral("\n\n") +
                              basPrograms::messageText(35).arg(QDir::toNativeSeparators(env.settingsFile()))});
-        QCOMPARE(window.dbVocabulary()->fileName(), f.programDatabase());
+        QCOMPARE(window.dbVocabulary()->fileName(), programDatabase);
         QVERIFY(readFile(env.settingsFile()) == content);
     }
 }

@@ -42,6 +42,7 @@ void TestBrowseDatabase::browseButton()
     options.source = MainWindow::Source::None;
     options.load = false;
     MainWindow f(options);
+    f.make();
     TestEnvironment &env = f.env;
     auto *txtDatabasePath = f.control<QLineEdit>("txtDatabasePath");
     auto *cmdBrowse = f.control<QPushButton>("cmdBrowse");
