@@ -1,13 +1,11 @@
 #pragma once
 
-// A main window on a fresh database, and what the category tests look at.
+// The main window on a fresh database, and what the category tests look at.
 
-#include "common/TestEnvironment.h"
-#include "app/frmIntro.h"
+#include "common/MainWindow.h"
+#include "categories/CategoryTree.h"
 #include "categories/frmCategory.h"
 #include "db/Database.h"
-#include "settings/Registry.h"
-#include "window/frmGlobal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,54 +22,13 @@
 #include <functional>
 #include <memory>
 
-struct CategoryWindow
+struct CategoryWindow : MainWindow
 {
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> window;
-
-    CategoryWindow()
-    {
-        env.makeDatabase();
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-    }
-
-    frmGlobal &w() { return *window; }
-    Database &db() { return *window->dbVocabulary(); }
-    template <typename T>
-    T *control(const char *name)
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        Q_ASSERT(found);
-        return found;
-    }
-    QTreeWidget *tree() { return control<QTreeWidget>("tvwCategories"); }
-    QListWidget *list() { return control<QListWidget>("lstCategories"); }
+    QListWidget *list() { return testCategories(); }
     QWidget *pnlWords() { return control<QWidget>("pnlWords"); }
     QMenu *menu() { return control<QMenu>("mnuCategory"); }
     QAction *action(const char *name) { return control<QAction>(name); }
 
-    QTreeWidgetItem *node(const QString &key)
-    {
-        for (QTreeWidgetItemIterator it(tree()); *it; ++it)
-            if (frmGlobal::nodeKey(*it) == key)
-                return *it;
-        return nullptr;
-    }
-    void select(const QString &key) { tree()->setCurrentItem(node(key)); }
-    QString selectedKey() { return frmGlobal::nodeKey(window->selectedNode()); }
-
-    // Every node as "key=text", children after their parent, each level in
-    // the order of the tree.
-    QStringList treeNodes()
-    {
-        QStringList nodes;
-        for (QTreeWidgetItemIterator it(tree()); *it; ++it)
-            nodes << frmGlobal::nodeKey(*it) + QLatin1Char('=') + (*it)->text(0);
-        return nodes;
-    }
     // Every list entry as "text=data" in the list's order.
     QStringList listEntries()
     {
@@ -80,34 +37,23 @@ struct CategoryWindow
             entries << list()->item(i)->text() + QLatin1Char('=') + list()->item(i)->data(Qt::UserRole).toString();
         return entries;
     }
-    // The rows of a query as "column|column", in the order of the query.
-    QStringList rows(const QString &sql, const QStringList &columns)
-    {
-        QStringList result;
-        auto rs = db().OpenRecordset(sql, Db::dbOpenSnapshot);
-        while (!rs->EOF_()) {
-            QStringList values;
-            for (const QString &name : columns)
-                values << rs->Field(name).toString();
-            result << values.join(QLatin1Char('|'));
-            rs->MoveNext();
-        }
-        return result;
-    }
+    // The grid's rows, and the rows of a query as "column|column".
+    using MainWindow::rows;
+    QStringList rows(const QString &sql, const QStringList &columns) { return query(sql, columns); }
     QStringList languages()
     {
-        return rows(QStringLiteral("SELECT ID, Language FROM Languages ORDER BY ID"),
-                    {QStringLiteral("ID"), QStringLiteral("Language")});
+        return query(QStringLiteral("SELECT ID, Language FROM Languages ORDER BY ID"),
+                     {QStringLiteral("ID"), QStringLiteral("Language")});
     }
     QStringList categories()
     {
-        return rows(QStringLiteral("SELECT ID, Category, Language FROM Categories ORDER BY ID"),
-                    {QStringLiteral("ID"), QStringLiteral("Category"), QStringLiteral("Language")});
+        return query(QStringLiteral("SELECT ID, Category, Language FROM Categories ORDER BY ID"),
+                     {QStringLiteral("ID"), QStringLiteral("Category"), QStringLiteral("Language")});
     }
     QStringList words()
     {
-        return rows(QStringLiteral("SELECT ID, Category, WordEnglish FROM Words ORDER BY ID"),
-                    {QStringLiteral("ID"), QStringLiteral("Category"), QStringLiteral("WordEnglish")});
+        return query(QStringLiteral("SELECT ID, Category, WordEnglish FROM Words ORDER BY ID"),
+                     {QStringLiteral("ID"), QStringLiteral("Category"), QStringLiteral("WordEnglish")});
     }
 };
 
@@ -145,7 +91,7 @@ inline std::shared_ptr<DialogSeen> whenDialogShows(frmGlobal &w, std::function<v
 {
     auto seen = std::make_shared<DialogSeen>();
     QTimer::singleShot(0, &w, [&w, script, seen] {
-        frmCategory *dialog = w.categoryDialog();
+        frmCategory *dialog = w.categories().categoryDialog();
         if (!dialog || !dialog->isVisible())
             return;
         seen->shown = true;

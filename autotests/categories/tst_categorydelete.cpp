@@ -1,7 +1,9 @@
 #include "CategoryWindow.h"
 #include "common/TestMain.h"
 
+#include "categories/CategoryTree.h"
 #include "words/WordGrid.h"
+#include "words/WordList.h"
 #include "words/WordRowsModel.h"
 
 #include <QLineEdit>
@@ -26,7 +28,7 @@ class tst_CategoryDelete : public QObject
         addWord(db, lesson1, QStringLiteral("house"), QVariant(), QStringLiteral("house"));
         addWord(db, lesson1, QStringLiteral("tree"), QVariant(), QStringLiteral("tree"));
         addWord(db, verbs, QStringLiteral("to go"), QVariant(), QStringLiteral("aller"));
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
     }
 
 private slots:
@@ -66,7 +68,7 @@ private slots:
         f->select(key);
         f->pnlWords()->show();
         f->env.dialogs.answer({MsgBox::Yes});
-        f->w().mnuCategoryDelete_Click();
+        f->w().categories().mnuCategoryDelete_Click();
 
         QCOMPARE(f->env.dialogs.boxes.size(), 1);
         const ShownBox box = f->env.dialogs.last();
@@ -91,7 +93,7 @@ private slots:
         f->pnlWords()->show();
         const QStringList tree = f->treeNodes();
         f->env.dialogs.answer({MsgBox::No});
-        f->w().mnuCategoryDelete_Click();
+        f->w().categories().mnuCategoryDelete_Click();
         QCOMPARE(f->env.dialogs.boxes.size(), 1);
         QCOMPARE(f->categories().size(), 3);
         QCOMPARE(f->words().size(), 3);
@@ -114,10 +116,10 @@ private slots:
             someCategories();
         else
             addLanguage(f->db(), QStringLiteral("English"));
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
         const QStringList languages = f->languages();
         f->select("S 1");
-        f->w().mnuCategoryDelete_Click();
+        f->w().categories().mnuCategoryDelete_Click();
         QCOMPARE(f->env.dialogs.boxes.size(), 1);
         const ShownBox box = f->env.dialogs.last();
         QCOMPARE(box.prompt, QStringLiteral("To delete a Language, delete all the Categories of the Language!"));
@@ -172,7 +174,7 @@ private slots:
         QCOMPARE(f->words(), QStringList{"3|3|to go"});
         QVERIFY(!rows->hasPendingEdit());
         // Whatever comes next saves nothing of the deleted category.
-        QVERIFY(f->w().saveWordEdits());
+        QVERIFY(f->w().words().saveWordEdits());
         QCOMPARE(f->words(), QStringList{"3|3|to go"});
     }
 
@@ -180,7 +182,7 @@ private slots:
     {
         someCategories();
         f->select("Root");
-        f->w().mnuCategoryDelete_Click();
+        f->w().categories().mnuCategoryDelete_Click();
         QVERIFY(f->env.dialogs.boxes.isEmpty());
         QCOMPARE(f->categories().size(), 3);
     }

@@ -1,4 +1,5 @@
 #include "CategoryWindow.h"
+#include "categories/CategoryTree.h"
 #include "common/TestMain.h"
 
 #include <QTest>
@@ -21,7 +22,7 @@ class tst_CategoryDialog : public QObject
         addCategory(db, QStringLiteral("Verben"), french);
         addWord(db, lesson1, QStringLiteral("house"), QVariant(), QStringLiteral("house"));
         addWord(db, lesson1, QStringLiteral("tree"), QVariant(), QStringLiteral("tree"));
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
     }
 
 private slots:
@@ -43,7 +44,7 @@ private slots:
         someCategories();
         f->select(key);
         auto seen = whenDialogShows(f->w(), [](frmCategory &) {});
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
         QVERIFY(seen->shown);
         QCOMPARE(seen->title, QStringLiteral("New Category"));
         QCOMPARE(seen->language, language);
@@ -65,7 +66,7 @@ private slots:
             cmdOK(dialog)->click(); // disabled: nothing happens
             enabled << dialog.isVisible();
         });
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
         QVERIFY(seen->shown);
         QCOMPARE(enabled, (QList<bool>{true, false, true}));
         QVERIFY(f->categories().isEmpty());
@@ -93,9 +94,9 @@ private slots:
         someCategories();
         f->select("Root");
         auto seen = whenDialogShows(f->w(), enterAndOk(typed, QStringLiteral("It's \"new\"")));
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
         QVERIFY(seen->shown);
-        QVERIFY(!f->w().categoryDialog()->isVisible());
+        QVERIFY(!f->w().categories().categoryDialog()->isVisible());
         QCOMPARE(f->languages(), languages);
         QCOMPARE(f->categories().last(), "4|It's \"new\"|" + languageOfNew);
         // The tree shows the new category under its language.
@@ -126,7 +127,7 @@ private slots:
         someCategories();
         f->select("T 1");
         auto seen = whenDialogShows(f->w(), enterAndOk(language, name));
-        f->w().mnuCategoryProperties_Click();
+        f->w().categories().mnuCategoryProperties_Click();
         QVERIFY(seen->shown);
         QCOMPARE(seen->title, QStringLiteral("Properties"));
         QCOMPARE(seen->language, QStringLiteral("English"));
@@ -143,7 +144,7 @@ private slots:
         someCategories();
         f->select("T 3");
         auto seen = whenDialogShows(f->w(), enterAndOk(QStringLiteral("English"), QStringLiteral("Verben")));
-        f->w().mnuCategoryProperties_Click();
+        f->w().categories().mnuCategoryProperties_Click();
         QVERIFY(seen->shown);
         QCOMPARE(f->languages(), QStringList{"1|English"});
         QCOMPARE(f->categories().last(), QStringLiteral("3|Verben|1"));
@@ -164,9 +165,9 @@ private slots:
             typeKeys(QStringLiteral("Changed"));
             pressKey(Qt::Key_Escape);
         });
-        f->w().mnuCategoryProperties_Click();
+        f->w().categories().mnuCategoryProperties_Click();
         QVERIFY(seen->shown);
-        QVERIFY(!f->w().categoryDialog()->isVisible());
+        QVERIFY(!f->w().categories().categoryDialog()->isVisible());
         QCOMPARE(f->categories(), categories);
         QCOMPARE(f->languages(), (QStringList{"1|English", "2|Französisch"}));
         QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
@@ -177,9 +178,9 @@ private slots:
     {
         someCategories();
         auto first = whenDialogShows(f->w(), enterAndOk(QStringLiteral("Spanish"), QStringLiteral("Uno")));
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
         auto second = whenDialogShows(f->w(), enterAndOk(QStringLiteral("Spanish"), QStringLiteral("Dos")));
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
         QVERIFY(first->shown && second->shown);
         QCOMPARE(second->languages, (QStringList{"English", "Französisch"}));
         QCOMPARE(f->languages(), (QStringList{"1|English", "2|Französisch", "3|Spanish"}));
@@ -210,16 +211,16 @@ private slots:
 
         f->select("T 1");
         auto first = whenDialogShows(f->w(), noteAnd(enterAndOk(QStringLiteral("Spanish"), QStringLiteral("Uno"))));
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
         f->select("T 3");
         auto properties = whenDialogShows(f->w(), noteAnd([](frmCategory &) {
             pressKey(Qt::Key_Tab);
             pressKey(Qt::Key_Escape);
         }));
-        f->w().mnuCategoryProperties_Click();
+        f->w().categories().mnuCategoryProperties_Click();
         f->select("T 1");
         auto second = whenDialogShows(f->w(), noteAnd(enterAndOk(QStringLiteral("Italian"), QStringLiteral("Due"))));
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
 
         QVERIFY(first->shown && properties->shown && second->shown);
         QCOMPARE(starts, (QStringList{"language box, \"English\"", "language box, \"Französisch\"",
@@ -250,7 +251,7 @@ private slots:
         Database &db = f->db();
         addCategory(db, QStringLiteral("Lesson"), addLanguage(db, QStringLiteral("English (US)")));
         addCategory(db, QStringLiteral("Verben"), addLanguage(db, QStringLiteral("Französisch")));
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
         f->select("Root");
 
         QString inBox;
@@ -262,11 +263,11 @@ private slots:
             typeKeys(QStringLiteral("New"));
             pressKey(Qt::Key_Return);
         });
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
 
         QVERIFY(seen->shown);
         QCOMPARE(inBox, typed);
-        QVERIFY(!f->w().categoryDialog()->isVisible());
+        QVERIFY(!f->w().categories().categoryDialog()->isVisible());
         QCOMPARE(f->languages(), languages);
         QCOMPARE(f->categories().last(), "3|New|" + languageOfNew);
     }
@@ -288,7 +289,7 @@ private slots:
             QCOMPARE(lblCategory(dialog)->buddy(), txtCategory(dialog));
             QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
         });
-        f->w().mnuCategoryNew_Click();
+        f->w().categories().mnuCategoryNew_Click();
         QVERIFY(seen->shown);
     }
 };

@@ -1,7 +1,9 @@
 #include "CategoryWindow.h"
 #include "PopupWatcher.h"
+#include "categories/CategoryTree.h"
 #include "categories/NodeKeys.h"
 #include "common/TestMain.h"
+#include "words/WordList.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -21,7 +23,7 @@ class tst_CategoryTree : public QObject
         const qint32 french = addLanguage(f->db(), QStringLiteral("French"));
         addCategory(f->db(), QStringLiteral("Lesson 1"), english);
         addCategory(f->db(), QStringLiteral("Lesson 1"), french);
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
     }
 
     void showWindow()
@@ -66,12 +68,12 @@ private slots:
 
     void emptyDatabaseShowsRootAlone()
     {
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
         QCOMPARE(f->treeNodes(), QStringList{"Root=Vocabulary"});
         QCOMPARE(f->list()->count(), 0);
         QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
         QVERIFY(f->pnlWords()->isHidden());
-        f->w().mnuCategory_Click();
+        f->w().categories().mnuCategory_Click();
         QVERIFY(!f->action("mnuCategoryProperties")->isEnabled());
         QVERIFY(!f->action("mnuCategoryDelete")->isEnabled());
         QVERIFY(f->action("mnuCategoryNew")->isEnabled());
@@ -92,13 +94,13 @@ private slots:
         addCategory(db, QStringLiteral("Lost"), 99); // its language row is missing
         QCOMPARE(empty, 8);
 
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
 
         // Each node under its parent; sibling order is the engine's.
         QStringList edges;
         for (QTreeWidgetItemIterator it(f->tree()); *it; ++it) {
-            const QString parent = (*it)->parent() ? frmGlobal::nodeKey((*it)->parent()) : QStringLiteral("-");
-            edges << parent + " > " + frmGlobal::nodeKey(*it) + "=" + (*it)->text(0);
+            const QString parent = (*it)->parent() ? CategoryTree::nodeKey((*it)->parent()) : QStringLiteral("-");
+            edges << parent + " > " + CategoryTree::nodeKey(*it) + "=" + (*it)->text(0);
         }
         edges.sort();
         QCOMPARE(edges, (QStringList{"- > Root=Vocabulary", "Root > S 1=English", "Root > S 2=French",
@@ -137,7 +139,7 @@ private slots:
         const qint64 german = addLanguage(f->db(), QStringLiteral("German"));
         for (const QString &name : std::as_const(inserted))
             addCategory(f->db(), name, german);
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
         QStringList texts;
         for (int i = 0; i < f->list()->count(); ++i)
             texts << f->list()->item(i)->text();
@@ -149,7 +151,7 @@ private slots:
         twoLanguages();
         f->select("T 2");
         f->pnlWords()->show();
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
         QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
         QVERIFY(f->pnlWords()->isHidden());
         QCOMPARE(f->list()->count(), 2); // not doubled
@@ -169,7 +171,7 @@ private slots:
         QFETCH(bool, enabled);
         twoLanguages();
         f->select(key);
-        f->w().mnuCategory_Click();
+        f->w().categories().mnuCategory_Click();
         QCOMPARE(f->action("mnuCategoryProperties")->isEnabled(), enabled);
         QCOMPARE(f->action("mnuCategoryDelete")->isEnabled(), enabled);
         QVERIFY(f->action("mnuCategoryNew")->isEnabled());
@@ -181,10 +183,10 @@ private slots:
     {
         twoLanguages();
         f->select("T 1");
-        f->w().mnuCategory_Click();
+        f->w().categories().mnuCategory_Click();
         f->tree()->setCurrentItem(nullptr);
         f->env.dialogs.answer({MsgBox::Ignore});
-        f->w().mnuCategory_Click();
+        f->w().categories().mnuCategory_Click();
         QCOMPARE(f->env.dialogs.boxes.size(), 1);
         QCOMPARE(f->env.dialogs.last().title, QStringLiteral("frmGlobal: error_mnuCategory_Click"));
         QVERIFY(!f->action("mnuCategoryProperties")->isEnabled());
@@ -201,11 +203,9 @@ private slots:
 
         // A left click loads the category's words.
         QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOf("T 1"));
-        QCOMPARE(f->w().LeftButtonDown, qint16(-1));
         QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
         QVERIFY(!f->pnlWords()->isHidden());
-        const QString loaded = f->w().datWords().RecordSource();
-        QVERIFY2(loaded.contains("Category = 1"), qPrintable(loaded));
+        QCOMPARE(f->w().words().shownCategory(), qint64(1));
 
         // A right click elsewhere: one popup, for the selected node, and
         // neither the selection nor the grid move.
@@ -217,9 +217,11 @@ private slots:
         QCOMPARE(popups.popups[0].defaultAction, f->action("mnuCategoryProperties"));
         QVERIFY(popups.popups[0].enabled.contains("mnuCategoryDelete"));
         QCOMPARE(f->menu()->defaultAction(), nullptr); // the menu bar's menu stays plain
-        QCOMPARE(f->w().LeftButtonDown, qint16(0));
         QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
-        QCOMPARE(f->w().datWords().RecordSource(), loaded);
+        QCOMPARE(f->w().words().shownCategory(), qint64(1));
+        // The press was the right button's: a node click it leads to loads nothing.
+        f->w().categories().tvwCategories_NodeClick(f->node("T 2"));
+        QCOMPARE(f->w().words().shownCategory(), qint64(1));
 
         // On the root selected, the popup offers neither Properties nor Delete
         // (Import and Export work on the root too).
@@ -234,11 +236,12 @@ private slots:
     void clickAfterAnotherButtonDoesNotLoad()
     {
         twoLanguages();
-        f->w().LeftButtonDown = 0;
-        f->w().tvwCategories_NodeClick(f->node("T 1"));
+        CategoryTree &tree = f->w().categories();
+        tree.tvwCategories_MouseDown(4); // the middle button
+        tree.tvwCategories_NodeClick(f->node("T 1"));
         QVERIFY(f->pnlWords()->isHidden());
-        f->w().LeftButtonDown = -1;
-        f->w().tvwCategories_NodeClick(f->node("T 1"));
+        tree.tvwCategories_MouseDown(1);
+        tree.tvwCategories_NodeClick(f->node("T 1"));
         QVERIFY(!f->pnlWords()->isHidden());
     }
 
@@ -247,8 +250,14 @@ private slots:
         twoLanguages();
         showWindow();
         f->tree()->expandItem(f->node("S 1"));
+        // A right click first: after it, the keyboard still loads.
+        {
+            PopupWatcher popups;
+            QTest::mouseClick(f->tree()->viewport(), Qt::RightButton, {}, centreOf("T 1"));
+            QTRY_COMPARE(popups.popups.size(), 1);
+        }
+        QCOMPARE(f->selectedKey(), QStringLiteral("Root"));
         f->tree()->setFocus();
-        f->w().LeftButtonDown = 0; // as after a right click: the keyboard still loads
 
         QTest::keyClick(f->tree(), Qt::Key_Down);
         QCOMPARE(f->selectedKey(), QStringLiteral("S 1"));
@@ -256,7 +265,7 @@ private slots:
         QTest::keyClick(f->tree(), Qt::Key_Down);
         QCOMPARE(f->selectedKey(), QStringLiteral("T 1"));
         QVERIFY(!f->pnlWords()->isHidden());
-        QVERIFY(f->w().datWords().RecordSource().contains("Category = 1"));
+        QCOMPARE(f->w().words().shownCategory(), qint64(1));
 
         // Enter loads the current node again (here after the panel was hidden).
         f->pnlWords()->hide();
@@ -291,8 +300,8 @@ private slots:
         twoLanguages();
         showWindow();
         f->select("S 2");
-        f->w().mnuCategoryProperties_Click();
-        QVERIFY(!f->w().categoryDialog()); // no dialog for a language
+        f->w().categories().mnuCategoryProperties_Click();
+        QVERIFY(!f->w().categories().categoryDialog()); // no dialog for a language
         QPointer<QLineEdit> editor = f->tree()->viewport()->findChild<QLineEdit *>();
         QVERIFY(editor);
         QCOMPARE(editor->text(), QStringLiteral("French"));
@@ -314,8 +323,8 @@ private slots:
     {
         twoLanguages();
         f->select("Root");
-        f->w().mnuCategoryProperties_Click();
-        QVERIFY(!f->w().categoryDialog());
+        f->w().categories().mnuCategoryProperties_Click();
+        QVERIFY(!f->w().categories().categoryDialog());
         QVERIFY(!f->tree()->viewport()->findChild<QLineEdit *>());
         QVERIFY(f->env.dialogs.boxes.isEmpty());
     }

@@ -4,7 +4,10 @@
 #include "CategoryWindow.h"
 #include "common/TestMain.h"
 
+#include "categories/CategoryTree.h"
+#include "quiz/TestRun.h"
 #include "words/WordGrid.h"
+#include "words/WordList.h"
 #include "words/WordRowsModel.h"
 
 #include <QPushButton>
@@ -38,7 +41,7 @@ class tst_WideIds : public QObject
         db.Execute(QStringLiteral("INSERT INTO Categories (ID, Category, Language) VALUES (?, 'Far', ?)"), 128,
                    {qlonglong(wide), qlonglong(wideLanguage)});
         addWord(db, wide, QStringLiteral("far away"), QVariant(), QStringLiteral("loin"));
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
     }
 
     QStringList wordsOf(qint64 category)
@@ -86,7 +89,7 @@ private slots:
         QCOMPARE(rows->realRowCount(), 1);
         QVERIFY(rows->setData(rows->index(rows->newRow(), rows->fieldIndex(QStringLiteral("WordEnglish"))),
                               QStringLiteral("further")));
-        QVERIFY(f->w().saveWordEdits());
+        QVERIFY(f->w().words().saveWordEdits());
         QCOMPARE(wordsOf(wide), (QStringList{"far away", "further"}));
         QCOMPARE(wordsOf(3), QStringList{"to go"});
         QVERIFY(f->env.dialogs.boxes.isEmpty());
@@ -100,15 +103,15 @@ private slots:
             list->item(i)->setSelected(list->item(i)->data(Qt::UserRole).toLongLong() == wide);
         f->control<QPushButton>("cmdStartStop")->click();
         QVERIFY(f->env.dialogs.boxes.isEmpty());
-        QCOMPARE(f->w().stack().TestWords.size(), 1);
-        QCOMPARE(f->w().stack().TestWords.first().WordEnglish, QStringLiteral("far away"));
+        QCOMPARE(f->w().testRun().stack().TestWords.size(), 1);
+        QCOMPARE(f->w().testRun().stack().TestWords.first().WordEnglish, QStringLiteral("far away"));
     }
 
     void languageRenameReachesTheWholeId()
     {
         f->select(QStringLiteral("S 2147483648"));
         qint16 cancel = 0;
-        f->w().tvwCategories_AfterLabelEdit(cancel, QStringLiteral("Far East"));
+        f->w().categories().tvwCategories_AfterLabelEdit(cancel, QStringLiteral("Far East"));
         QVERIFY(f->languages().contains(QStringLiteral("2147483648|Far East")));
         QVERIFY(f->languages().contains(QStringLiteral("1|English")));
     }

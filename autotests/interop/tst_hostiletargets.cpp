@@ -3,18 +3,18 @@
 // beside it, a pipe, a device, a folder, a full disk holding a good earlier
 // file, and a place under a plain file.  Each row states what the user is
 // told and that nothing at the place was replaced; a new name is written.
-#include "app/frmIntro.h"
 #include "common/FullDisk.h"
+#include "common/MainWindow.h"
 #include "common/TestEnvironment.h"
 #include "common/TestMain.h"
 #include "db/Database.h"
 #include "interop/CommandLine.h"
+#include "interop/ImportExport.h"
 #include "interop/frmExport.h"
 #include "progress/frmStatistics.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
-#include "window/frmGlobal.h"
 #include "ui_frmExport.h"
 
 #include <QCryptographicHash>
@@ -97,18 +97,14 @@ QString extensionOf(Writer writer)
 }
 
 // The main window on the database, as tst_importwindow drives it.
-struct Window
+std::unique_ptr<MainWindow> windowOn(const QString &databasePath)
 {
-    explicit Window(TestEnvironment &env) : intro(env.platform)
-    {
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-        window->show();
-    }
-    Registry registry;
-    frmIntro intro;
-    std::unique_ptr<frmGlobal> window;
-};
+    MainWindow::Options options;
+    options.source = MainWindow::Source::Stored;
+    options.storedDatabase = databasePath;
+    options.show = true;
+    return std::make_unique<MainWindow>(options);
+}
 
 } // namespace hostile
 
@@ -269,16 +265,16 @@ private slots:
 
         // The writers, each as the user reaches it; the windows are open
         // before anything is looked at, as they would be.
-        std::unique_ptr<Window> window;
+        std::unique_ptr<MainWindow> window;
         std::shared_ptr<Database> statisticsDb;
         frmStatistics *statistics = nullptr;
         auto closeStatistics = qScopeGuard([&] { delete statistics; });
         if (writer == Writer::ExportWindow) {
-            window = std::make_unique<Window>(env);
-            window->window->exportDialogShown = [&](frmExport &dialog) {
+            window = windowOn(databasePath);
+            window->w().importExport().setDialogWatchers({}, [&](frmExport &dialog) {
                 dialog.form().txtFile->setText(path);
                 QTimer::singleShot(0, &dialog, &QDialog::accept);
-            };
+            });
         } else if (writer == Writer::StatisticsPicture) {
             statisticsDb = std::shared_ptr<Database>(Database::open(databasePath));
             statistics =
@@ -306,9 +302,9 @@ private slots:
                 return {false, err};
             }
             case Writer::ExportWindow: {
-                env.dialogs.clear();
-                window->window->mnuCategoryExport_Click();
-                const ShownBox box = env.dialogs.last();
+                window->env.dialogs.clear();
+                window->w().importExport().mnuCategoryExport_Click();
+                const ShownBox box = window->env.dialogs.last();
                 return {box.prompt.contains(QLatin1String(" exported to ")), box.prompt};
             }
             case Writer::StatisticsPicture: {

@@ -1,17 +1,15 @@
 // Category > Import... and Export... in the main window: the menu items and
 // their access keys, the import dialog's preview and presets, the tree and
 // grid after an import, the result box, and an export to the chosen file.
+#include "common/MainWindow.h"
 #include "common/PipeWatchdog.h"
-#include "common/TestEnvironment.h"
-#include "app/frmIntro.h"
+#include "categories/CategoryTree.h"
 #include "db/Database.h"
+#include "interop/ImportExport.h"
 #include "interop/frmExport.h"
 #include "interop/frmImport.h"
 #include "interop/frmImportResult.h"
-#include "settings/Registry.h"
-#include "window/frmGlobal.h"
 #include "ui_frmExport.h"
-#include "ui_frmGlobal.h"
 #include "ui_frmImport.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
@@ -27,23 +25,21 @@
 
 namespace {
 
-struct Window
+// The main window on "Animals" of German, with one word.
+struct Window : MainWindow
 {
-    Window()
+    Window() : MainWindow(unloaded())
     {
-        path = env.makeDatabase();
         {
             auto db = Database::open(path);
             const qint32 german = addLanguage(*db, QStringLiteral("German"));
             animals = addCategory(*db, QStringLiteral("Animals"), german);
             addWord(*db, animals, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
         }
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-        window->show();
+        load();
     }
-    QTreeWidget *tree() { return window->findChild<QTreeWidget *>(QStringLiteral("tvwCategories")); }
-    QTreeWidgetItem *node(const QString &text)
+    // The node of a language or category, found by what it shows.
+    QTreeWidgetItem *nodeNamed(const QString &text)
     {
         for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
             if ((*it)->text(0) == text)
@@ -51,34 +47,37 @@ struct Window
         }
         return nullptr;
     }
-    void select(const QString &text)
+    // Selects the node and shows its words.
+    void selectNamed(const QString &text)
     {
-        QTreeWidgetItem *item = node(text);
+        QTreeWidgetItem *item = nodeNamed(text);
         QVERIFY(item);
-        tree()->setCurrentItem(item);
-        window->RefreshWords(item);
+        window->categories().showNode(item);
     }
     // The grid's words as "english|article|foreign"; the empty row for a new word left out.
     QStringList gridWords()
     {
-        WordRowsModel *rows = window->findChild<WordGrid *>(QStringLiteral("grdWords"))->rows();
         QStringList out;
-        for (int r = 0; r < rows->rowCount(); ++r) {
+        for (int r = 0; r < rows()->rowCount(); ++r) {
             QStringList cells;
-            for (const char *field : {"WordEnglish", "Article", "WordForeign"})
-                cells << rows->data(rows->index(r, rows->fieldIndex(QLatin1String(field)))).toString();
+            for (const char *name : {"WordEnglish", "Article", "WordForeign"})
+                cells << rows()->data(rows()->index(r, field(name))).toString();
             if (!cells.join(QString()).isEmpty())
                 out << cells.join(QLatin1Char('|'));
         }
         return out;
     }
 
-    TestEnvironment env;
-    QString path;
     qint32 animals = 0;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> window;
+
+private:
+    static Options unloaded()
+    {
+        Options options;
+        options.load = false;
+        options.show = true;
+        return options;
+    }
 };
 
 } // namespace
@@ -90,28 +89,30 @@ private slots:
     void menuItems()
     {
         Window w;
-        Ui::frmGlobal &ui = w.window->form();
-        QCOMPARE(ui.mnuCategoryImport->text(), QStringLiteral("&Import..."));
-        QCOMPARE(ui.mnuCategoryExport->text(), QStringLiteral("&Export..."));
+        QAction *importAction = w.control<QAction>("mnuCategoryImport");
+        QAction *exportAction = w.control<QAction>("mnuCategoryExport");
+        QMenu *menu = w.control<QMenu>("mnuCategory");
+        QCOMPARE(importAction->text(), QStringLiteral("&Import..."));
+        QCOMPARE(exportAction->text(), QStringLiteral("&Export..."));
         // Access keys stay unique in the Category menu, which is also the tree's popup.
         QStringList keys;
-        for (QAction *action : ui.mnuCategory->actions()) {
+        for (QAction *action : menu->actions()) {
             const qsizetype amp = action->text().indexOf(QLatin1Char('&'));
             if (amp >= 0)
                 keys << action->text().mid(amp + 1, 1).toLower();
         }
         QCOMPARE(keys.size(), QSet<QString>(keys.cbegin(), keys.cend()).size());
-        QVERIFY(ui.mnuCategory->actions().contains(ui.mnuCategoryImport));
+        QVERIFY(menu->actions().contains(importAction));
     }
 
     void importKvtmlIntoLessons()
     {
         Window w;
-        w.select(QStringLiteral("German"));
+        w.selectNamed(QStringLiteral("German"));
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("lessons.kvtml"))});
         QStringList preview;
         QString language;
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             Ui::frmImport &ui = dialog.form();
             language = ui.cboLanguage->currentText();
             QVERIFY(ui.optCategoryLessons->isChecked());
@@ -123,15 +124,15 @@ private slots:
                 preview << cells.join(QLatin1Char('|'));
             }
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryImport_Click();
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
         QCOMPARE(language, QStringLiteral("German")); // the selected language wins over the file's "Deutsch"
         QCOMPARE(preview.first(), QStringLiteral("Unit 1 / Animals|dog|der|Hund"));
         QCOMPARE(preview.size(), 5);
         // The new categories are in the tree, and the grid shows the first one's words.
-        QVERIFY(w.node(QStringLiteral("Unit 1 / Animals")));
-        QVERIFY(w.node(QStringLiteral("Verbs")));
-        QCOMPARE(w.node(QStringLiteral("Verbs"))->parent()->text(0), QStringLiteral("German"));
+        QVERIFY(w.nodeNamed(QStringLiteral("Unit 1 / Animals")));
+        QVERIFY(w.nodeNamed(QStringLiteral("Verbs")));
+        QCOMPARE(w.nodeNamed(QStringLiteral("Verbs"))->parent()->text(0), QStringLiteral("German"));
         QCOMPARE(w.gridWords(), (QStringList{"cat|die|Katze", "dog|der|Hund"})); // sorted by English
         auto *result = w.window->findChild<frmImportResult *>(QStringLiteral("frmImportResult"));
         QVERIFY(result);
@@ -145,9 +146,9 @@ private slots:
     void importIntoSelectedCategory()
     {
         Window w;
-        w.select(QStringLiteral("Animals"));
+        w.selectNamed(QStringLiteral("Animals"));
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("spreadsheet.csv"))});
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             Ui::frmImport &ui = dialog.form();
             QCOMPARE(ui.txtCategory->text(), QStringLiteral("Animals"));
             QVERIFY(ui.optCategoryOne->isChecked());
@@ -155,8 +156,8 @@ private slots:
             QCOMPARE(ui.cboSeparator->currentIndex(), 0);
             ui.chkSkipDuplicates->setChecked(true);
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryImport_Click();
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
         QCOMPARE(w.gridWords().size(), 5); // the dog was there already
         QVERIFY(w.window->findChild<frmImportResult *>()->details().contains(QLatin1String("line 2: already in")));
     }
@@ -166,13 +167,13 @@ private slots:
         Window w;
         w.tree()->setCurrentItem(w.tree()->topLevelItem(0)); // the root: no language to preset
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("windows1252.txt"))});
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             // No language in the file and none selected: Import waits for one.
             QVERIFY(!dialog.form().cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
             QVERIFY(dialog.form().lblInfo->text().contains(QLatin1String("Windows-1252")));
             QTimer::singleShot(0, &dialog, &QDialog::reject);
-        };
-        w.window->mnuCategoryImport_Click();
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
         auto rs = w.window->dbVocabulary()->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM Words"), Db::dbOpenSnapshot);
         QCOMPARE(rs->Field(QStringLiteral("N")).toInt(), 1);
         QVERIFY(!w.window->findChild<frmImportResult *>());
@@ -183,7 +184,7 @@ private slots:
     void cancelWhileStoringStoresNothing()
     {
         Window w;
-        w.select(QStringLiteral("German"));
+        w.selectNamed(QStringLiteral("German"));
         const auto words = [&] {
             auto rs = w.window->dbVocabulary()->OpenRecordset(QStringLiteral("SELECT COUNT(*) AS N FROM Words"),
                                                              Db::dbOpenSnapshot);
@@ -191,18 +192,18 @@ private slots:
         };
         const int before = words();
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("lessons.kvtml"))});
-        w.window->importDialogShown = [&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); };
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::accept); }, {});
         QTimer canceller;
         connect(&canceller, &QTimer::timeout, this, [&] {
             if (auto *progress = w.window->findChild<QProgressDialog *>(QStringLiteral("pbrImport")))
                 progress->cancel();
         });
         canceller.start(0);
-        w.window->mnuCategoryImport_Click();
+        w.window->importExport().mnuCategoryImport_Click();
         canceller.stop();
         QCOMPARE(w.env.dialogs.last().prompt, QStringLiteral("The import was cancelled; nothing was stored."));
         QCOMPARE(words(), before);
-        QVERIFY(!w.node(QStringLiteral("Verbs")));
+        QVERIFY(!w.nodeNamed(QStringLiteral("Verbs")));
         QVERIFY(!w.window->findChild<frmImportResult *>());
     }
 
@@ -210,7 +211,7 @@ private slots:
     {
         Window w;
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("broken.kvtml"))});
-        w.window->mnuCategoryImport_Click();
+        w.window->importExport().mnuCategoryImport_Click();
         QVERIFY2(w.env.dialogs.last().prompt.contains(QLatin1String("Line 5, column")), qPrintable(w.env.dialogs.last().prompt));
     }
 
@@ -222,8 +223,8 @@ private slots:
         PipeWatchdog pipe(path);
         QVERIFY(pipe.made());
         w.env.dialogs.chooseFiles({path});
-        w.window->importDialogShown = [&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::reject); };
-        w.window->mnuCategoryImport_Click();
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) { QTimer::singleShot(0, &dialog, &QDialog::reject); }, {});
+        w.window->importExport().mnuCategoryImport_Click();
         QVERIFY(!pipe.released());
         QCOMPARE(w.env.dialogs.last().prompt,
                  QStringLiteral("The file cannot be imported.\n\n%1: this is a pipe, not a file: only regular files are "
@@ -244,7 +245,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QStringList, grid);
         Window w;
-        w.select(QStringLiteral("Animals"));
+        w.selectNamed(QStringLiteral("Animals"));
         const QString path = w.env.path(QStringLiteral("quote.txt"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -253,17 +254,17 @@ private slots:
         w.env.dialogs.chooseFiles({path});
         w.env.dialogs.answer({answer});
         QString info;
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             info = dialog.form().lblInfo->text();
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryImport_Click();
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
         QVERIFY2(info.contains(QLatin1String("The quote that begins on line 2 is never closed")), qPrintable(info));
         QVERIFY(w.env.dialogs.boxes.size() >= 1);
         QCOMPARE(w.env.dialogs.boxes.at(0).prompt,
                  QStringLiteral("The quote that begins on line 2 is never closed.\n\n"
                                 "Import anyway, with that quote read as a letter? No stores nothing."));
-        w.select(QStringLiteral("Animals"));
+        w.selectNamed(QStringLiteral("Animals"));
         QCOMPARE(w.gridWords(), grid);
     }
 
@@ -271,7 +272,7 @@ private slots:
     void chooseEncoding()
     {
         Window w;
-        w.select(QStringLiteral("Animals"));
+        w.selectNamed(QStringLiteral("Animals"));
         const QString path = w.env.path(QStringLiteral("mixed.txt"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -279,7 +280,7 @@ private slots:
         file.close();
         w.env.dialogs.chooseFiles({path});
         QStringList infos, foreign;
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             Ui::frmImport &ui = dialog.form();
             QCOMPARE(ui.lblEncoding->buddy(), ui.cboEncoding);
             QVERIFY(ui.cboEncoding->isEnabled());
@@ -289,8 +290,8 @@ private slots:
             infos << ui.lblInfo->text();
             foreign << ui.tblPreview->item(0, 3)->text();
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryImport_Click();
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
         QCOMPARE(infos.size(), 2);
         QVERIFY2(infos.at(0).contains(QLatin1String("UTF-8, separated by tab")), qPrintable(infos.at(0)));
         QVERIFY2(infos.at(0).contains(QLatin1String("Line 2 has bytes that are not UTF-8")), qPrintable(infos.at(0)));
@@ -304,14 +305,14 @@ private slots:
     void encodingThatCannotReadTheFile()
     {
         Window w;
-        w.select(QStringLiteral("Animals"));
+        w.selectNamed(QStringLiteral("Animals"));
         const QString path = w.env.path(QStringLiteral("utf16.txt"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("c\0a\0t\0\t\0K\0a\0t\0z\0e\0\n\0", 20));
         file.close();
         w.env.dialogs.chooseFiles({path});
-        w.window->importDialogShown = [&](frmImport &dialog) {
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             Ui::frmImport &ui = dialog.form();
             QVERIFY2(ui.lblInfo->text().contains(QLatin1String("UTF-16LE (no BOM)")), qPrintable(ui.lblInfo->text()));
             QVERIFY(ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
@@ -321,17 +322,17 @@ private slots:
             QVERIFY(!ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
             QCOMPARE(ui.tblPreview->rowCount(), 0);
             QTimer::singleShot(0, &dialog, &QDialog::reject);
-        };
-        w.window->mnuCategoryImport_Click();
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
         QCOMPARE(w.gridWords(), QStringList{"dog|der|Hund"});
     }
 
     void exportSelectedCategory()
     {
         Window w;
-        w.select(QStringLiteral("Animals"));
+        w.selectNamed(QStringLiteral("Animals"));
         const QString target = w.env.path(QStringLiteral("out.kvtml"));
-        w.window->exportDialogShown = [&](frmExport &dialog) {
+        w.window->importExport().setDialogWatchers({}, [&](frmExport &dialog) {
             Ui::frmExport &ui = dialog.form();
             QVERIFY(ui.lblWhat->text().contains(QLatin1String("\"Animals\" of German")));
             ui.optKvtml->setChecked(true);
@@ -339,8 +340,8 @@ private slots:
             QVERIFY(!ui.cboLanguage->isVisibleTo(&dialog)); // a category has its language
             ui.txtFile->setText(target);
             QTimer::singleShot(0, &dialog, &QDialog::accept);
-        };
-        w.window->mnuCategoryExport_Click();
+        });
+        w.window->importExport().mnuCategoryExport_Click();
         QCOMPARE(w.env.dialogs.last().prompt, QStringLiteral("1 word exported to %1.").arg(QDir::toNativeSeparators(target)));
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));

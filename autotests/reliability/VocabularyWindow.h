@@ -5,81 +5,27 @@
 // row and saved by leaving it.  Used by the window tests here and by the
 // helper processes the crash and two-instance tests start.
 
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 
-#include "app/frmIntro.h"
 #include "db/Database.h"
-#include "settings/DatabaseLocation.h"
-#include "settings/Registry.h"
-#include "window/frmGlobal.h"
-#include "words/WordGrid.h"
-#include "words/WordRowsModel.h"
 
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
-#include <memory>
-
-struct VocabularyWindow
+// The shared fixture's tree(), node(), open(), typeWord() and editWord()
+// are what these tests drive.
+struct VocabularyWindow : MainWindow
 {
     // Opens `databasePath` as the stored database; the template copy and
     // the file dialog never come into it.
-    explicit VocabularyWindow(const QString &databasePath)
+    explicit VocabularyWindow(const QString &databasePath) : MainWindow(stored(databasePath)) {}
+
+private:
+    static Options stored(const QString &databasePath)
     {
-        basPrograms::SaveDatabasePath(env.platform, registry, databasePath);
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-        window->show();
+        Options options;
+        options.source = Source::Stored;
+        options.storedDatabase = databasePath;
+        options.show = true;
+        return options;
     }
-
-    frmGlobal &w() { return *window; }
-    WordGrid *grid() { return window->findChild<WordGrid *>(QStringLiteral("grdWords")); }
-    WordRowsModel *rows() { return grid()->rows(); }
-    QTreeWidget *tree() { return window->findChild<QTreeWidget *>(QStringLiteral("tvwCategories")); }
-    int field(const char *name) { return rows()->fieldIndex(QLatin1String(name)); }
-
-    QTreeWidgetItem *node(const QString &key)
-    {
-        for (QTreeWidgetItemIterator it(tree()); *it; ++it) {
-            if (frmGlobal::nodeKey(*it) == key)
-                return *it;
-        }
-        return nullptr;
-    }
-
-    // Selects the category's node, which loads its words as a click does.
-    bool open(qint32 category)
-    {
-        QTreeWidgetItem *item = node(QStringLiteral("T %1").arg(category));
-        if (!item)
-            return false;
-        tree()->setCurrentItem(item);
-        if (frmGlobal::nodeKey(window->selectedNode()) != frmGlobal::nodeKey(item))
-            return false;
-        window->RefreshWords(item);
-        return true;
-    }
-
-    // Types a word into the blank row and leaves the row: true once the
-    // word is stored.
-    bool typeWord(const QString &english, const QString &foreign)
-    {
-        if (rows()->newRow() < 0)
-            grid()->fetchAll(); // the blank row waits below the last row
-        const int row = rows()->newRow();
-        return row >= 0 && rows()->setData(rows()->index(row, field("WordEnglish")), english) &&
-               rows()->setData(rows()->index(row, field("WordForeign")), foreign) && window->saveWordEdits();
-    }
-
-    // Changes the foreign word of a row the grid shows and saves it.
-    bool editWord(int row, const QString &foreign)
-    {
-        return rows()->setData(rows()->index(row, field("WordForeign")), foreign) && window->saveWordEdits();
-    }
-
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> window;
 };
 
 // "english|article|foreign" of a category's words in ID order, read through

@@ -3,11 +3,16 @@
 // unreadable, empty, huge or holding values of the wrong type at start-up.
 #include "VocabularyWindow.h"
 #include "common/TestMain.h"
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
+#include "categories/CategoryTree.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 #include "settings/basRegistry.h"
-#include "ui_frmGlobal.h"
+#include "words/WordList.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -16,6 +21,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSet>
+#include <QTabWidget>
 #include <QtTest>
 #include <functional>
 
@@ -133,15 +139,15 @@ void tst_DamagedFiles::databaseDamagedWhileOpen()
     } else if (action == QLatin1String("load a category's words")) {
         done = f.open(food) && f.rows()->realRowCount() > 0;
     } else if (action == QLatin1String("rebuild the tree")) {
-        f.w().ShowCategories();
+        f.w().categories().ShowCategories();
         done = f.node(QStringLiteral("T %1").arg(food)) != nullptr;
     } else {
-        f.w().form().tabsGlobal->setCurrentIndex(1);
-        QListWidgetItem *first = f.w().form().lstCategories->item(0);
+        f.showTab(1);
+        QListWidgetItem *first = f.testCategories()->item(0);
         QVERIFY(first);
         first->setSelected(true);
-        f.w().cmdStartStop_Click();
-        done = f.w().testRunning() && !f.w().form().txtWordEnglish->text().isEmpty();
+        f.w().test().cmdStartStop_Click();
+        done = f.w().testRun().running() && !f.control<QLineEdit>("txtWordEnglish")->text().isEmpty();
     }
 
     for (const ShownBox &box : std::as_const(boxes))
@@ -178,7 +184,7 @@ void tst_DamagedFiles::databaseDeletedWhileOpen()
     QVERIFY(f.open(animals));
     QVERIFY(QFile::remove(path));
 
-    f.w().ShowCategories();
+    f.w().categories().ShowCategories();
     QVERIFY(f.open(animals));
     QCOMPARE(f.rows()->realRowCount(), 1);
     QVERIFY(f.env.dialogs.boxes.isEmpty());
@@ -253,12 +259,17 @@ void tst_DamagedFiles::settingsFileAtStartUp()
     QFETCH(bool, identical);
     QFETCH(bool, smallTabs);
 
-    TestEnvironment env;
-    // The stored database and the program folder's are two different files.
+    // The window is made once the files are in place, as a user's files are
+    // there before the program starts.
+    MainWindow::Options options;
+    options.load = false;
+    MainWindow f(options);
+    TestEnvironment &env = f.env;
+    // The stored database and the program folder's are two different files;
+    // the fixture made the current folder's default.
     const QString stored = env.makeDatabase(QStringLiteral("stored.mdb"));
     QDir(env.folder()).mkdir(QStringLiteral("program"));
     const QString programDatabase = env.makeDatabase(QStringLiteral("program/vkVocabulary.mdb"));
-    env.makeDatabase(); // the current folder's default
     content.replace("@DATABASE@", stored.toUtf8());
     QDir().mkpath(QFileInfo(env.settingsFile()).path());
     {
@@ -267,19 +278,18 @@ void tst_DamagedFiles::settingsFileAtStartUp()
         QCOMPARE(file.write(content), content.size());
     }
 
-    Registry registry;
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
+    f.make();
+    frmGlobal &window = f.w();
     window.setProgramFolder(QDir::toNativeSeparators(env.path(QStringLiteral("program"))));
     QElapsedTimer timer;
     timer.start();
-    window.Form_Load();
+    f.load();
     qInfo("start-up took %lld ms", timer.elapsed());
 
     QVERIFY(window.dbVocabulary());
-    QCOMPARE(window.SortOrder, qint16(sort));
-    QCOMPARE(window.form().chkIdentical->isChecked(), identical);
-    QCOMPARE(window.form().chkTabsStyle->isChecked(), smallTabs);
+    QCOMPARE(window.words().sortOrder(), sort);
+    QCOMPARE(f.control<QCheckBox>("chkIdentical")->isChecked(), identical);
+    QCOMPARE(f.control<QCheckBox>("chkTabsStyle")->isChecked(), smallTabs);
     if (readable) {
         QVERIFY(env.dialogs.boxes.isEmpty());
         if (content.contains("Database"))

@@ -4,14 +4,20 @@
 // data needs (printed, not asserted).
 #include "VocabularyWindow.h"
 #include "common/TestMain.h"
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
-#include "ui_frmGlobal.h"
+#include "categories/CategoryTree.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QtTest>
 
 using basPrograms::ResStrings;
@@ -36,10 +42,9 @@ void report(const char *what, QElapsedTimer &timer)
 // Selects every category of the test tab's list and starts a test.
 void startTestOverAll(VocabularyWindow &f)
 {
-    Ui::frmGlobal &ui = f.w().form();
-    ui.tabsGlobal->setCurrentIndex(1);
-    ui.lstCategories->selectAll();
-    f.w().cmdStartStop_Click();
+    f.showTab(1);
+    f.testCategories()->selectAll();
+    f.w().test().cmdStartStop_Click();
 }
 
 } // namespace
@@ -71,7 +76,7 @@ void tst_Oversized::wordOfAHundredThousandLetters()
     QVERIFY(f.open(category));
 
     // Typed into the grid, twice, so that the identical-entries check finds a pair.
-    f.w().form().chkIdentical->setChecked(true);
+    f.control<QCheckBox>("chkIdentical")->setChecked(true);
     QVERIFY(f.typeWord(english, foreign));
     report("saving the word from the grid", timer);
     QCOMPARE(f.env.dialogs.boxes.size(), 0);
@@ -91,18 +96,21 @@ void tst_Oversized::wordOfAHundredThousandLetters()
     // the hint and the verdict show all of it.
     f.env.dialogs.clear();
     startTestOverAll(f);
-    QVERIFY(f.w().testRunning());
-    QLineEdit *shown = f.w().form().txtWordEnglish;
+    QVERIFY(f.w().testRun().running());
+    QLineEdit *shown = f.control<QLineEdit>("txtWordEnglish");
     QCOMPARE(shown->text(), english.left(shown->maxLength()));
     report("starting the test", timer);
-    f.w().HintLetters = 11;
-    f.w().cmdHint_Click();
+    // The spin's top step: the whole word.
+    for (int i = 0; i < TestRun::wholeWord; ++i)
+        f.w().test().spnLetters_SpinUp();
+    QCOMPARE(f.w().testRun().hintLetters(), TestRun::wholeWord);
+    f.w().test().cmdHint_Click();
     QCOMPARE(f.env.dialogs.last().prompt, ResStrings(f.env.dialogs, 12) + foreign);
     int enter = 13;
-    f.w().form().txtWordForeign->setText(QStringLiteral("Hund"));
-    f.w().txtWordForeign_KeyPress(enter);
+    f.control<QLineEdit>("txtWordForeign")->setText(QStringLiteral("Hund"));
+    f.w().test().txtWordForeign_KeyPress(enter);
     QCOMPARE(f.env.dialogs.last().prompt, ResStrings(f.env.dialogs, 24, {foreign}));
-    QCOMPARE(f.w().form().txtWordForeign->text(), foreign.left(shown->maxLength()));
+    QCOMPARE(f.control<QLineEdit>("txtWordForeign")->text(), foreign.left(shown->maxLength()));
     report("a hint and an answer", timer);
     QCOMPARE(f.env.exit.ended, 0);
 }
@@ -129,9 +137,9 @@ void tst_Oversized::tenThousandLanguages()
     QTreeWidgetItem *root = f.tree()->topLevelItem(0);
     QVERIFY(root);
     QCOMPARE(root->childCount(), count);
-    QCOMPARE(f.w().form().lstCategories->count(), count);
+    QCOMPARE(f.testCategories()->count(), count);
 
-    f.w().ShowCategories();
+    f.w().categories().ShowCategories();
     report("rebuilding the tree", timer);
     root = f.tree()->topLevelItem(0);
     QVERIFY(root);
@@ -143,13 +151,13 @@ void tst_Oversized::tenThousandLanguages()
     for (const ShownBox &box : std::as_const(f.env.dialogs.boxes))
         qInfo("%s: %s", qPrintable(box.title), qPrintable(box.prompt));
     QVERIFY(f.env.dialogs.boxes.isEmpty());
-    QVERIFY(f.w().testRunning());
-    QCOMPARE(f.w().stack().TestWords.size(), count);
+    QVERIFY(f.w().testRun().running());
+    QCOMPARE(f.w().testRun().stack().TestWords.size(), count);
     int enter = 13;
     for (int i = 0; i < 20; ++i) {
-        f.w().form().txtWordForeign->setText(QStringLiteral("?"));
+        f.control<QLineEdit>("txtWordForeign")->setText(QStringLiteral("?"));
         f.env.dialogs.onBox = [](const ShownBox &) { return MsgBox::OK; };
-        f.w().txtWordForeign_KeyPress(enter);
+        f.w().test().txtWordForeign_KeyPress(enter);
     }
     report("twenty answers", timer);
     QCOMPARE(f.env.exit.ended, 0);
@@ -172,14 +180,14 @@ void tst_Oversized::categoryNameOfTenThousandLetters()
     QTreeWidgetItem *node = f.node(QStringLiteral("T %1").arg(category));
     QVERIFY(node);
     QCOMPARE(node->text(0), name);
-    QCOMPARE(f.w().form().lstCategories->item(0)->text(), QStringLiteral("German - ") + name);
+    QCOMPARE(f.testCategories()->item(0)->text(), QStringLiteral("German - ") + name);
     QVERIFY(f.open(category));
     QCOMPARE(f.rows()->realRowCount(), 1);
     report("start-up and loading the category", timer);
 
     // Deleting it asks with the whole name.
     f.env.dialogs.answer({MsgBox::Yes});
-    f.w().mnuCategoryDelete_Click();
+    f.w().categories().mnuCategoryDelete_Click();
     QCOMPARE(f.env.dialogs.prompts(), QStringList{ResStrings(f.env.dialogs, 17, {QStringLiteral("German - ") + name})});
     QVERIFY(!f.node(QStringLiteral("T %1").arg(category)));
     QVERIFY(storedWords(path, category).isEmpty());

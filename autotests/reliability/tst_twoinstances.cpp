@@ -4,6 +4,8 @@
 #include "HelperProcess.h"
 #include "VocabularyWindow.h"
 #include "common/TestMain.h"
+#include "words/WordGrid.h"
+#include "words/WordRowsModel.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -1,11 +1,8 @@
 // The "..." button of the options tab, in the main window.
 
 #include "SettingsFile.h"
-#include "app/frmIntro.h"
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "settings/DatabaseLocation.h"
-#include "settings/Registry.h"
-#include "window/frmGlobal.h"
 #include "common/TestMain.h"
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,13 +37,15 @@ void TestBrowseDatabase::browseButton()
     QFETCH(int, answer);
     QFETCH(QString, box);
     QFETCH(int, ended);
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
-    auto *txtDatabasePath = window.findChild<QLineEdit *>(QStringLiteral("txtDatabasePath"));
-    auto *cmdBrowse = window.findChild<QPushButton *>(QStringLiteral("cmdBrowse"));
-    QVERIFY(txtDatabasePath && cmdBrowse);
+    // The options tab of a window not loaded: no database comes into it.
+    MainWindow::Options options;
+    options.source = MainWindow::Source::None;
+    options.load = false;
+    MainWindow f(options);
+    f.make();
+    TestEnvironment &env = f.env;
+    auto *txtDatabasePath = f.control<QLineEdit>("txtDatabasePath");
+    auto *cmdBrowse = f.control<QPushButton>("cmdBrowse");
     txtDatabasePath->setText(QStringLiteral("/home/anna/vkVocabulary.mdb"));
     env.dialogs.chooseFiles({chosen});
     if (answer)
@@ -61,7 +60,7 @@ void TestBrowseDatabase::browseButton()
     if (chosen.isNull())
         QVERIFY(!QFile::exists(env.settingsFile()));
     else
-        QCOMPARE(basPrograms::GetDatabase(env.platform, registry).toString(), chosen);
+        QCOMPARE(basPrograms::GetDatabase(env.platform, f.registry).toString(), chosen);
 }
 
 VELKO_TEST_MAIN(TestBrowseDatabase)

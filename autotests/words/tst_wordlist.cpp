@@ -1,16 +1,14 @@
 // The word list in the main window: which node shows the grid, the sort
 // order, new words, empty articles, deletions, the identical-entries option,
 // and that no typed word is lost when the window closes.
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "app/Messages.h"
-#include "app/frmIntro.h"
-#include "db/DataSource.h"
+#include "categories/CategoryTree.h"
 #include "db/Database.h"
-#include "settings/Registry.h"
 #include "settings/basRegistry.h"
 #include "ui/DataSourceBar.h"
-#include "window/frmGlobal.h"
 #include "words/WordGrid.h"
+#include "words/WordList.h"
 #include "words/WordRowsModel.h"
 #include "common/TestMain.h"
 #include "StoredWords.h"
@@ -23,8 +21,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -33,13 +29,13 @@ namespace {
 
 // The main window on a database with two categories of one language ("Food"
 // first, so that "Animals" has an ID other than 1) and one empty category.
-struct WordWindow
+struct WordWindow : MainWindow
 {
     using Seed = std::function<void(Database &, qint32 animals)>;
 
     explicit WordWindow(const Seed &seed = {}, const QList<QPair<QString, int>> &settings = {})
+        : MainWindow(unloaded())
     {
-        path = env.makeDatabase();
         {
             auto db = Database::open(path);
             language = addLanguage(*db, QStringLiteral("German"));
@@ -52,67 +48,15 @@ struct WordWindow
         }
         for (const auto &setting : settings)
             basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), setting.first, setting.second);
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-        window->show();
+        load();
         tester = std::make_unique<QAbstractItemModelTester>(
             rows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        english = rows()->fieldIndex(QStringLiteral("WordEnglish"));
-        article = rows()->fieldIndex(QStringLiteral("Article"));
-        foreign = rows()->fieldIndex(QStringLiteral("WordForeign"));
+        english = field("WordEnglish");
+        article = field("Article");
+        foreign = field("WordForeign");
     }
 
-    frmGlobal &w() { return *window; }
-    template <typename T>
-    T *control(const char *name)
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        Q_ASSERT(found);
-        return found;
-    }
-    WordGrid *grid() { return control<WordGrid>("grdWords"); }
-    WordRowsModel *rows() { return grid()->rows(); }
-    Database &db() { return *window->dbVocabulary(); }
-
-    // The node of `key`, as the tree shows it.
-    QTreeWidgetItem *node(const QString &key)
-    {
-        for (QTreeWidgetItemIterator it(control<QTreeWidget>("tvwCategories")); *it; ++it) {
-            if (frmGlobal::nodeKey(*it) == key)
-                return *it;
-        }
-        return nullptr;
-    }
-    QTreeWidget *tree() { return control<QTreeWidget>("tvwCategories"); }
-    QString selectedKey() { return frmGlobal::nodeKey(window->selectedNode()); }
-    // Clicks a node with the mouse, as a user does: its language opened
-    // first, so that the node is on show.
-    void click(const QString &key)
-    {
-        QTreeWidgetItem *item = node(key);
-        QVERIFY2(item, qPrintable(key));
-        for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
-            tree()->expandItem(up);
-        tree()->scrollToItem(item);
-        const QRect place = tree()->visualItemRect(item);
-        QVERIFY2(place.isValid(), qPrintable(key));
-        QTest::mouseClick(tree()->viewport(), Qt::LeftButton, {}, place.center());
-    }
-    // Moves to a node with the arrow keys, as a keyboard user does.
-    void arrowTo(const QString &key)
-    {
-        QTreeWidgetItem *item = node(key);
-        QVERIFY2(item, qPrintable(key));
-        for (QTreeWidgetItem *up = item->parent(); up; up = up->parent())
-            tree()->expandItem(up);
-        tree()->setFocus();
-        const int target = tree()->indexFromItem(item).row();
-        QVERIFY2(tree()->currentItem() && tree()->currentItem()->parent() == item->parent(),
-                 "the keys here move between siblings only");
-        const int from = tree()->indexFromItem(tree()->currentItem()).row();
-        for (int i = from; i != target; i += target > from ? 1 : -1)
-            QTest::keyClick(tree(), target > from ? Qt::Key_Down : Qt::Key_Up);
-    }
+    // Selects the category with the mouse.
     void open(qint32 category) { click(QStringLiteral("T %1").arg(category)); }
 
     QStringList column(int field)
@@ -135,14 +79,19 @@ struct WordWindow
         return editor;
     }
 
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> window;
     std::unique_ptr<QAbstractItemModelTester> tester;
-    QString path;
     qint32 language = 0, food = 0, animals = 0, empty = 0;
     int english = -1, article = -1, foreign = -1;
+
+private:
+    // The words and settings go in before the window loads them.
+    static Options unloaded()
+    {
+        Options options;
+        options.load = false;
+        options.show = true;
+        return options;
+    }
 };
 
 // Three animals whose ID order, English order and foreign order all differ.
@@ -216,7 +165,7 @@ void tst_WordList::nodesShowOrHideTheGrid()
     QVERIFY(!f.control<QWidget>("pnlWords")->isHidden());
 
     if (key.isEmpty()) {
-        f.w().RefreshWords(nullptr);
+        f.w().words().RefreshWords(QString());
     } else {
         f.click(key);
     }
@@ -260,7 +209,7 @@ void tst_WordList::wordsFollowTheSortOrder()
     QFETCH(int, sort);
     QFETCH(QStringList, english);
     WordWindow f(threeAnimals, {{QStringLiteral("Sort"), sort}});
-    QCOMPARE(f.w().SortOrder, sort);
+    QCOMPARE(f.w().words().sortOrder(), sort);
     QVERIFY(f.w().findChild<QRadioButton *>(QStringLiteral("optSort_%1").arg(sort))->isChecked());
     f.open(f.animals);
     QCOMPARE(f.column(f.english), english);
@@ -274,7 +223,7 @@ void tst_WordList::sortChangeWaitsForTheNextLoad()
     QCOMPARE(f.column(f.english), byEnglish);
 
     QTest::mouseClick(f.control<QRadioButton>("optSort_1"), Qt::LeftButton);
-    QCOMPARE(f.w().SortOrder, 1);
+    QCOMPARE(f.w().words().sortOrder(), 1);
     QCOMPARE(basRegistry::GetRegistryLong(f.env.platform, f.registry, settingsKey(), QStringLiteral("Sort"), QVariant()),
              1);
     QCOMPARE(f.column(f.english), byEnglish);
@@ -295,7 +244,7 @@ void tst_WordList::typedWordGetsTheSelectedCategory()
     QLineEdit *editor = f.typeInto(newRow, f.english, QStringLiteral("dog"));
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Tab);
-    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditAdd));
+    QCOMPARE(f.rows()->editMode(), int(Db::dbEditAdd));
     QCOMPARE(f.control<QLineEdit>("txtCategory")->text(), QString::number(f.animals));
     auto *articleEditor = qobject_cast<QLineEdit *>(f.grid()->indexWidget(f.rows()->index(newRow, f.article)));
     QVERIFY(articleEditor);
@@ -309,7 +258,7 @@ void tst_WordList::typedWordGetsTheSelectedCategory()
 
     QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("dog|der|Hund"));
     QCOMPARE(storedWords(f.db(), f.food), QStringList({"bread|das|Brot"}));
-    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditNone));
+    QCOMPARE(f.rows()->editMode(), int(Db::dbEditNone));
     QCOMPARE(f.grid()->currentIndex().row(), newRow + 1);
     QCOMPARE(f.rows()->newRow(), newRow + 1);
     QVERIFY(f.env.dialogs.boxes.isEmpty());
@@ -347,7 +296,7 @@ void tst_WordList::emptyArticleIsStoredAsNull()
     if (typedArticle.isValid())
         QVERIFY(rows->setData(rows->index(row, f.article), typedArticle));
     QVERIFY(rows->setData(rows->index(row, f.foreign), QStringLiteral("Katze")));
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     QVERIFY(storedWords(f.db(), f.animals).contains(stored));
 }
 
@@ -369,11 +318,11 @@ void tst_WordList::escapeDropsTheCellThenTheRow()
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("gorilla"));
-    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditInProgress));
+    QCOMPARE(f.rows()->editMode(), int(Db::dbEditInProgress));
     QTest::keyClick(f.grid(), Qt::Key_Escape);
     QCOMPARE(f.rows()->index(0, f.english).data().toString(), QStringLiteral("ape"));
-    QCOMPARE(f.w().datWords().editMode(), int(Db::dbEditNone));
-    QVERIFY(f.w().saveWordEdits());
+    QCOMPARE(f.rows()->editMode(), int(Db::dbEditNone));
+    QVERIFY(f.w().words().saveWordEdits());
     QCOMPARE(storedWords(f.db(), f.animals).at(1), QStringLiteral("ape|der|Affe"));
 }
 
@@ -454,7 +403,7 @@ void tst_WordList::emptyCategoryShowsOnlyTheNewRow()
     QCOMPARE(f.rows()->newRow(), 0);
 
     QVERIFY(f.rows()->setData(f.rows()->index(0, f.english), QStringLiteral("first")));
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     QCOMPARE(storedWords(f.db(), f.empty), QStringList({"first|<null>|<null>"}));
 }
 
@@ -469,7 +418,7 @@ void tst_WordList::failedSaveIsReported()
 
     // Ignore keeps the word in the grid, unsaved.
     f.env.dialogs.answer({MsgBox::Ignore});
-    QVERIFY(!f.w().saveWordEdits());
+    QVERIFY(!f.w().words().saveWordEdits());
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     const ShownBox box = f.env.dialogs.last();
     QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
@@ -483,7 +432,7 @@ void tst_WordList::failedSaveIsReported()
         f.db().Execute(QStringLiteral("DROP TRIGGER refuse"));
         return MsgBox::Retry;
     };
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     QCOMPARE(f.env.dialogs.boxes.size(), 2);
     QCOMPARE(storedWords(f.db(), f.animals).last(), QStringLiteral("owl|<null>|<null>"));
     QVERIFY(!rows->hasPendingEdit());
@@ -554,13 +503,13 @@ void tst_WordList::identicalOptionIsRestored()
                                             QVariant());
     };
     QCOMPARE(f.control<QCheckBox>("chkIdentical")->isChecked(), ticked);
-    QCOMPARE(f.w().CheckIdentical, flag);
+    QCOMPARE(f.w().words().identicalCheck(), flag);
     QCOMPARE(identical(), ticked ? 1 : 0);
 
     // Its click stores the new value and turns the flag with it.
     f.control<QCheckBox>("chkIdentical")->setChecked(!ticked);
     QCOMPARE(identical(), ticked ? 0 : 1);
-    QCOMPARE(f.w().CheckIdentical, ticked ? 0 : -1);
+    QCOMPARE(f.w().words().identicalCheck(), ticked ? 0 : -1);
 }
 
 void tst_WordList::identicalEntriesAreListed_data()
@@ -580,17 +529,17 @@ void tst_WordList::identicalEntriesAreListed()
         },
         {{QStringLiteral("Identical"), optionOn ? 1 : 0}});
     f.open(f.animals);
-    f.w().CheckIdenticalEntries();
+    f.w().words().CheckIdenticalEntries();
     QVERIFY(f.env.dialogs.boxes.isEmpty()); // nothing twice yet
 
     // Sorted by English: bank, tree, then the new row.
     WordRowsModel *rows = f.rows();
     QVERIFY(rows->setData(rows->index(2, f.english), QStringLiteral("bank")));
     QVERIFY(rows->setData(rows->index(2, f.foreign), QStringLiteral("Ufer")));
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     if (!optionOn) {
         QVERIFY(f.env.dialogs.boxes.isEmpty());
-        f.w().CheckIdenticalEntries();
+        f.w().words().CheckIdenticalEntries();
     }
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     const ShownBox box = f.env.dialogs.last();
@@ -793,7 +742,7 @@ void tst_WordList::wordOrCategoryGoneElsewhereIsReported()
     }
 
     f.env.dialogs.answer({MsgBox::Ignore});
-    QVERIFY(!f.w().saveWordEdits());
+    QVERIFY(!f.w().words().saveWordEdits());
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     const ShownBox box = f.env.dialogs.last();
     QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
@@ -826,7 +775,7 @@ void tst_WordList::lockedFileIsReportedAfterAShortWait()
         other->Execute(QStringLiteral("COMMIT"));
         return MsgBox::Retry;
     };
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
 
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     const ShownBox box = f.env.dialogs.last();
@@ -850,7 +799,7 @@ void tst_WordList::longWordSurvivesTheCellEditor()
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
-    QVERIFY(f.w().saveWordEdits());
+    QVERIFY(f.w().words().saveWordEdits());
     QCOMPARE(storedWords(f.db(), f.animals), QStringList({longWord + QStringLiteral("|<null>|lang")}));
 }
 
