@@ -103,8 +103,8 @@ private slots:
             list->item(i)->setSelected(list->item(i)->data(Qt::UserRole).toLongLong() == wide);
         f->control<QPushButton>("cmdStartStop")->click();
         QVERIFY(f->env.dialogs.boxes.isEmpty());
-        QCOMPARE(f->w().testRun().stack().TestWords.size(), 1);
-        QCOMPARE(f->w().testRun().stack().TestWords.first().WordEnglish, QStringLiteral("far away"));
+        QCOMPARE(f->w().testRun().stack().testWords().size(), 1);
+        QCOMPARE(f->w().testRun().stack().testWords().first().WordEnglish, QStringLiteral("far away"));
     }
 
     void languageRenameReachesTheWholeId()

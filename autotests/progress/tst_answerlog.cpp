@@ -367,23 +367,25 @@ void tst_answerlog::resumeQueuesLightestFirst()
 {
     basStack::Module stack;
     const QList<std::pair<qint64, QString>> words{{10, "a"}, {11, "b"}, {12, "c"}, {13, "d"}};
+    QVector<basStack::TestWord> testWords;
     for (const auto &[id, english] : words) {
         basStack::TestWord word;
         word.ID = id;
         word.WordEnglish = english;
-        stack.TestWords.append(word);
+        testWords.append(word);
     }
+    stack.setWords(testWords);
     for (const qint32 index : {2, 0, 3, 1}) // the load's random order
         stack.PushWord(index, 1.0f);
 
     Progress::resume(stack, {{11, 0.25f}, {13, 0.5f}});
 
     QStringList order;
-    for (const qint32 index : stack.Stack)
-        order << stack.TestWords.at(index).WordEnglish + ' ' + basStack::weightText(stack.TestWords.at(index).Weight);
+    for (const qint32 index : stack.stackEntries())
+        order << stack.testWords().at(index).WordEnglish + ' ' + basStack::weightText(stack.testWords().at(index).Weight);
     // Unanswered words keep the load's order among themselves.
     QCOMPARE(order, QStringList({"b  .25", "d  .5", "c  1", "a  1"}));
-    QCOMPARE(stack.StackCount, 4);
+    QCOMPARE(stack.stackCount(), 4);
 }
 
 void tst_answerlog::statisticsCounts()

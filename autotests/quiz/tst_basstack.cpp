@@ -19,10 +19,10 @@ namespace {
 // the stack 0 .. count-1, front first.
 void fill(Module &module, int count)
 {
-    module.TestWords.resize(count + 1);
+    QVector<basStack::TestWord> words(count + 1);
     for (int i = 0; i <= count; ++i)
-        module.TestWords[i].WordEnglish = QStringLiteral("w%1").arg(i);
-    module.LastTestWord = count;
+        words[i].WordEnglish = QStringLiteral("w%1").arg(i);
+    module.setWords(words);
     for (int i = 0; i < count; ++i)
         module.PushWord(i, 1.0f);
 }
@@ -74,8 +74,8 @@ void tst_basstack::pushLandsByWeight()
     fill(module, count);
     module.PushWord(count, weight);
 
-    QCOMPARE(module.Stack, expected);
-    QCOMPARE(module.StackCount, count + 1);
+    QCOMPARE(module.stackEntries(), expected);
+    QCOMPARE(module.stackCount(), count + 1);
 }
 
 void tst_basstack::popTakesTheFront()
@@ -83,8 +83,8 @@ void tst_basstack::popTakesTheFront()
     Module module;
     fill(module, 3);
     QCOMPARE(module.PopWord(), 0);
-    QCOMPARE(module.Stack, (QList<qint32>{1, 2}));
-    QCOMPARE(module.StackCount, 2);
+    QCOMPARE(module.stackEntries(), (QList<qint32>{1, 2}));
+    QCOMPARE(module.stackCount(), 2);
 }
 
 void tst_basstack::popOnEmptyStack()
@@ -93,11 +93,11 @@ void tst_basstack::popOnEmptyStack()
     fill(module, 1);
     QCOMPARE(module.PopWord(), 0);
     QCOMPARE(module.PopWord(), -1);
-    QCOMPARE(module.StackCount, 0);
+    QCOMPARE(module.stackCount(), 0);
     QCOMPARE(module.PopWord(), -1);
-    QCOMPARE(module.StackCount, 0);
+    QCOMPARE(module.stackCount(), 0);
     module.PushWord(1, 0.5f);
-    QCOMPARE(module.Stack, QList<qint32>{1});
+    QCOMPARE(module.stackEntries(), QList<qint32>{1});
 }
 
 void tst_basstack::rateWord_data()
@@ -132,12 +132,12 @@ void tst_basstack::rateWord()
 
     Module module;
     fill(module, 9);
-    module.TestWords[9].Weight = weight;
+    module.word(9).Weight = weight;
     module.RateWord(9, factor);
 
-    QCOMPARE(module.TestWords[9].Weight, expected);
-    QCOMPARE(module.Stack.indexOf(9) + 1, slot);
-    QCOMPARE(module.StackCount, 10);
+    QCOMPARE(module.testWords().at(9).Weight, expected);
+    QCOMPARE(module.stackEntries().indexOf(9) + 1, slot);
+    QCOMPARE(module.stackCount(), 10);
 }
 
 void tst_basstack::rateWordUnknownIndex()
@@ -146,7 +146,7 @@ void tst_basstack::rateWordUnknownIndex()
     fill(module, 2);
     QVERIFY_THROWS_EXCEPTION(Failure, module.RateWord(3, 0.5f));
     QVERIFY_THROWS_EXCEPTION(Failure, module.RateWord(-1, 0.5f));
-    QCOMPARE(module.StackCount, 2);
+    QCOMPARE(module.stackCount(), 2);
 }
 
 void tst_basstack::weightText_data()

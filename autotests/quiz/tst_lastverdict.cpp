@@ -22,11 +22,11 @@ struct Test
 
     Test(int count, float weight)
     {
-        stack.TestWords.resize(count);
+        QVector<basStack::TestWord> words(count);
         for (int i = 0; i < count; ++i)
-            stack.TestWords[i].WordEnglish = QStringLiteral("w%1").arg(i);
-        stack.TestWords[0].Weight = weight;
-        stack.LastTestWord = count - 1;
+            words[i].WordEnglish = QStringLiteral("w%1").arg(i);
+        words[0].Weight = weight;
+        stack.setWords(words);
         for (int i = 0; i < count; ++i)
             stack.PushWord(i, 1.0f);
         onShow = stack.PopWord();
@@ -114,9 +114,9 @@ void tst_lastverdict::takeBack()
     Test test(count, weight);
     LastVerdict verdict;
     test.judge(verdict, grade, hint);
-    QCOMPARE(test.stack.TestWords[0].Weight, judgedWeight);
+    QCOMPARE(test.stack.testWords().at(0).Weight, judgedWeight);
     QCOMPARE(test.onShow, judgedShown);
-    QCOMPARE(test.stack.Stack, judgedStack);
+    QCOMPARE(test.stack.stackEntries(), judgedStack);
     QVERIFY(verdict.available());
     QCOMPARE(verdict.word(), 0);
 
@@ -124,14 +124,14 @@ void tst_lastverdict::takeBack()
     QCOMPARE(same, rightShown == judgedShown);
     // The window shows the next word when the front changed.
     const qint32 shown = same ? test.onShow : test.stack.PopWord();
-    QCOMPARE(test.stack.TestWords[0].Weight, rightWeight);
+    QCOMPARE(test.stack.testWords().at(0).Weight, rightWeight);
     QCOMPARE(shown, rightShown);
-    QCOMPARE(test.stack.Stack, rightStack);
-    QCOMPARE(test.stack.StackCount, count - 1);
+    QCOMPARE(test.stack.stackEntries(), rightStack);
+    QCOMPARE(test.stack.stackCount(), count - 1);
     QVERIFY(!verdict.available());
     // The other words keep their weights.
     for (int i = 1; i < count; ++i)
-        QCOMPARE(test.stack.TestWords[i].Weight, 1.0f);
+        QCOMPARE(test.stack.testWords().at(i).Weight, 1.0f);
 }
 
 void tst_lastverdict::onlyTheLastWrongVerdictOnce()
@@ -151,9 +151,9 @@ void tst_lastverdict::onlyTheLastWrongVerdictOnce()
 
     test.judge(verdict, Grade::WrongCase, false);
     QVERIFY(verdict.takeBack(test.stack, test.onShow));
-    const QList<qint32> after = test.stack.Stack;
+    const QList<qint32> after = test.stack.stackEntries();
     QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
-    QCOMPARE(test.stack.Stack, after);
+    QCOMPARE(test.stack.stackEntries(), after);
 
     // A new test forgets the verdict.
     test.judge(verdict, Grade::Wrong, false);
@@ -182,17 +182,18 @@ void tst_lastverdict::refusedWhenTheTestMovedOn()
     const qint32 judged = verdict.word();
     qint32 onShow = test.onShow;
     if (since == QLatin1String("taken off")) {
-        test.stack.Stack.removeOne(judged);
-        --test.stack.StackCount;
+        QVector<qint32> entries = test.stack.stackEntries();
+        entries.removeOne(judged);
+        test.stack.reorder(entries);
     } else {
-        onShow = since == QLatin1String("past the last") ? qint32(test.stack.TestWords.size()) : -1;
+        onShow = since == QLatin1String("past the last") ? qint32(test.stack.testWords().size()) : -1;
     }
-    const QList<qint32> before = test.stack.Stack;
-    const qint32 countBefore = test.stack.StackCount;
+    const QList<qint32> before = test.stack.stackEntries();
+    const qint32 countBefore = test.stack.stackCount();
     QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, onShow));
-    QCOMPARE(test.stack.Stack, before);
-    QCOMPARE(test.stack.StackCount, countBefore);
-    QCOMPARE(test.stack.TestWords[judged].Weight, 0.5f);
+    QCOMPARE(test.stack.stackEntries(), before);
+    QCOMPARE(test.stack.stackCount(), countBefore);
+    QCOMPARE(test.stack.testWords().at(judged).Weight, 0.5f);
 }
 
 void tst_lastverdict::listShowsTheNewPlace()

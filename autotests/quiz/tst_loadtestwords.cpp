@@ -26,8 +26,8 @@ namespace {
 QStringList englishInStackOrder(const Module &module)
 {
     QStringList out;
-    for (const qint32 index : module.Stack)
-        out << module.TestWords.at(index).WordEnglish;
+    for (const qint32 index : module.stackEntries())
+        out << module.testWords().at(index).WordEnglish;
     return out;
 }
 
@@ -107,10 +107,10 @@ void tst_loadtestwords::loadsEveryWordOnce()
     QCOMPARE(LoadTestWords(env->platform, *db, module, {animals, empty}), QVariant(true));
 
     QCOMPARE(env->dialogs.boxes.size(), 0);
-    QCOMPARE(module.StackCount, 3);
-    QCOMPARE(module.LastTestWord, 2);
-    QCOMPARE(module.TestWords.size(), 3);
-    QCOMPARE(sorted(module.Stack), zeroTo(3));
+    QCOMPARE(module.stackCount(), 3);
+    QCOMPARE(module.lastTestWord(), 2);
+    QCOMPARE(module.testWords().size(), 3);
+    QCOMPARE(sorted(module.stackEntries()), zeroTo(3));
     QStringList english = englishInStackOrder(module);
     english.sort();
     QCOMPARE(english, (QStringList{"cat", "dog", "mouse"}));
@@ -118,7 +118,7 @@ void tst_loadtestwords::loadsEveryWordOnce()
     // The words sit at random indices, each knowing its place in the query;
     // the stack asks them index by index.
     QList<qint32> positions;
-    for (const basStack::TestWord &word : module.TestWords) {
+    for (const basStack::TestWord &word : module.testWords()) {
         QCOMPARE(word.Weight, 1.0f);
         positions << word.Position;
         if (word.WordEnglish == QLatin1String("cat")) {
@@ -129,7 +129,7 @@ void tst_loadtestwords::loadsEveryWordOnce()
             QCOMPARE(word.WordForeign, QStringLiteral("Hund"));
         }
     }
-    QCOMPARE(module.Stack, zeroTo(3));
+    QCOMPARE(module.stackEntries(), zeroTo(3));
     std::sort(positions.begin(), positions.end());
     QCOMPARE(positions, zeroTo(3));
 
@@ -151,8 +151,8 @@ void tst_loadtestwords::valuesOtherToolsStoreReadAsText()
 
     QCOMPARE(LoadTestWords(env->platform, *db, module, {odd}), QVariant(true));
 
-    QCOMPARE(module.TestWords.size(), 1);
-    const basStack::TestWord &word = module.TestWords.first();
+    QCOMPARE(module.testWords().size(), 1);
+    const basStack::TestWord &word = module.testWords().first();
     QCOMPARE(word.WordEnglish, QStringLiteral("cat"));
     QCOMPARE(word.Article, QStringLiteral("42"));
     QCOMPARE(word.WordForeign, QStringLiteral("Katze"));
@@ -167,7 +167,7 @@ void tst_loadtestwords::emptyCategoriesShowText33()
     addWord(*db, full, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
     QCOMPARE(LoadTestWords(env->platform, *db, module, {full}), QVariant(true));
     const QStringList before = lines(*model);
-    const QVector<basStack::TestWord> wordsBefore = module.TestWords;
+    const QVector<basStack::TestWord> wordsBefore = module.testWords();
 
     const QVariant result = LoadTestWords(env->platform, *db, module, {empty1, empty2});
 
@@ -180,11 +180,11 @@ void tst_loadtestwords::emptyCategoriesShowText33()
     QCOMPARE(box.buttons, MsgBox::OKOnly);
     QCOMPARE(box.icon, MsgBox::NoIcon);
     QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
-    QCOMPARE(module.StackCount, 0);
+    QCOMPARE(module.stackCount(), 0);
     QCOMPARE(module.PopWord(), -1);
     // The previous test's words and lines stay until a test starts.
     QCOMPARE(lines(*model), before);
-    QCOMPARE(module.TestWords.size(), wordsBefore.size());
+    QCOMPARE(module.testWords().size(), wordsBefore.size());
 }
 
 void tst_loadtestwords::restartReplacesEverything()
@@ -205,13 +205,13 @@ void tst_loadtestwords::restartReplacesEverything()
 
     QCOMPARE(LoadTestWords(env->platform, *db, module, {second}), QVariant(true));
 
-    QCOMPARE(module.StackCount, 2);
-    QCOMPARE(module.LastTestWord, 1);
-    QCOMPARE(sorted(module.Stack), zeroTo(2));
+    QCOMPARE(module.stackCount(), 2);
+    QCOMPARE(module.lastTestWord(), 1);
+    QCOMPARE(sorted(module.stackEntries()), zeroTo(2));
     QStringList english = englishInStackOrder(module);
     english.sort();
     QCOMPARE(english, (QStringList{"house", "tree"}));
-    for (const basStack::TestWord &word : module.TestWords)
+    for (const basStack::TestWord &word : module.testWords())
         QCOMPARE(word.Weight, 1.0f);
     QCOMPARE(model->rowCount(), 2);
 }
@@ -226,7 +226,7 @@ void tst_loadtestwords::standingClockStillShuffles()
 
     QCOMPARE(LoadTestWords(env->platform, *db, module, {category}), QVariant(true));
     const QStringList firstOrder = englishInStackOrder(module);
-    QCOMPARE(sorted(module.Stack), zeroTo(50));
+    QCOMPARE(sorted(module.stackEntries()), zeroTo(50));
 
     MixingRandom sameStart{12345};
     Platform again = env->platform;
@@ -329,8 +329,8 @@ void tst_loadtestwords::moreCategoriesThanOneStatementHolds()
 
     QCOMPARE(LoadTestWords(env->platform, *db, module, ids), QVariant(true));
 
-    QCOMPARE(module.StackCount, 800);
-    QCOMPARE(sorted(module.Stack), zeroTo(800));
+    QCOMPARE(module.stackCount(), 800);
+    QCOMPARE(sorted(module.stackEntries()), zeroTo(800));
     QStringList english = englishInStackOrder(module);
     english.removeDuplicates();
     QCOMPARE(english.size(), 800);
@@ -382,7 +382,7 @@ void tst_loadtestwords::batchesSeeOneMomentOfTheFile()
     QCOMPARE(loaded, QVariant(true));
     QVERIFY2(intruder.statements >= 2, "the test was read in one batch");
     QVERIFY(intruder.moved != -1);
-    QCOMPARE(module.StackCount, 1200);
+    QCOMPARE(module.stackCount(), 1200);
     QStringList english = englishInStackOrder(module);
     english.removeDuplicates();
     QCOMPARE(english.size(), 1200);

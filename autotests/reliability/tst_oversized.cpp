@@ -152,7 +152,7 @@ void tst_Oversized::tenThousandLanguages()
         qInfo("%s: %s", qPrintable(box.title), qPrintable(box.prompt));
     QVERIFY(f.env.dialogs.boxes.isEmpty());
     QVERIFY(f.w().testRun().running());
-    QCOMPARE(f.w().testRun().stack().TestWords.size(), count);
+    QCOMPARE(f.w().testRun().stack().testWords().size(), count);
     int enter = 13;
     for (int i = 0; i < 20; ++i) {
         f.control<QLineEdit>("txtWordForeign")->setText(QStringLiteral("?"));
