@@ -1,7 +1,7 @@
 #include "CategoryWindow.h"
 #include "PopupWatcher.h"
 #include "categories/CategoryTree.h"
-#include "categories/NodeKeys.h"
+#include "db/NodeKeys.h"
 #include "common/TestMain.h"
 #include "words/WordList.h"
 

@@ -280,7 +280,7 @@ private slots:
             statistics =
                 frmStatistics::showFor(nullptr, env.platform, statisticsDb, {animals}, QStringLiteral("Animals"));
             QVERIFY(statistics);
-            statistics->chooseFile = [&](QWidget *) { return path; };
+            statistics->setFileChooser([&](QWidget *) { return path; });
         }
         int settingsValueSize = 64;
         const auto write = [&]() -> Outcome {

@@ -10,7 +10,7 @@
 #include "settings/Registry.h"
 #include "settings/WindowZoom.h"
 #include "settings/basRegistry.h"
-#include "ui/CharacterRow.h"
+#include "quiz/CharacterRow.h"
 #include "ui/TypingHelp.h"
 #include "window/ZoomOption.h"
 #include "window/frmGlobal.h"
