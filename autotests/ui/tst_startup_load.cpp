@@ -163,10 +163,8 @@ void tst_StartupLoad::noTemplateAsksForAFile()
     QDir(env.folder()).mkdir(QStringLiteral("elsewhere"));
     const QString chosen = env.makeDatabase(QStringLiteral("elsewhere/mine.mdb"));
     env.dialogs.chooseFiles({chosen});
-    Registry &registry = f.registry;
-    f.make();
+    f.load();
     frmGlobal &window = f.w();
-    window.Form_Load();
 
     QCOMPARE(env.dialogs.fileDialogs.size(), 1);
     QCOMPARE(env.dialogs.fileDialogs[0].dialogTitle, text(10));
@@ -187,9 +185,8 @@ void tst_StartupLoad::missingStoredPathKeepsAsking()
     // The copy of the template does not help (the stored path is elsewhere);
     // a cancel keeps the path, so the dialog comes back until a file opens.
     env.dialogs.chooseFiles({QString(), QString(), good});
-    f.make();
+    f.load();
     frmGlobal &window = f.w();
-    window.Form_Load();
 
     QVERIFY(QFile::exists(env.path(QStringLiteral("vkVocabulary.mdb"))));
     QCOMPARE(env.dialogs.fileDialogs.size(), 3);
@@ -221,7 +218,6 @@ void tst_StartupLoad::pickedFileThatWillNotOpenSaysWhy()
     }
     const QString good = env.makeDatabase(QStringLiteral("good.mdb"));
     env.dialogs.chooseFiles({bad, good});
-    Registry &registry = f.registry;
     f.make();
     frmGlobal &window = f.w();
     {
@@ -257,7 +253,6 @@ void tst_StartupLoad::settingsStoreUnusable()
     QDir(env.folder()).mkdir(QStringLiteral("prog"));
     env.makeDatabase(QStringLiteral("prog/vkVocabulary.mdb"));
 
-    Registry &registry = f.registry;
     f.make();
     frmGlobal &window = f.w();
     const QString folder = QDir::toNativeSeparators(env.path(programFolder));
@@ -351,11 +346,9 @@ void tst_StartupLoad::templateThatCannotBeCopiedAsksForAFile()
     const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
                                                          QDir::NoDotAndDotDot);
     env.dialogs.chooseFiles({chosen});
-    Registry &registry = f.registry;
     counter.watch(this, f.intro);
-    f.make();
+    f.load();
     frmGlobal &window = f.w();
-    window.Form_Load();
 
     QVERIFY2(!counter.letOut, "the start-up copied the template again and again");
     QCOMPARE(counter.attempts, 2);
@@ -428,7 +421,6 @@ void tst_StartupLoad::unreadableSettingsStillStart()
     const QFileInfo before(kind == QLatin1String("blocked") ? settingsFolder : settings);
     env.dialogs.chooseFiles({chosen});
 
-    Registry &registry = f.registry;
     f.make();
     frmGlobal &window = f.w();
     window.setProgramFolder(QDir::toNativeSeparators(env.path(QStringLiteral("program"))));
@@ -493,9 +485,8 @@ void tst_StartupLoad::storedOptionsRestored()
     storeLong(registry, QStringLiteral("Identical"), identical);
     storeLong(registry, QStringLiteral("TabsStyle"), tabs);
 
-    f.make();
+    f.load();
     frmGlobal &window = f.w();
-    window.Form_Load();
 
     QCOMPARE(window.words().sortOrder(), expectSort);
     QVERIFY(window.findChild<QAbstractButton *>(QStringLiteral("optSort_%1").arg(expectSort))->isChecked());
@@ -513,10 +504,8 @@ void tst_StartupLoad::unloadEndsTheProgram()
     MainWindow f(unloaded());
     TestEnvironment &env = f.env;
     env.makeDatabase();
-    Registry &registry = f.registry;
-    f.make();
+    f.load();
     frmGlobal &window = f.w();
-    window.Form_Load();
     window.show();
     QVERIFY(window.dbVocabulary()->isOpen());
     f.control<QAction>("mnuCategoryExit")->trigger();
@@ -551,9 +540,8 @@ void tst_StartupLoad::settingsAreReadOncePerStart()
 
     Registry &registry = f.registry;
     WindowZoom::storedPercent(registry);
-    f.make();
+    f.load();
     frmGlobal &window = f.w();
-    window.Form_Load();
 
     QVERIFY(window.dbVocabulary() && window.dbVocabulary()->isOpen());
     QCOMPARE(registry.fileReads(), 1);
