@@ -466,7 +466,7 @@ void tst_practice::statisticsWindow()
         QVERIFY2(reached.contains(QLatin1String(name)), name);
 
     const QString png = tab.env.path(QStringLiteral("stats.png"));
-    window->chooseFile = [&](QWidget *) { return png; };
+    window->setFileChooser([&](QWidget *) { return png; });
     control<QPushButton>(*window, "cmdSavePng")->click();
     QImage picture(png);
     QVERIFY(!picture.isNull());
@@ -474,7 +474,7 @@ void tst_practice::statisticsWindow()
 
     // A place that cannot be written: a folder stands where the file should go.
     QDir(tab.env.folder()).mkdir(QStringLiteral("taken.png"));
-    window->chooseFile = [&](QWidget *) { return tab.env.path(QStringLiteral("taken.png")); };
+    window->setFileChooser([&](QWidget *) { return tab.env.path(QStringLiteral("taken.png")); });
     control<QPushButton>(*window, "cmdSavePng")->click();
     QVERIFY(tab.env.dialogs.last().prompt.startsWith(QLatin1String("The picture could not be written")));
     window->close();

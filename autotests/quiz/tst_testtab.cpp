@@ -66,7 +66,7 @@ struct TestWindow : MainWindow
     }
 
     qint32 shownIndex() { return wordOnShow(); }
-    const basStack::TestWord &shownWord() { return stack().TestWords.at(shownIndex()); }
+    const basStack::TestWord &shownWord() { return stack().testWords().at(shownIndex()); }
 };
 } // namespace
 
@@ -128,14 +128,14 @@ void tst_testtab::startAndStop()
     QVERIFY(tab.ui().txtWordForeign->isEnabled());
     QVERIFY(!tab.ui().lstCategories->isEnabled());
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(tab.stack().TestWords.size(), 3);
-    QCOMPARE(tab.stack().StackCount, 2);
-    QVERIFY(!tab.stack().Stack.contains(tab.shownIndex()));
+    QCOMPARE(tab.stack().testWords().size(), 3);
+    QCOMPARE(tab.stack().stackCount(), 2);
+    QVERIFY(!tab.stack().stackEntries().contains(tab.shownIndex()));
     QVERIFY(tab.shownWord().WordEnglish.startsWith(QLatin1String("Animals ")));
     QCOMPARE(tab.ui().txtWordEnglish->text(), tab.shownWord().WordEnglish);
     QCOMPARE(tab.ui().lstStack->model()->rowCount(), 2);
 
-    const QList<qint32> stackBefore = tab.stack().Stack;
+    const QList<qint32> stackBefore = tab.stack().stackEntries();
     const QString shownBefore = tab.ui().txtWordEnglish->text();
     tab.ui().txtWordForeign->setText(QStringLiteral("half typed"));
     tab.startStop();
@@ -145,7 +145,7 @@ void tst_testtab::startAndStop()
     QVERIFY(!tab.ui().txtWordForeign->isEnabled());
     QVERIFY(tab.ui().lstCategories->isEnabled());
     // Stopping resets nothing else.
-    QCOMPARE(tab.stack().Stack, stackBefore);
+    QCOMPARE(tab.stack().stackEntries(), stackBefore);
     QCOMPARE(tab.ui().txtWordEnglish->text(), shownBefore);
     QCOMPARE(tab.ui().txtWordForeign->text(), QStringLiteral("half typed"));
     QCOMPARE(tab.ui().lstStack->model()->rowCount(), 2);
@@ -165,7 +165,7 @@ void tst_testtab::emptyCategoriesDoNotStart()
     QCOMPARE(tab.ui().cmdStartStop->text(), text(13));
     QVERIFY(!tab.ui().txtWordForeign->isEnabled());
     QVERIFY(tab.ui().lstCategories->isEnabled());
-    QCOMPARE(tab.stack().StackCount, 0);
+    QCOMPARE(tab.stack().stackCount(), 0);
 }
 
 void tst_testtab::oneWordComesBackEveryTime()
@@ -179,7 +179,7 @@ void tst_testtab::oneWordComesBackEveryTime()
         tab.answer(typed);
         QCOMPARE(tab.shownIndex(), 0);
         QCOMPARE(tab.ui().txtWordEnglish->text(), QStringLiteral("One 0"));
-        QCOMPARE(tab.stack().StackCount, 0);
+        QCOMPARE(tab.stack().stackCount(), 0);
     }
     QCOMPARE(tab.env.dialogs.prompts(), (QStringList{text(24, "der onewort0"), text(21), text(24, "der onewort0")}));
 }
@@ -202,7 +202,7 @@ void tst_testtab::failingLoadIsReportedAndRetried()
     QCOMPARE(tab.env.dialogs.last().title, QStringLiteral("frmGlobal: cmdStartStop_Click"));
     QCOMPARE(tab.env.dialogs.last().buttons, MsgBox::AbortRetryIgnore);
     QCOMPARE(tab.ui().cmdStartStop->text(), text(14));
-    QCOMPARE(tab.stack().TestWords.size(), 2);
+    QCOMPARE(tab.stack().testWords().size(), 2);
 }
 
 void tst_testtab::judging_data()
@@ -239,7 +239,7 @@ void tst_testtab::judging()
     const qint32 asked = tab.shownIndex();
     const QString word = tab.shownWord().WordForeign;
     const QString correct = QStringLiteral("der ") + word;
-    const qint32 next = tab.stack().Stack.first();
+    const qint32 next = tab.stack().stackEntries().first();
     if (hintFirst) {
         tab.ui().cmdHint->click();
         QVERIFY(tab.run().hintUsed());
@@ -258,15 +258,15 @@ void tst_testtab::judging()
     QCOMPARE(box.icon, MsgBox::NoIcon);
     QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
 
-    QCOMPARE(tab.stack().TestWords.at(asked).Weight, weight);
+    QCOMPARE(tab.stack().testWords().at(asked).Weight, weight);
     QCOMPARE(pushed.size(), 1);
     QCOMPARE(pushed.first().at(1).toInt(), slot - 1);
     // The next word is on show, its slot taken from the front.
     QCOMPARE(tab.shownIndex(), next);
     QVERIFY(!tab.run().hintUsed());
-    QCOMPARE(tab.stack().Stack.indexOf(asked), slot - 2);
+    QCOMPARE(tab.stack().stackEntries().indexOf(asked), slot - 2);
     QCOMPARE(tab.ui().lstStack->model()->index(slot - 2, 0).data().toString(),
-             tab.stack().TestWords.at(asked).WordEnglish + QLatin1Char(' ') + basStack::weightText(weight));
+             tab.stack().testWords().at(asked).WordEnglish + QLatin1Char(' ') + basStack::weightText(weight));
 
     // The box keeps the correct answer, all selected, for the next answer to replace.
     QLineEdit *box2 = tab.ui().txtWordForeign;
@@ -282,13 +282,13 @@ void tst_testtab::enterInEmptyBoxDoesNothing()
     tab.choose({three});
     tab.startStop();
     const qint32 shown = tab.shownIndex();
-    const QList<qint32> stack = tab.stack().Stack;
+    const QList<qint32> stack = tab.stack().stackEntries();
 
     tab.answer(QString());
 
     QCOMPARE(tab.env.dialogs.boxes.size(), 0);
     QCOMPARE(tab.shownIndex(), shown);
-    QCOMPARE(tab.stack().Stack, stack);
+    QCOMPARE(tab.stack().stackEntries(), stack);
 }
 
 void tst_testtab::hint_data()

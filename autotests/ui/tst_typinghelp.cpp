@@ -73,7 +73,7 @@ struct TypingWindow : MainWindow
     QPushButton *wasRight() { return control<QPushButton>("cmdWasRight"); }
     const basStack::Module &stack() { return window->testRun().stack(); }
     qint32 shownIndex() { return wordOnShow(); }
-    const basStack::TestWord &shownWord() { return stack().TestWords.at(shownIndex()); }
+    const basStack::TestWord &shownWord() { return stack().testWords().at(shownIndex()); }
 
     void startTest(qint32 category)
     {
@@ -341,18 +341,18 @@ void tst_typinghelp::wasRightCountsTheAnswerAsCorrect()
     QCOMPARE(f.shownWord().Weight, 1.0f);
 
     f.answer(QStringLiteral("völlig falsch"));
-    QCOMPARE(f.stack().TestWords[judged].Weight, 0.5f);
+    QCOMPARE(f.stack().testWords()[judged].Weight, 0.5f);
     // 5 words: 0.5 x 5 = 2.5, slot 2 before the next word came on show: now slot 1.
-    QCOMPARE(f.stack().Stack.indexOf(judged), 0);
+    QCOMPARE(f.stack().stackEntries().indexOf(judged), 0);
     QVERIFY(f.wasRight()->isEnabled());
     const qint32 onShow = f.shownIndex();
     const QString shownText = f.control<QLineEdit>("txtWordEnglish")->text();
 
     f.wasRight()->click();
 
-    QCOMPARE(f.stack().TestWords[judged].Weight, 1.0f);
-    QCOMPARE(f.stack().Stack.constLast(), judged);
-    QCOMPARE(f.stack().StackCount, 4);
+    QCOMPARE(f.stack().testWords()[judged].Weight, 1.0f);
+    QCOMPARE(f.stack().stackEntries().constLast(), judged);
+    QCOMPARE(f.stack().stackCount(), 4);
     QCOMPARE(f.shownIndex(), onShow);
     QCOMPARE(f.control<QLineEdit>("txtWordEnglish")->text(), shownText);
     QCOMPARE(f.answerBox()->text(), QString());
@@ -361,7 +361,7 @@ void tst_typinghelp::wasRightCountsTheAnswerAsCorrect()
     QCOMPARE(f.env.dialogs.boxes.size(), 1); // only the verdict's box
     // The list shows the new place.
     auto *list = f.control<QAbstractItemView>("lstStack");
-    QCOMPARE(list->model()->index(3, 0).data().toString(), f.stack().TestWords[judged].WordEnglish + "  1");
+    QCOMPARE(list->model()->index(3, 0).data().toString(), f.stack().testWords()[judged].WordEnglish + "  1");
 
     // An answer begun to the word on show stays in the box.
     f.answer(QStringLiteral("nein"));
@@ -398,14 +398,14 @@ void tst_typinghelp::ctrlZTakesTheVerdictBackOrUndoesTyping()
     f.answer(QStringLiteral("nein"));
     QTRY_VERIFY(f.answerBox()->hasFocus());
     QTest::keyClick(f.answerBox(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.stack().TestWords[judged].Weight, 1.0f);
+    QCOMPARE(f.stack().testWords()[judged].Weight, 1.0f);
     QVERIFY(!f.wasRight()->isEnabled());
 
     // With nothing to take back, Ctrl+Z undoes typing as always.
     QTest::keyClicks(f.answerBox(), QStringLiteral("ab"));
     QTest::keyClick(f.answerBox(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(f.answerBox()->text().size() < 2);
-    QCOMPARE(f.stack().TestWords[judged].Weight, 1.0f);
+    QCOMPARE(f.stack().testWords()[judged].Weight, 1.0f);
 }
 
 void tst_typinghelp::windowSizeIsStoredAndAsksToRestart_data()
