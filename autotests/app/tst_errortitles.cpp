@@ -1,12 +1,15 @@
 // The error dialog names the procedure whose statement failed: "<module>:
 // <procedure>".  Each row makes a real statement of one reporting procedure
-// fail (a table renamed, a trigger that refuses, a word index that is gone)
-// and drives the window as a user does, so renaming a real procedure's
+// fail (a table renamed, a trigger that refuses, a box that cannot be
+// shown) and drives the window as a user does, so renaming a real procedure's
 // handler, or reporting through the wrong one, breaks a row here.
 #include "categories/CategoryWindow.h"
 #include "common/TestMain.h"
 
+#include "app/Failure.h"
+
 #include "words/WordGrid.h"
+#include "words/WordList.h"
 #include "words/WordRowsModel.h"
 
 #include <QApplication>
@@ -76,10 +79,24 @@ void closeDialogWhenShown(CategoryWindow &f, std::function<void(frmCategory &)> 
 
 void startTestOn(CategoryWindow &f, qint64 category)
 {
-    f.control<QTabWidget>("tabsGlobal")->setCurrentIndex(1);
-    for (int i = 0; i < f.list()->count(); ++i)
-        f.list()->item(i)->setSelected(f.list()->item(i)->data(Qt::UserRole).toLongLong() == category);
-    f.control<QPushButton>("cmdStartStop")->click();
+    f.choose({qint32(category)});
+    f.startStop();
+}
+
+// The next box with exactly these buttons and icon fails as it is shown, as a
+// statement of the procedure showing it does; every other box is answered
+// as before.
+void failNextBox(CategoryWindow &f, int style)
+{
+    auto answered = f.env.dialogs.onBox;
+    auto failed = std::make_shared<bool>(false);
+    f.env.dialogs.onBox = [answered, failed, style](const ShownBox &box) {
+        if (!*failed && (box.buttons | box.icon) == style) {
+            *failed = true;
+            throw Failure(QStringLiteral("Out of memory"));
+        }
+        return answered(box);
+    };
 }
 
 void answer(CategoryWindow &f, const QString &typed)
@@ -114,7 +131,7 @@ private slots:
         addWord(db, lesson1, QStringLiteral("house"), QVariant(), QStringLiteral("Haus"));
         addWord(db, lesson1, QStringLiteral("tree"), QVariant(), QStringLiteral("Baum"));
         addWord(db, verbs, QStringLiteral("to go"), QVariant(), QStringLiteral("aller"));
-        f->w().ShowCategories();
+        f->w().categories().ShowCategories();
         f->w().show();
         // Every error is passed over; every question answered Yes.
         f->env.dialogs.onBox = [](const ShownBox &box) {
@@ -166,7 +183,7 @@ private slots:
                    typeNewWord(f, QStringLiteral("house"));
                    interruptTheIdenticalCheck(f);
                })
-            << Step([](CategoryWindow &f) { f.w().saveWordEdits(); }) << "frmGlobal: CheckIdenticalEntries";
+            << Step([](CategoryWindow &f) { f.w().words().saveWordEdits(); }) << "frmGlobal: CheckIdenticalEntries";
         QTest::addRow("renaming a language in place")
             << Step([](CategoryWindow &f) {
                    execute(f, "CREATE TRIGGER refuse BEFORE UPDATE ON Languages BEGIN SELECT RAISE(ABORT, 'no'); END");
@@ -227,34 +244,17 @@ private slots:
         QTest::addRow("starting a test")
             << Step([](CategoryWindow &f) { execute(f, "ALTER TABLE Words RENAME TO WordsAway"); })
             << Step([](CategoryWindow &f) { startTestOn(f, 1); }) << "frmGlobal: cmdStartStop_Click";
-        QTest::addRow("judging an answer: the word on show is gone")
+        QTest::addRow("judging an answer: the verdict cannot be shown")
             << Step([](CategoryWindow &f) {
                    startTestOn(f, 1);
-                   f.control<QLineEdit>("txtWordEnglish")->setProperty("Tag", QStringLiteral("999"));
+                   failNextBox(f, MsgBox::OKOnly);
                })
             << Step([](CategoryWindow &f) { answer(f, QStringLiteral("Haus")); })
             << "frmGlobal: txtWordForeign_KeyPress";
-        QTest::addRow("judging an answer: no word on show")
+        QTest::addRow("a hint that cannot be shown")
             << Step([](CategoryWindow &f) {
                    startTestOn(f, 1);
-                   f.control<QLineEdit>("txtWordEnglish")->setProperty("Tag", QStringLiteral("none"));
-               })
-            << Step([](CategoryWindow &f) { answer(f, QStringLiteral("Haus")); })
-            << "frmGlobal: txtWordForeign_KeyPress";
-        QTest::addRow("showing the next word")
-            << Step([](CategoryWindow &f) {
-                   startTestOn(f, 1);
-                   f.w().stack().Stack[0] = 999; // the one word left in the queue
-               })
-            << Step([](CategoryWindow &f) {
-                   const qint32 shown = f.control<QLineEdit>("txtWordEnglish")->property("Tag").toString().toInt();
-                   answer(f, f.w().stack().TestWords.at(shown).WordForeign);
-               })
-            << "frmGlobal: ShowNewWord";
-        QTest::addRow("a hint")
-            << Step([](CategoryWindow &f) {
-                   startTestOn(f, 1);
-                   f.control<QLineEdit>("txtWordEnglish")->setProperty("Tag", QStringLiteral("999"));
+                   failNextBox(f, MsgBox::Information | MsgBox::OKOnly);
                })
             << Step([](CategoryWindow &f) { f.control<QPushButton>("cmdHint")->click(); }) << "frmGlobal: cmdHint_Click";
     }

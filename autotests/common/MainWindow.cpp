@@ -4,6 +4,7 @@
 #include "db/Database.h"
 #include "quiz/TestRun.h"
 #include "settings/DatabaseLocation.h"
+#include "ui/SpinButton.h"
 #include "words/WordGrid.h"
 #include "words/WordList.h"
 #include "words/WordRowsModel.h"
@@ -12,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -236,6 +238,15 @@ void MainWindow::answer(const QString &typed)
 qint32 MainWindow::wordOnShow()
 {
     return window->testRun().wordOnShow().value_or(-1);
+}
+
+void MainWindow::setHintLetters(int letters)
+{
+    const TestRun &run = window->testRun();
+    auto *spinner = control<SpinButton>("spnLetters");
+    for (int clicks = 0; clicks < 20 && run.hintLetters() != letters; ++clicks)
+        (run.hintLetters() < letters ? spinner->upButton() : spinner->downButton())->click();
+    QCOMPARE(run.hintLetters(), letters);
 }
 
 QStringList MainWindow::query(const QString &sql, const QStringList &columns)

@@ -127,6 +127,9 @@ public:
     void answer(const QString &typed);
     // The index in the stack of the word on show; -1 when none is.
     qint32 wordOnShow();
+    // Clicks the spinner's arrows until a hint gives `letters` letters (11:
+    // the whole solution); the test tab must be on show.
+    void setHintLetters(int letters);
 
     // The rows of a query as "column|column", in the query's order.
     QStringList query(const QString &sql, const QStringList &columns);

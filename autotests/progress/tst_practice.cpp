@@ -1,6 +1,6 @@
 // Practice on the test tab: each verdict recorded, both directions, starting
 // from recorded progress, the options kept, and Test > Statistics.
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "settings/SettingsFile.h"
 #include "common/TestMain.h"
 
@@ -10,7 +10,8 @@
 #include "progress/AnswerLog.h"
 #include "progress/frmStatistics.h"
 #include "settings/Registry.h"
-#include "window/frmGlobal.h"
+#include "progress/Practice.h"
+#include "quiz/TestRun.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -41,32 +42,14 @@ template <typename T> T *control(QWidget &w, const char *name)
     return found;
 }
 
-struct Tab
+struct Tab : MainWindow
 {
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> window;
     qint32 language = 0;
 
-    explicit Tab(bool makeDatabase = true)
-    {
-        if (makeDatabase)
-            env.makeDatabase();
-        open();
-        language = addLanguage(db(), QStringLiteral("German"));
-    }
-    void open()
-    {
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-    }
-    frmGlobal &w() { return *window; }
-    Database &db() { return *window->dbVocabulary(); }
-    template <typename T> T *find(const char *name) { return control<T>(*window, name); }
+    Tab() { language = addLanguage(db(), QStringLiteral("German")); }
+    template <typename T> T *find(const char *name) { return control<T>(name); }
 
     QLineEdit *asked() { return find<QLineEdit>("txtWordEnglish"); }
-    QLineEdit *answerBox() { return find<QLineEdit>("txtWordForeign"); }
     QComboBox *direction() { return find<QComboBox>("cboDirection"); }
     QCheckBox *resume() { return find<QCheckBox>("chkResumeProgress"); }
 
@@ -77,28 +60,10 @@ struct Tab
             addWord(db(), id, word.at(0), word.at(1), word.at(2));
         return id;
     }
-    void choose(const QList<qint32> &ids)
-    {
-        auto *tabs = find<QTabWidget>("tabsGlobal");
-        if (tabs->currentIndex() == 1)
-            w().ShowCategories();
-        else
-            tabs->setCurrentIndex(1);
-        auto *list = find<QListWidget>("lstCategories");
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setSelected(ids.contains(list->item(i)->data(Qt::UserRole).toInt()));
-    }
     void chooseDirection(int index)
     {
         direction()->setCurrentIndex(index);
         emit direction()->activated(index);
-    }
-    void startStop() { find<QPushButton>("cmdStartStop")->click(); }
-    void answer(const QString &typed)
-    {
-        answerBox()->clear();
-        QTest::keyClicks(answerBox(), typed);
-        QTest::keyClick(answerBox(), Qt::Key_Return);
     }
     QStringList stackLines()
     {
@@ -254,9 +219,9 @@ void tst_practice::hintsRevealTheWordAskedFor()
     QCOMPARE(tab.asked()->text(), QStringLiteral("das Pferd"));
 
     auto *hint = tab.find<QPushButton>("cmdHint");
-    tab.w().HintLetters = 3;
+    tab.setHintLetters(3);
     hint->click();
-    tab.w().HintLetters = 11;
+    tab.setHintLetters(11);
     hint->click();
     QCOMPARE(tab.env.dialogs.prompts(), (QStringList{text(11) + "hor", text(12) + "horse"}));
 }
@@ -306,8 +271,7 @@ void tst_practice::optionsAreKept()
     tab.startStop();
     QVERIFY(tab.direction()->isEnabled());
 
-    tab.window.reset();
-    tab.open();
+    tab.reopen();
     QCOMPARE(tab.direction()->currentIndex(), 2);
     QVERIFY(tab.resume()->isChecked());
 }
@@ -358,9 +322,9 @@ void tst_practice::recordingFailureIsShownOnce()
     tab.choose({id});
     tab.startStop();
     tab.answer(QStringLiteral("A"));
-    tab.w().flushAnswers();
+    tab.w().practice().flushAnswers();
     tab.answer(QStringLiteral("A"));
-    tab.w().flushAnswers();
+    tab.w().practice().flushAnswers();
 
     QStringList failures;
     for (const QString &prompt : tab.env.dialogs.prompts())
@@ -370,7 +334,7 @@ void tst_practice::recordingFailureIsShownOnce()
     QVERIFY(failures.first().startsWith(QLatin1String("Your answers could not be recorded")));
     // The test goes on.
     QCOMPARE(tab.env.dialogs.last().prompt, text(21));
-    QVERIFY(tab.w().testRunning());
+    QVERIFY(tab.w().testRun().running());
 }
 
 void tst_practice::iWasRightCorrectsTheRecord_data()
@@ -389,7 +353,7 @@ void tst_practice::iWasRightCorrectsTheRecord()
     tab.answer(tab.asked()->text().toUpper()); // right
     tab.answer(QStringLiteral("nonsense"));
     if (writtenFirst)
-        tab.w().flushAnswers();
+        tab.w().practice().flushAnswers();
     tab.find<QPushButton>("cmdWasRight")->click();
     tab.startStop();
     QStringList grades;
@@ -441,7 +405,7 @@ void tst_practice::nothingAnsweredTouchesNothing()
     if (emptyTestFirst) {
         tab.choose({animals});
         tab.startStop();
-        QVERIFY(tab.w().testRunning());
+        QVERIFY(tab.w().testRun().running());
         tab.startStop();
     }
 
@@ -502,7 +466,7 @@ void tst_practice::statisticsWindow()
         QVERIFY2(reached.contains(QLatin1String(name)), name);
 
     const QString png = tab.env.path(QStringLiteral("stats.png"));
-    window->chooseFile = [&](QWidget *) { return png; };
+    window->setFileChooser([&](QWidget *) { return png; });
     control<QPushButton>(*window, "cmdSavePng")->click();
     QImage picture(png);
     QVERIFY(!picture.isNull());
@@ -510,7 +474,7 @@ void tst_practice::statisticsWindow()
 
     // A place that cannot be written: a folder stands where the file should go.
     QDir(tab.env.folder()).mkdir(QStringLiteral("taken.png"));
-    window->chooseFile = [&](QWidget *) { return tab.env.path(QStringLiteral("taken.png")); };
+    window->setFileChooser([&](QWidget *) { return tab.env.path(QStringLiteral("taken.png")); });
     control<QPushButton>(*window, "cmdSavePng")->click();
     QVERIFY(tab.env.dialogs.last().prompt.startsWith(QLatin1String("The picture could not be written")));
     window->close();

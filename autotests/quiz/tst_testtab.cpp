@@ -1,14 +1,12 @@
 // The test tab of the main window: starting and stopping, judging answers,
 // hints, the spinner and the Test menu.
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "common/TestMain.h"
 
 #include "app/Messages.h"
-#include "app/frmIntro.h"
 #include "db/Database.h"
-#include "settings/Registry.h"
+#include "quiz/TestRun.h"
 #include "ui/SpinButton.h"
-#include "window/frmGlobal.h"
 
 #include <QAction>
 #include <QGuiApplication>
@@ -30,52 +28,33 @@ QString text(int number, const QString &parameter = QString())
     return parameter.isNull() ? message : message.replace(QLatin1String("%1"), parameter);
 }
 
-// A main window on a fresh database, showing the test tab.
-struct TestTab
+// A main window on a fresh database with one language.
+struct TestWindow : MainWindow
 {
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> window;
     qint32 language = 0;
 
-    TestTab()
-    {
-        env.makeDatabase();
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-        controls = std::make_unique<Controls>(Controls{*window});
-        language = addLanguage(db(), QStringLiteral("German"));
-    }
+    TestWindow() : controls(Controls{*this}) { language = addLanguage(db(), QStringLiteral("German")); }
 
-    frmGlobal &w() { return *window; }
     // The window's controls, found by name as a user's tools find them.
     struct Controls
     {
-        frmGlobal &w;
-        template <typename T> T *find(const char *name) const
-        {
-            T *found = w.findChild<T *>(QLatin1String(name));
-            if (!found)
-                qFatal("no control %s", name);
-            return found;
-        }
-        QTabWidget *const tabsGlobal = find<QTabWidget>("tabsGlobal");
-        QListWidget *const lstCategories = find<QListWidget>("lstCategories");
-        QPushButton *const cmdStartStop = find<QPushButton>("cmdStartStop");
-        QLineEdit *const txtWordEnglish = find<QLineEdit>("txtWordEnglish");
-        QLineEdit *const txtWordForeign = find<QLineEdit>("txtWordForeign");
-        QPushButton *const cmdHint = find<QPushButton>("cmdHint");
-        SpinButton *const spnLetters = find<SpinButton>("spnLetters");
-        QAbstractItemView *const lstStack = find<QAbstractItemView>("lstStack");
-        QMenu *const mnuTest = find<QMenu>("mnuTest");
-        QAction *const mnuTestStart = find<QAction>("mnuTestStart");
-        QAction *const mnuTestStop = find<QAction>("mnuTestStop");
+        MainWindow &f;
+        QTabWidget *const tabsGlobal = f.control<QTabWidget>("tabsGlobal");
+        QListWidget *const lstCategories = f.control<QListWidget>("lstCategories");
+        QPushButton *const cmdStartStop = f.control<QPushButton>("cmdStartStop");
+        QLineEdit *const txtWordEnglish = f.control<QLineEdit>("txtWordEnglish");
+        QLineEdit *const txtWordForeign = f.control<QLineEdit>("txtWordForeign");
+        QPushButton *const cmdHint = f.control<QPushButton>("cmdHint");
+        SpinButton *const spnLetters = f.control<SpinButton>("spnLetters");
+        QAbstractItemView *const lstStack = f.control<QAbstractItemView>("lstStack");
+        QMenu *const mnuTest = f.control<QMenu>("mnuTest");
+        QAction *const mnuTestStart = f.control<QAction>("mnuTestStart");
+        QAction *const mnuTestStop = f.control<QAction>("mnuTestStop");
     };
-    std::unique_ptr<Controls> controls;
-    Controls &ui() { return *controls; }
-    Database &db() { return *window->dbVocabulary(); }
-    basStack::Module &stack() { return window->stack(); }
+    Controls controls;
+    Controls &ui() { return controls; }
+    const TestRun &run() { return window->testRun(); }
+    const basStack::Module &stack() { return run().stack(); }
 
     qint32 category(const QString &name, int words, const QString &article = QStringLiteral("der"))
     {
@@ -86,30 +65,8 @@ struct TestTab
         return id;
     }
 
-    // Enters the test tab (which lists the categories) and selects these.
-    void choose(const QList<qint32> &ids)
-    {
-        if (ui().tabsGlobal->currentIndex() == 1)
-            w().ShowCategories();
-        else
-            ui().tabsGlobal->setCurrentIndex(1);
-        for (int i = 0; i < ui().lstCategories->count(); ++i) {
-            QListWidgetItem *item = ui().lstCategories->item(i);
-            item->setSelected(ids.contains(item->data(Qt::UserRole).toInt()));
-        }
-    }
-
-    void startStop() { ui().cmdStartStop->click(); }
-
-    qint32 shownIndex() { return ui().txtWordEnglish->property("Tag").toString().toInt(); }
-    const basStack::TestWord &shownWord() { return stack().TestWords.at(shownIndex()); }
-
-    void answer(const QString &typed)
-    {
-        ui().txtWordForeign->clear();
-        QTest::keyClicks(ui().txtWordForeign, typed);
-        QTest::keyClick(ui().txtWordForeign, Qt::Key_Return);
-    }
+    qint32 shownIndex() { return wordOnShow(); }
+    const basStack::TestWord &shownWord() { return stack().testWords().at(shownIndex()); }
 };
 } // namespace
 
@@ -138,7 +95,7 @@ private slots:
 
 void tst_testtab::startNeedsACategory()
 {
-    TestTab tab;
+    TestWindow tab;
     tab.category(QStringLiteral("Animals"), 3);
     tab.choose({});
 
@@ -157,7 +114,7 @@ void tst_testtab::startNeedsACategory()
 
 void tst_testtab::startAndStop()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 animals = tab.category(QStringLiteral("Animals"), 3);
     tab.category(QStringLiteral("Other"), 2);
     tab.choose({animals});
@@ -166,19 +123,19 @@ void tst_testtab::startAndStop()
 
     QCOMPARE(tab.env.dialogs.boxes.size(), 0);
     QCOMPARE(tab.ui().cmdStartStop->text(), text(14));
-    QVERIFY(tab.w().testRunning());
+    QVERIFY(tab.run().running());
     QVERIFY(tab.ui().txtWordEnglish->isEnabled());
     QVERIFY(tab.ui().txtWordForeign->isEnabled());
     QVERIFY(!tab.ui().lstCategories->isEnabled());
     QVERIFY(!QGuiApplication::overrideCursor());
-    QCOMPARE(tab.stack().TestWords.size(), 3);
-    QCOMPARE(tab.stack().StackCount, 2);
-    QVERIFY(!tab.stack().Stack.contains(tab.shownIndex()));
+    QCOMPARE(tab.stack().testWords().size(), 3);
+    QCOMPARE(tab.stack().stackCount(), 2);
+    QVERIFY(!tab.stack().stackEntries().contains(tab.shownIndex()));
     QVERIFY(tab.shownWord().WordEnglish.startsWith(QLatin1String("Animals ")));
     QCOMPARE(tab.ui().txtWordEnglish->text(), tab.shownWord().WordEnglish);
     QCOMPARE(tab.ui().lstStack->model()->rowCount(), 2);
 
-    const QList<qint32> stackBefore = tab.stack().Stack;
+    const QList<qint32> stackBefore = tab.stack().stackEntries();
     const QString shownBefore = tab.ui().txtWordEnglish->text();
     tab.ui().txtWordForeign->setText(QStringLiteral("half typed"));
     tab.startStop();
@@ -188,7 +145,7 @@ void tst_testtab::startAndStop()
     QVERIFY(!tab.ui().txtWordForeign->isEnabled());
     QVERIFY(tab.ui().lstCategories->isEnabled());
     // Stopping resets nothing else.
-    QCOMPARE(tab.stack().Stack, stackBefore);
+    QCOMPARE(tab.stack().stackEntries(), stackBefore);
     QCOMPARE(tab.ui().txtWordEnglish->text(), shownBefore);
     QCOMPARE(tab.ui().txtWordForeign->text(), QStringLiteral("half typed"));
     QCOMPARE(tab.ui().lstStack->model()->rowCount(), 2);
@@ -196,7 +153,7 @@ void tst_testtab::startAndStop()
 
 void tst_testtab::emptyCategoriesDoNotStart()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 empty = tab.category(QStringLiteral("Empty"), 0);
     tab.choose({empty});
 
@@ -208,12 +165,12 @@ void tst_testtab::emptyCategoriesDoNotStart()
     QCOMPARE(tab.ui().cmdStartStop->text(), text(13));
     QVERIFY(!tab.ui().txtWordForeign->isEnabled());
     QVERIFY(tab.ui().lstCategories->isEnabled());
-    QCOMPARE(tab.stack().StackCount, 0);
+    QCOMPARE(tab.stack().stackCount(), 0);
 }
 
 void tst_testtab::oneWordComesBackEveryTime()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 one = tab.category(QStringLiteral("One"), 1);
     tab.choose({one});
     tab.startStop();
@@ -222,14 +179,14 @@ void tst_testtab::oneWordComesBackEveryTime()
         tab.answer(typed);
         QCOMPARE(tab.shownIndex(), 0);
         QCOMPARE(tab.ui().txtWordEnglish->text(), QStringLiteral("One 0"));
-        QCOMPARE(tab.stack().StackCount, 0);
+        QCOMPARE(tab.stack().stackCount(), 0);
     }
     QCOMPARE(tab.env.dialogs.prompts(), (QStringList{text(24, "der onewort0"), text(21), text(24, "der onewort0")}));
 }
 
 void tst_testtab::failingLoadIsReportedAndRetried()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 animals = tab.category(QStringLiteral("Animals"), 2);
     tab.choose({animals});
     tab.db().Execute(QStringLiteral("ALTER TABLE Words RENAME TO Away"), 128);
@@ -245,7 +202,7 @@ void tst_testtab::failingLoadIsReportedAndRetried()
     QCOMPARE(tab.env.dialogs.last().title, QStringLiteral("frmGlobal: cmdStartStop_Click"));
     QCOMPARE(tab.env.dialogs.last().buttons, MsgBox::AbortRetryIgnore);
     QCOMPARE(tab.ui().cmdStartStop->text(), text(14));
-    QCOMPARE(tab.stack().TestWords.size(), 2);
+    QCOMPARE(tab.stack().testWords().size(), 2);
 }
 
 void tst_testtab::judging_data()
@@ -273,7 +230,7 @@ void tst_testtab::judging()
     QFETCH(float, weight);
     QFETCH(int, slot);
 
-    TestTab tab;
+    TestWindow tab;
     const qint32 ten = tab.category(QStringLiteral("Ten"), 10);
     tab.choose({ten});
     tab.startStop();
@@ -282,10 +239,10 @@ void tst_testtab::judging()
     const qint32 asked = tab.shownIndex();
     const QString word = tab.shownWord().WordForeign;
     const QString correct = QStringLiteral("der ") + word;
-    const qint32 next = tab.stack().Stack.first();
+    const qint32 next = tab.stack().stackEntries().first();
     if (hintFirst) {
         tab.ui().cmdHint->click();
-        QVERIFY(tab.w().HintUsed);
+        QVERIFY(tab.run().hintUsed());
     }
     const QString typed = kind == QLatin1String("correct")   ? correct
                           : kind == QLatin1String("case")    ? correct.toUpper()
@@ -301,15 +258,15 @@ void tst_testtab::judging()
     QCOMPARE(box.icon, MsgBox::NoIcon);
     QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
 
-    QCOMPARE(tab.stack().TestWords.at(asked).Weight, weight);
+    QCOMPARE(tab.stack().testWords().at(asked).Weight, weight);
     QCOMPARE(pushed.size(), 1);
     QCOMPARE(pushed.first().at(1).toInt(), slot - 1);
     // The next word is on show, its slot taken from the front.
     QCOMPARE(tab.shownIndex(), next);
-    QVERIFY(!tab.w().HintUsed);
-    QCOMPARE(tab.stack().Stack.indexOf(asked), slot - 2);
+    QVERIFY(!tab.run().hintUsed());
+    QCOMPARE(tab.stack().stackEntries().indexOf(asked), slot - 2);
     QCOMPARE(tab.ui().lstStack->model()->index(slot - 2, 0).data().toString(),
-             tab.stack().TestWords.at(asked).WordEnglish + QLatin1Char(' ') + basStack::weightText(weight));
+             tab.stack().testWords().at(asked).WordEnglish + QLatin1Char(' ') + basStack::weightText(weight));
 
     // The box keeps the correct answer, all selected, for the next answer to replace.
     QLineEdit *box2 = tab.ui().txtWordForeign;
@@ -320,18 +277,18 @@ void tst_testtab::judging()
 
 void tst_testtab::enterInEmptyBoxDoesNothing()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 three = tab.category(QStringLiteral("Three"), 3);
     tab.choose({three});
     tab.startStop();
     const qint32 shown = tab.shownIndex();
-    const QList<qint32> stack = tab.stack().Stack;
+    const QList<qint32> stack = tab.stack().stackEntries();
 
     tab.answer(QString());
 
     QCOMPARE(tab.env.dialogs.boxes.size(), 0);
     QCOMPARE(tab.shownIndex(), shown);
-    QCOMPARE(tab.stack().Stack, stack);
+    QCOMPARE(tab.stack().stackEntries(), stack);
 }
 
 void tst_testtab::hint_data()
@@ -349,12 +306,12 @@ void tst_testtab::hint()
     QFETCH(int, letters);
     QFETCH(QString, prompt);
 
-    TestTab tab;
+    TestWindow tab;
     const qint32 house = addCategory(tab.db(), QStringLiteral("House"), tab.language);
     addWord(tab.db(), house, QStringLiteral("house"), QStringLiteral("das"), QStringLiteral("Haus"));
     tab.choose({house});
     tab.startStop();
-    tab.w().HintLetters = qint16(letters);
+    tab.setHintLetters(letters);
 
     tab.ui().cmdHint->click();
 
@@ -362,27 +319,27 @@ void tst_testtab::hint()
     QCOMPARE(tab.env.dialogs.last().prompt, prompt);
     QCOMPARE(tab.env.dialogs.last().icon, MsgBox::Information);
     QCOMPARE(tab.env.dialogs.last().buttons, MsgBox::OKOnly);
-    QVERIFY(tab.w().HintUsed);
+    QVERIFY(tab.run().hintUsed());
 }
 
 void tst_testtab::hintWithoutATest()
 {
-    TestTab tab;
+    TestWindow tab;
     tab.ui().tabsGlobal->setCurrentIndex(1);
     tab.ui().cmdHint->click();
     QCOMPARE(tab.env.dialogs.boxes.size(), 0);
-    QVERIFY(!tab.w().HintUsed);
+    QVERIFY(!tab.run().hintUsed());
 }
 
 void tst_testtab::hintAfterStop()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 two = tab.category(QStringLiteral("Two"), 2);
     tab.choose({two});
     tab.startStop();
     const QString word = tab.shownWord().WordForeign;
     tab.startStop();
-    tab.w().HintLetters = 11;
+    tab.setHintLetters(11);
 
     tab.ui().cmdHint->click();
 
@@ -410,19 +367,19 @@ void tst_testtab::spinner()
     QFETCH(int, expected);
     QFETCH(QString, caption);
 
-    TestTab tab;
+    TestWindow tab;
     tab.ui().tabsGlobal->setCurrentIndex(1);
-    tab.w().HintLetters = qint16(start);
+    tab.setHintLetters(start);
     SpinButton *spinner = tab.ui().spnLetters;
     (up ? spinner->upButton() : spinner->downButton())->click();
 
-    QCOMPARE(tab.w().HintLetters, qint16(expected));
+    QCOMPARE(tab.run().hintLetters(), expected);
     QCOMPARE(tab.ui().cmdHint->text(), caption);
 }
 
 void tst_testtab::testMenuEnabling()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 two = tab.category(QStringLiteral("Two"), 2);
     QMenu *menu = tab.ui().mnuTest;
     QAction *start = tab.ui().mnuTestStart;
@@ -446,7 +403,7 @@ void tst_testtab::testMenuEnabling()
 
 void tst_testtab::testMenuItemsStartAndStop()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 two = tab.category(QStringLiteral("Two"), 2);
     tab.choose({two});
 
@@ -466,7 +423,7 @@ void tst_testtab::testMenuItemsStartAndStop()
 
 void tst_testtab::f2StopsARunningTest()
 {
-    TestTab tab;
+    TestWindow tab;
     const qint32 two = tab.category(QStringLiteral("Two"), 2);
     tab.window->show();
     tab.window->activateWindow();

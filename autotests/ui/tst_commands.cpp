@@ -1,53 +1,49 @@
 // The main window's own commands: the tab switch and its guard for a
 // running test, the toolbar, Test > Options, help, read-me, About, small tabs.
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "common/TestMain.h"
 #include "common/MessageText.h"
 
 #include "app/Messages.h"
-#include "app/frmIntro.h"
+#include "categories/CategoryTree.h"
 #include "db/Database.h"
-#include "settings/Registry.h"
-#include "window/frmGlobal.h"
-#include "ui_frmGlobal.h"
-#include "ui_frmIntro.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <memory>
 
 namespace {
-struct Window
+// The main window, shown, on a fresh database.
+struct Window : MainWindow
 {
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> w;
-
-    Window()
+    Window() : MainWindow(shown()) {}
+    static Options shown()
     {
-        env.makeDatabase();
-        w = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        w->Form_Load();
-        w->show();
+        Options options;
+        options.show = true;
+        return options;
     }
-    Ui::frmGlobal &ui() { return w->form(); }
 
-    // A test over one category of three words, running on the test tab.
+    // A test over one category of two words, running on the test tab.
     void startTest()
     {
-        Database &db = *w->dbVocabulary();
-        const qint32 language = addLanguage(db, QStringLiteral("German"));
-        const qint32 category = addCategory(db, QStringLiteral("Animals"), language);
-        addWord(db, category, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
-        addWord(db, category, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
-        ui().tabsGlobal->setCurrentIndex(1);
-        ui().lstCategories->item(0)->setSelected(true);
-        w->cmdStartStop_Click();
-        QVERIFY(w->testRunning());
+        const qint32 language = addLanguage(db(), QStringLiteral("German"));
+        const qint32 category = addCategory(db(), QStringLiteral("Animals"), language);
+        addWord(db(), category, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+        addWord(db(), category, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
+        QVERIFY(MainWindow::startTest({category}));
         env.dialogs.clear();
     }
 };
@@ -92,7 +88,7 @@ void tst_Commands::leavingARunningTestAsks()
     win.startTest();
     win.env.dialogs.answer({answer});
 
-    win.ui().tabsGlobal->setCurrentIndex(2);
+    win.tabs()->setCurrentIndex(2);
 
     QCOMPARE(win.env.dialogs.boxes.size(), 1);
     const ShownBox box = win.env.dialogs.boxes[0];
@@ -100,9 +96,9 @@ void tst_Commands::leavingARunningTestAsks()
     QCOMPARE(box.buttons, MsgBox::YesNo);
     QCOMPARE(box.icon, MsgBox::Question);
     QCOMPARE(box.defaultButton, MsgBox::DefaultButton2);
-    QCOMPARE(win.ui().tabsGlobal->currentIndex(), tabAfter);
-    QCOMPARE(win.w->testRunning(), runningAfter);
-    QCOMPARE(win.ui().txtWordForeign->isEnabled(), runningAfter);
+    QCOMPARE(win.tabs()->currentIndex(), tabAfter);
+    QCOMPARE(win.w().testRun().running(), runningAfter);
+    QCOMPARE(win.control<QLineEdit>("txtWordForeign")->isEnabled(), runningAfter);
 }
 
 void tst_Commands::optionsMenuDuringATestAsks()
@@ -110,70 +106,70 @@ void tst_Commands::optionsMenuDuringATestAsks()
     Window win;
     win.startTest();
     win.env.dialogs.answer({MsgBox::No});
-    win.ui().mnuTestOptions->trigger();
+    win.control<QAction>("mnuTestOptions")->trigger();
     QCOMPARE(win.env.dialogs.prompts(), QStringList{text(20)});
-    QCOMPARE(win.ui().tabsGlobal->currentIndex(), 1);
-    QVERIFY(win.w->testRunning());
+    QCOMPARE(win.tabs()->currentIndex(), 1);
+    QVERIFY(win.w().testRun().running());
 }
 
 void tst_Commands::leavingAnIdleTestAsksNothing()
 {
     Window win;
-    win.ui().tabsGlobal->setCurrentIndex(1);
-    win.ui().tabsGlobal->setCurrentIndex(2);
-    win.ui().tabsGlobal->setCurrentIndex(0);
+    win.tabs()->setCurrentIndex(1);
+    win.tabs()->setCurrentIndex(2);
+    win.tabs()->setCurrentIndex(0);
     QVERIFY(win.env.dialogs.boxes.isEmpty());
-    QCOMPARE(win.ui().tabsGlobal->currentIndex(), 0);
+    QCOMPARE(win.tabs()->currentIndex(), 0);
 }
 
 void tst_Commands::hintLettersRaisedOnFirstEntryOnly()
 {
     Window win;
-    QCOMPARE(win.w->HintLetters, qint16(0));
-    win.ui().tabsGlobal->setCurrentIndex(1);
-    QCOMPARE(win.w->HintLetters, qint16(1));
-    win.w->spnLetters_SpinUp();
-    win.w->spnLetters_SpinUp();
-    win.ui().tabsGlobal->setCurrentIndex(0);
-    win.ui().tabsGlobal->setCurrentIndex(1);
-    QCOMPARE(win.w->HintLetters, qint16(3));
+    QCOMPARE(win.w().testRun().hintLetters(), 0);
+    win.tabs()->setCurrentIndex(1);
+    QCOMPARE(win.w().testRun().hintLetters(), 1);
+    win.w().test().spnLetters_SpinUp();
+    win.w().test().spnLetters_SpinUp();
+    win.tabs()->setCurrentIndex(0);
+    win.tabs()->setCurrentIndex(1);
+    QCOMPARE(win.w().testRun().hintLetters(), 3);
 }
 
 void tst_Commands::categoryItemsEnabledOnTheFirstTabOnly()
 {
     Window win;
     for (int tab : {1, 2, 0}) {
-        win.ui().tabsGlobal->setCurrentIndex(tab);
-        QCOMPARE(win.ui().mnuCategoryProperties->isEnabled(), tab == 0);
-        QCOMPARE(win.ui().mnuCategoryDelete->isEnabled(), tab == 0);
+        win.tabs()->setCurrentIndex(tab);
+        QCOMPARE(win.control<QAction>("mnuCategoryProperties")->isEnabled(), tab == 0);
+        QCOMPARE(win.control<QAction>("mnuCategoryDelete")->isEnabled(), tab == 0);
     }
 }
 
 void tst_Commands::toolbarRunsTheMenuCommands()
 {
     Window win;
-    Database &db = *win.w->dbVocabulary();
+    Database &db = win.db();
     const qint32 language = addLanguage(db, QStringLiteral("French"));
     addCategory(db, QStringLiteral("Lesson 1"), language);
-    win.w->ShowCategories();
+    win.w().categories().ShowCategories();
     // Select the language node: Delete refuses with text 25, even while the
     // menu items are disabled on another tab.
-    QTreeWidgetItem *languageNode = win.ui().tvwCategories->topLevelItem(0)->child(0);
-    win.ui().tvwCategories->setCurrentItem(languageNode);
-    win.ui().mnuCategoryDelete->setEnabled(false);
-    win.ui().tbrDelete->trigger();
+    QTreeWidgetItem *languageNode = win.control<QTreeWidget>("tvwCategories")->topLevelItem(0)->child(0);
+    win.control<QTreeWidget>("tvwCategories")->setCurrentItem(languageNode);
+    win.control<QAction>("mnuCategoryDelete")->setEnabled(false);
+    win.control<QAction>("tbrDelete")->trigger();
     QCOMPARE(win.env.dialogs.prompts(), QStringList{text(25)});
 
     win.env.dialogs.clear();
-    win.ui().tbrHelpTopics->trigger();
-    win.ui().tbrWhatsThis->trigger();
+    win.control<QAction>("tbrHelpTopics")->trigger();
+    win.control<QAction>("tbrWhatsThis")->trigger();
     QCOMPARE(win.env.dialogs.prompts(), (QStringList{text(9), text(9)}));
 
     // The hidden Print button does nothing at all.
     win.env.dialogs.clear();
-    QVERIFY(!win.ui().tbrPrint->isVisible());
-    win.ui().tbrPrint->trigger();
-    win.w->tbrToolBar_ButtonClick(QStringLiteral("Print"));
+    QVERIFY(!win.control<QAction>("tbrPrint")->isVisible());
+    win.control<QAction>("tbrPrint")->trigger();
+    win.w().tbrToolBar_ButtonClick(QStringLiteral("Print"));
     QVERIFY(win.env.dialogs.boxes.isEmpty());
     QCOMPARE(win.env.exit.ended, 0);
 }
@@ -181,7 +177,7 @@ void tst_Commands::toolbarRunsTheMenuCommands()
 void tst_Commands::helpShowsText9()
 {
     Window win;
-    win.ui().mnuHelpTopics->trigger();
+    win.control<QAction>("mnuHelpTopics")->trigger();
     QCOMPARE(win.env.dialogs.boxes.size(), 1);
     const ShownBox box = win.env.dialogs.boxes[0];
     QVERIFY(box.prompt.startsWith(QStringLiteral("Help is not available during the Beta-Test Period.\n\nIf you really "
@@ -190,7 +186,7 @@ void tst_Commands::helpShowsText9()
     QCOMPARE(box.icon, MsgBox::Information);
     QCOMPARE(box.buttons, MsgBox::OKOnly);
     QCOMPARE(box.title, QStringLiteral("velko-VOCABULARY"));
-    QVERIFY(win.ui().mnuHelpTopics->shortcut() == QKeySequence(Qt::Key_F1));
+    QVERIFY(win.control<QAction>("mnuHelpTopics")->shortcut() == QKeySequence(Qt::Key_F1));
 }
 
 void tst_Commands::readmePath_data()
@@ -210,12 +206,12 @@ void tst_Commands::readmePath()
     QVERIFY(readme.open(QIODevice::WriteOnly));
     readme.close();
     QList<QUrl> opened;
-    win.w->openUrl = [&](const QUrl &url) {
+    win.w().setUrlOpener([&](const QUrl &url) {
         opened << url;
         return true;
-    };
-    win.w->setProgramFolder(folder + suffix);
-    win.ui().mnuHelpReadme->trigger();
+    });
+    win.w().setProgramFolder(folder + suffix);
+    win.control<QAction>("mnuHelpReadme")->trigger();
     QCOMPARE(opened.size(), 1);
     QCOMPARE(opened[0].toLocalFile(), QDir(win.env.folder()).filePath(QStringLiteral("prog/readme.txt")));
 }
@@ -224,12 +220,12 @@ void tst_Commands::readmeMissingDoesNothing()
 {
     Window win;
     int opened = 0;
-    win.w->openUrl = [&](const QUrl &) {
+    win.w().setUrlOpener([&](const QUrl &) {
         ++opened;
         return false;
-    };
-    win.w->setProgramFolder(win.env.path(QStringLiteral("nowhere")));
-    win.ui().mnuHelpReadme->trigger();
+    });
+    win.w().setProgramFolder(win.env.path(QStringLiteral("nowhere")));
+    win.control<QAction>("mnuHelpReadme")->trigger();
     QCOMPARE(opened, 0);
     QVERIFY(win.env.dialogs.boxes.isEmpty());
     QCOMPARE(win.env.exit.ended, 0);
@@ -242,15 +238,15 @@ void tst_Commands::readmeWithoutADesktopViewerShowsOurWindow()
     QVERIFY(readme.open(QIODevice::WriteOnly));
     readme.write("velko-VOCABULARY\n\nKeyboard: F2 starts a test. \xc3\xa9\n");
     readme.close();
-    win.w->setProgramFolder(win.env.folder());
+    win.w().setProgramFolder(win.env.folder());
     int asked = 0;
-    win.w->openUrl = [&](const QUrl &) {
+    win.w().setUrlOpener([&](const QUrl &) {
         ++asked;
         return false; // no handler for text files on this desktop
-    };
-    win.ui().mnuHelpReadme->trigger();
+    });
+    win.control<QAction>("mnuHelpReadme")->trigger();
     QCOMPARE(asked, 1);
-    auto *viewer = win.w->findChild<QPlainTextEdit *>(QStringLiteral("txtReadme"));
+    auto *viewer = win.w().findChild<QPlainTextEdit *>(QStringLiteral("txtReadme"));
     QVERIFY(viewer);
     QVERIFY(viewer->isVisible());
     QVERIFY(viewer->isReadOnly());
@@ -258,8 +254,8 @@ void tst_Commands::readmeWithoutADesktopViewerShowsOurWindow()
     QVERIFY(win.env.dialogs.boxes.isEmpty());
 
     // A second time the same window comes back, not a second one.
-    win.ui().mnuHelpReadme->trigger();
-    QCOMPARE(win.w->findChildren<QPlainTextEdit *>(QStringLiteral("txtReadme")).size(), 1);
+    win.control<QAction>("mnuHelpReadme")->trigger();
+    QCOMPARE(win.w().findChildren<QPlainTextEdit *>(QStringLiteral("txtReadme")).size(), 1);
 }
 
 void tst_Commands::aboutBoxShowsModallyAndHides()
@@ -270,10 +266,12 @@ void tst_Commands::aboutBoxShowsModallyAndHides()
     bool okShown = false;
     QTimer::singleShot(0, &win.intro, [&] {
         wasModal = win.intro.isModal() || win.intro.windowModality() != Qt::NonModal;
-        okShown = win.intro.form().cmdOk->isVisible();
-        win.intro.form().cmdOk->click();
+        auto *ok = win.intro.findChild<QPushButton *>(QStringLiteral("cmdOk"));
+        QVERIFY(ok);
+        okShown = ok->isVisible();
+        ok->click();
     });
-    win.ui().mnuHelpAbout->trigger();
+    win.control<QAction>("mnuHelpAbout")->trigger();
     QVERIFY(wasModal);
     QVERIFY(okShown);
     QVERIFY(!win.intro.isVisible());
@@ -282,15 +280,15 @@ void tst_Commands::aboutBoxShowsModallyAndHides()
 void tst_Commands::smallTabsStored()
 {
     Window win;
-    QVERIFY(win.ui().chkTabsStyle->isChecked());
-    const qreal small = win.ui().tabsGlobal->tabBar()->font().pointSizeF();
-    win.ui().chkTabsStyle->click();
-    QVERIFY(win.ui().tabsGlobal->tabBar()->font().pointSizeF() > small);
+    QVERIFY(win.control<QCheckBox>("chkTabsStyle")->isChecked());
+    const qreal small = win.tabs()->tabBar()->font().pointSizeF();
+    win.control<QCheckBox>("chkTabsStyle")->click();
+    QVERIFY(win.tabs()->tabBar()->font().pointSizeF() > small);
     // The choice is in the settings: a second window starts with normal tabs.
     frmIntro intro2(win.env.platform);
     frmGlobal second(win.env.platform, win.registry, intro2);
     second.Form_Load();
-    QVERIFY(!second.form().chkTabsStyle->isChecked());
+    QVERIFY(!second.findChild<QCheckBox *>(QStringLiteral("chkTabsStyle"))->isChecked());
 }
 
 VELKO_TEST_MAIN(tst_Commands)

@@ -2,44 +2,45 @@
 // where the focus goes, that Tab leaves every control, that a hidden grid
 // changes nothing, that Delete and the menu key work on the grid's current
 // row, and that every control has a name.
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "common/TestMain.h"
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
-#include "app/frmIntro.h"
 #include "db/Database.h"
-#include "settings/Registry.h"
-#include "window/frmGlobal.h"
-#include "ui_frmGlobal.h"
+#include "quiz/TestRun.h"
+#include "ui/SpinButton.h"
 #include "words/WordGrid.h"
+#include "words/WordList.h"
 #include "words/WordRowsModel.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
-#include <QTreeWidgetItemIterator>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <memory>
 
 namespace {
 
 // The main window, active, on a database of one language with a category
 // of three words.
-struct KeyboardWindow
+struct KeyboardWindow : MainWindow
 {
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> w;
     qint32 animals = 0;
 
-    KeyboardWindow()
+    KeyboardWindow() : MainWindow(options())
     {
-        const QString path = env.makeDatabase();
         {
             auto db = Database::open(path);
             const qint32 german = addLanguage(*db, QStringLiteral("German"));
@@ -48,28 +49,23 @@ struct KeyboardWindow
             addWord(*db, animals, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
             addWord(*db, animals, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
         }
-        w = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        w->Form_Load();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        load();
     }
-    Ui::frmGlobal &ui() { return w->form(); }
-    WordGrid *grid() { return ui().grdWords; }
-    WordRowsModel *rows() { return grid()->rows(); }
-    int field(const char *name) { return rows()->fieldIndex(QLatin1String(name)); }
+    static Options options()
+    {
+        Options options;
+        options.load = false;
+        options.activate = true;
+        return options;
+    }
 
     // Chooses the category in the tree with the keyboard: its node becomes
     // the tree's current one, which loads its words.
     void openAnimals()
     {
-        QTreeWidget *tree = ui().tvwCategories;
-        tree->setFocus();
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            if (frmGlobal::nodeKey(*it) == QStringLiteral("T %1").arg(animals))
-                tree->setCurrentItem(*it);
-        }
-        QVERIFY(ui().pnlWords->isVisible());
+        tree()->setFocus();
+        select(QStringLiteral("T %1").arg(animals));
+        QVERIFY(control<QFrame>("pnlWords")->isVisible());
         QCOMPARE(rows()->realRowCount(), 3);
     }
     // The grid with the focus on a cell of `row` (-1: the blank row).
@@ -84,22 +80,11 @@ struct KeyboardWindow
     // Every word as "category|english", in ID order.
     QStringList words()
     {
-        QStringList out;
-        auto rs = w->dbVocabulary()->OpenRecordset(
-            QStringLiteral("SELECT Category, WordEnglish FROM Words ORDER BY ID"), Db::dbOpenSnapshot);
-        for (; !rs->EOF_(); rs->MoveNext())
-            out << rs->Field(QStringLiteral("Category")).toString() + QLatin1Char('|') +
-                       rs->Field(QStringLiteral("WordEnglish")).toString();
-        return out;
+        return query(QStringLiteral("SELECT Category, WordEnglish FROM Words ORDER BY ID"),
+                     {QStringLiteral("Category"), QStringLiteral("WordEnglish")});
     }
 
-    void startTest()
-    {
-        ui().tabsGlobal->setCurrentIndex(1);
-        ui().lstCategories->item(0)->setSelected(true);
-        ui().cmdStartStop->click();
-        QVERIFY(w->testRunning());
-    }
+    void startTest() { QVERIFY(MainWindow::startTest({animals})); }
 };
 
 QString accessibleName(QObject *object)
@@ -155,8 +140,8 @@ void tst_Keyboard::hiddenGridKeepsNoFocusAndChangesNothing()
     f.focusGridRow(row);
     const QStringList before = f.words();
 
-    f.ui().tabsGlobal->setCurrentIndex(away);
-    f.ui().tabsGlobal->setCurrentIndex(0);
+    f.tabs()->setCurrentIndex(away);
+    f.tabs()->setCurrentIndex(0);
 
     // Back on the tree's root: the grid is hidden and the focus is elsewhere.
     QVERIFY(!f.grid()->isVisible());
@@ -168,8 +153,8 @@ void tst_Keyboard::hiddenGridKeepsNoFocusAndChangesNothing()
     QTest::keyClicks(f.grid(), QStringLiteral("zebra"));
     QTest::keyClick(f.grid(), Qt::Key_Return);
     QTest::keyClick(f.grid(), Qt::Key_Delete);
-    QVERIFY(f.w->saveWordEdits());
-    f.ui().tabsGlobal->setCurrentIndex(2);
+    QVERIFY(f.w().words().saveWordEdits());
+    f.tabs()->setCurrentIndex(2);
     QCOMPARE(f.words(), before);
     QVERIFY(f.env.dialogs.boxes.isEmpty());
 }
@@ -200,10 +185,10 @@ void tst_Keyboard::tabLeavesEveryList()
     if (duringTest)
         f.startTest();
     else if (control == QLatin1String("lstCategories"))
-        f.ui().tabsGlobal->setCurrentIndex(1);
+        f.tabs()->setCurrentIndex(1);
     else
         f.openAnimals();
-    auto *view = f.w->findChild<QAbstractItemView *>(control);
+    auto *view = f.w().findChild<QAbstractItemView *>(control);
     QVERIFY(view);
     QVERIFY(view->isVisible());
     QVERIFY(view->model()->rowCount() > 0);
@@ -248,16 +233,16 @@ void tst_Keyboard::ctrlTabChangesTheTabFromEveryList()
         f.startTest();
         f.env.dialogs.answer({MsgBox::Yes}); // leave the test
     } else if (control == QLatin1String("lstCategories")) {
-        f.ui().tabsGlobal->setCurrentIndex(1);
+        f.tabs()->setCurrentIndex(1);
     }
-    auto *view = f.w->findChild<QAbstractItemView *>(control);
+    auto *view = f.w().findChild<QAbstractItemView *>(control);
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, view == f.grid() ? f.field("WordEnglish") : 0));
     const QStringList before = f.words();
 
     QTest::keyClick(view, backwards ? Qt::Key_Backtab : Qt::Key_Tab,
                     backwards ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier);
-    QCOMPARE(f.ui().tabsGlobal->currentIndex(), tab);
+    QCOMPARE(f.tabs()->currentIndex(), tab);
     QWidget *focus = QApplication::focusWidget();
     QVERIFY2(focus && focus->isVisible(), qPrintable(describe(focus)));
     QVERIFY(!f.grid()->isEditing());
@@ -284,8 +269,8 @@ void tst_Keyboard::deleteActsOnTheCurrentRow()
     } else {
         QString active = QStringLiteral("(no menu)");
         // Looked at once the menu is on screen and has settled its item.
-        QTimer::singleShot(0, f.w.get(), [&] {
-            QTimer::singleShot(0, f.w.get(), [&] {
+        QTimer::singleShot(0, f.window.get(), [&] {
+            QTimer::singleShot(0, f.window.get(), [&] {
                 auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
                 if (!menu)
                     return;
@@ -350,54 +335,54 @@ void tst_Keyboard::startPutsTheKeyboardInTheAnswerBox()
 {
     QFETCH(QString, how);
     KeyboardWindow f;
-    f.ui().tabsGlobal->setCurrentIndex(1);
-    f.ui().lstCategories->item(0)->setSelected(true);
+    f.tabs()->setCurrentIndex(1);
+    f.control<QListWidget>("lstCategories")->item(0)->setSelected(true);
     if (how == QLatin1String("button")) {
-        f.ui().cmdStartStop->setFocus();
-        QTest::keyClick(f.ui().cmdStartStop, Qt::Key_Space);
+        f.control<QPushButton>("cmdStartStop")->setFocus();
+        QTest::keyClick(f.control<QPushButton>("cmdStartStop"), Qt::Key_Space);
     } else if (how == QLatin1String("menu")) {
-        f.ui().lstCategories->setFocus();
-        f.ui().mnuTestStart->trigger();
+        f.control<QListWidget>("lstCategories")->setFocus();
+        f.control<QAction>("mnuTestStart")->trigger();
     } else {
-        f.ui().lstCategories->setFocus();
-        QTest::keyClick(f.ui().lstCategories, Qt::Key_F2);
+        f.control<QListWidget>("lstCategories")->setFocus();
+        QTest::keyClick(f.control<QListWidget>("lstCategories"), Qt::Key_F2);
     }
-    QVERIFY(f.w->testRunning());
-    QCOMPARE(QApplication::focusWidget(), f.ui().txtWordForeign);
+    QVERIFY(f.w().testRun().running());
+    QCOMPARE(QApplication::focusWidget(), f.control<QLineEdit>("txtWordForeign"));
 
     // The first answer typed lands in the box and is judged.
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
-    QCOMPARE(f.ui().txtWordForeign->text(), QStringLiteral("x"));
+    QCOMPARE(f.control<QLineEdit>("txtWordForeign")->text(), QStringLiteral("x"));
 }
 
 void tst_Keyboard::answerBoxNamesTheWordAsked()
 {
     KeyboardWindow f;
-    const QString idle = accessibleName(f.ui().txtWordForeign);
+    const QString idle = accessibleName(f.control<QLineEdit>("txtWordForeign"));
     QVERIFY(!idle.isEmpty());
     f.startTest();
-    const QString first = f.ui().txtWordEnglish->text();
-    QCOMPARE(accessibleName(f.ui().txtWordForeign), QStringLiteral("Answer for: ") + first);
+    const QString first = f.control<QLineEdit>("txtWordEnglish")->text();
+    QCOMPARE(accessibleName(f.control<QLineEdit>("txtWordForeign")), QStringLiteral("Answer for: ") + first);
 
-    QTest::keyClicks(f.ui().txtWordForeign, QStringLiteral("wrong"));
-    QTest::keyClick(f.ui().txtWordForeign, Qt::Key_Return);
-    QCOMPARE(accessibleName(f.ui().txtWordForeign), QStringLiteral("Answer for: ") + f.ui().txtWordEnglish->text());
+    QTest::keyClicks(f.control<QLineEdit>("txtWordForeign"), QStringLiteral("wrong"));
+    QTest::keyClick(f.control<QLineEdit>("txtWordForeign"), Qt::Key_Return);
+    QCOMPARE(accessibleName(f.control<QLineEdit>("txtWordForeign")), QStringLiteral("Answer for: ") + f.control<QLineEdit>("txtWordEnglish")->text());
 
     // A hint is read in its box; the focus comes back for the answer.
-    f.ui().cmdHint->setFocus();
-    QTest::keyClick(f.ui().cmdHint, Qt::Key_Space);
+    f.control<QPushButton>("cmdHint")->setFocus();
+    QTest::keyClick(f.control<QPushButton>("cmdHint"), Qt::Key_Space);
     QCOMPARE(f.env.dialogs.boxes.size(), 2);
-    QCOMPARE(QApplication::focusWidget(), f.ui().txtWordForeign);
+    QCOMPARE(QApplication::focusWidget(), f.control<QLineEdit>("txtWordForeign"));
 
-    f.ui().cmdStartStop->click();
-    QCOMPARE(accessibleName(f.ui().txtWordForeign), idle);
+    f.control<QPushButton>("cmdStartStop")->click();
+    QCOMPARE(accessibleName(f.control<QLineEdit>("txtWordForeign")), idle);
 }
 
 void tst_Keyboard::everyControlHasAName()
 {
     KeyboardWindow f;
     auto checkShownControls = [&f] {
-        const QList<QWidget *> widgets = f.w->findChildren<QWidget *>();
+        const QList<QWidget *> widgets = f.w().findChildren<QWidget *>();
         for (QWidget *widget : widgets) {
             if (!widget->isVisible() || !(widget->focusPolicy() & Qt::TabFocus))
                 continue;
@@ -406,21 +391,21 @@ void tst_Keyboard::everyControlHasAName()
     };
     f.openAnimals();
     checkShownControls();
-    f.ui().tabsGlobal->setCurrentIndex(2);
+    f.tabs()->setCurrentIndex(2);
     checkShownControls();
     f.startTest();
     checkShownControls();
     // Status panels and labels say what they show; nothing is read as "1".
     const QStringList panels = {QStringLiteral("sbrPanel1"), QStringLiteral("sbrDate"), QStringLiteral("sbrTime")};
     for (const QString &panel : panels) {
-        auto *label = f.w->findChild<QLabel *>(panel);
+        auto *label = f.w().findChild<QLabel *>(panel);
         QVERIFY(!accessibleName(label).isEmpty());
         QVERIFY2(accessibleName(label).contains(label->text()), qPrintable(panel));
     }
-    QCOMPARE(accessibleName(f.ui().lblSelectCat), f.ui().lblSelectCat->text());
-    QCOMPARE(f.ui().tvwCategories->headerItem()->text(0), accessibleName(f.ui().tvwCategories));
-    QCOMPARE(f.ui().lstStack->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Word and weight"));
-    for (QWidget *button : f.ui().tbrToolBar->findChildren<QWidget *>())
+    QCOMPARE(accessibleName(f.control<QLabel>("lblSelectCat")), f.control<QLabel>("lblSelectCat")->text());
+    QCOMPARE(f.control<QTreeWidget>("tvwCategories")->headerItem()->text(0), accessibleName(f.control<QTreeWidget>("tvwCategories")));
+    QCOMPARE(f.control<QTableView>("lstStack")->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Word and weight"));
+    for (QWidget *button : f.control<QToolBar>("tbrToolBar")->findChildren<QWidget *>())
         QVERIFY2(!button->inherits("QAbstractButton") || !accessibleName(button).isEmpty(), qPrintable(describe(button)));
 }
 

@@ -3,7 +3,7 @@
 #include "common/PermissionBits.h"
 #include "common/FullDisk.h"
 #include "common/PipeWatchdog.h"
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "settings/SettingsFile.h"
 #include "common/TestMain.h"
 #include "common/MessageText.h"
@@ -16,7 +16,14 @@
 #include "settings/WindowZoom.h"
 #include "settings/basRegistry.h"
 #include "window/frmGlobal.h"
-#include "ui_frmGlobal.h"
+#include "words/WordList.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +31,15 @@
 #include <QTest>
 
 namespace {
+// The window is made and loaded once the test has set up what it meets.
+MainWindow::Options unloaded()
+{
+    MainWindow::Options options;
+    options.source = MainWindow::Source::None;
+    options.load = false;
+    return options;
+}
+
 struct Shown
 {
     QString text;
@@ -105,7 +121,7 @@ void tst_StartupLoad::firstStartCopiesTheTemplate()
     QVERIFY(QFile::exists(env.path(QStringLiteral("vkVocabulary.mdb"))));
     QCOMPARE(windows.global->dbVocabulary()->fileName(),
              QDir(env.folder()).filePath(QStringLiteral("vkVocabulary.mdb")));
-    QCOMPARE(windows.global->form().txtDatabasePath->text(),
+    QCOMPARE(windows.global->findChild<QLineEdit *>(QStringLiteral("txtDatabasePath"))->text(),
              QDir::toNativeSeparators(QDir(env.folder()).filePath(QStringLiteral("vkVocabulary.mdb"))));
     QVERIFY(env.dialogs.boxes.isEmpty());
     QVERIFY(env.dialogs.fileDialogs.isEmpty());
@@ -131,25 +147,24 @@ void tst_StartupLoad::firstStartCopiesTheTemplate()
     QVERIFY2(content.contains(QStringLiteral("vkVocabulary.mdb")), qPrintable(content));
 
     // Tab 0 shows, with the tree rebuilt and no words; the window is up and the splash is hidden.
-    QCOMPARE(windows.global->form().tabsGlobal->currentIndex(), 0);
+    QCOMPARE(windows.global->findChild<QTabWidget *>(QStringLiteral("tabsGlobal"))->currentIndex(), 0);
     QVERIFY(windows.global->isVisible());
     QVERIFY(!windows.intro->isVisible());
-    QVERIFY(!windows.global->form().pnlWords->isVisible());
-    QCOMPARE(windows.global->form().lblSelectCat->text(), text(27));
-    QVERIFY(windows.global->form().chkTabsStyle->isChecked());
-    QVERIFY(windows.global->form().optSort_0->isChecked());
+    QVERIFY(!windows.global->findChild<QFrame *>(QStringLiteral("pnlWords"))->isVisible());
+    QCOMPARE(windows.global->findChild<QLabel *>(QStringLiteral("lblSelectCat"))->text(), text(27));
+    QVERIFY(windows.global->findChild<QCheckBox *>(QStringLiteral("chkTabsStyle"))->isChecked());
+    QVERIFY(windows.global->findChild<QRadioButton *>(QStringLiteral("optSort_0"))->isChecked());
 }
 
 void tst_StartupLoad::noTemplateAsksForAFile()
 {
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     QDir(env.folder()).mkdir(QStringLiteral("elsewhere"));
     const QString chosen = env.makeDatabase(QStringLiteral("elsewhere/mine.mdb"));
     env.dialogs.chooseFiles({chosen});
-    Registry registry;
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
-    window.Form_Load();
+    f.load();
+    frmGlobal &window = f.w();
 
     QCOMPARE(env.dialogs.fileDialogs.size(), 1);
     QCOMPARE(env.dialogs.fileDialogs[0].dialogTitle, text(10));
@@ -161,17 +176,17 @@ void tst_StartupLoad::noTemplateAsksForAFile()
 
 void tst_StartupLoad::missingStoredPathKeepsAsking()
 {
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     QVERIFY(QFile::copy(TestEnvironment::templatePath(), env.path(QStringLiteral("vkVocabulary.tem"))));
-    Registry registry;
+    Registry &registry = f.registry;
     storePath(registry, env.path(QStringLiteral("gone/away.mdb")));
     const QString good = env.makeDatabase(QStringLiteral("good.mdb"));
     // The copy of the template does not help (the stored path is elsewhere);
     // a cancel keeps the path, so the dialog comes back until a file opens.
     env.dialogs.chooseFiles({QString(), QString(), good});
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
-    window.Form_Load();
+    f.load();
+    frmGlobal &window = f.w();
 
     QVERIFY(QFile::exists(env.path(QStringLiteral("vkVocabulary.mdb"))));
     QCOMPARE(env.dialogs.fileDialogs.size(), 3);
@@ -190,7 +205,8 @@ void tst_StartupLoad::pickedFileThatWillNotOpenSaysWhy()
 {
     QFETCH(bool, readOnly);
     QFETCH(QString, why);
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     QString bad = env.path(QStringLiteral("notes.mdb"));
     if (readOnly) {
         bad = env.makeDatabase(QStringLiteral("shared.mdb"));
@@ -202,9 +218,8 @@ void tst_StartupLoad::pickedFileThatWillNotOpenSaysWhy()
     }
     const QString good = env.makeDatabase(QStringLiteral("good.mdb"));
     env.dialogs.chooseFiles({bad, good});
-    Registry registry;
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
+    f.make();
+    frmGlobal &window = f.w();
     {
         const PermissionBitsApply asAnyUser;
         window.Form_Load();
@@ -229,7 +244,8 @@ void tst_StartupLoad::settingsStoreUnusable_data()
 void tst_StartupLoad::settingsStoreUnusable()
 {
     QFETCH(QString, programFolder);
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     // A file where the settings folder must be: the key cannot be opened.
     QFile blocker(QDir(env.configFolder()).filePath(QStringLiteral("velko-SOFTWARE")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -237,9 +253,8 @@ void tst_StartupLoad::settingsStoreUnusable()
     QDir(env.folder()).mkdir(QStringLiteral("prog"));
     env.makeDatabase(QStringLiteral("prog/vkVocabulary.mdb"));
 
-    Registry registry;
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
+    f.make();
+    frmGlobal &window = f.w();
     const QString folder = QDir::toNativeSeparators(env.path(programFolder));
     window.setProgramFolder(folder);
     window.Form_Load();
@@ -252,12 +267,12 @@ void tst_StartupLoad::settingsStoreUnusable()
     QCOMPARE(env.dialogs.boxes[0].title, QStringLiteral("velko-VOCABULARY"));
     const QString expected = QDir::toNativeSeparators(env.path(QStringLiteral("prog"))) + QDir::separator() +
                              QStringLiteral("vkVocabulary.mdb");
-    QCOMPARE(window.form().txtDatabasePath->text(), expected);
+    QCOMPARE(f.control<QLineEdit>("txtDatabasePath")->text(), expected);
     QVERIFY(window.dbVocabulary());
     // The options fall back to their defaults and nothing is written.
-    QCOMPARE(window.SortOrder, qint16(0));
-    QCOMPARE(window.CheckIdentical, qint16(0));
-    QVERIFY(window.form().chkTabsStyle->isChecked());
+    QCOMPARE(window.words().sortOrder(), 0);
+    QCOMPARE(window.words().identicalCheck(), 0);
+    QVERIFY(f.control<QCheckBox>("chkTabsStyle")->isChecked());
     QVERIFY(QFileInfo(blocker.fileName()).isFile());
     QCOMPARE(blocker.size(), 0);
 }
@@ -300,7 +315,8 @@ void tst_StartupLoad::templateThatCannotBeCopiedAsksForAFile_data()
 void tst_StartupLoad::templateThatCannotBeCopiedAsksForAFile()
 {
     QFETCH(QString, obstacle);
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     const QString chosen = env.makeDatabase(QStringLiteral("mine.mdb"));
     std::unique_ptr<SmallDisk> disk;
     std::unique_ptr<PipeWatchdog> pipe;
@@ -330,11 +346,9 @@ void tst_StartupLoad::templateThatCannotBeCopiedAsksForAFile()
     const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::System | QDir::Hidden |
                                                          QDir::NoDotAndDotDot);
     env.dialogs.chooseFiles({chosen});
-    Registry registry;
-    frmIntro intro(env.platform);
-    counter.watch(this, intro);
-    frmGlobal window(env.platform, registry, intro);
-    window.Form_Load();
+    counter.watch(this, f.intro);
+    f.load();
+    frmGlobal &window = f.w();
 
     QVERIFY2(!counter.letOut, "the start-up copied the template again and again");
     QCOMPARE(counter.attempts, 2);
@@ -370,7 +384,8 @@ void tst_StartupLoad::unreadableSettingsStillStart()
 {
     QFETCH(QString, kind);
     QFETCH(int, note);
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     QVERIFY(QFile::copy(TestEnvironment::templatePath(), env.path(QStringLiteral("vkVocabulary.tem"))));
     QVERIFY(QDir(env.folder()).mkpath(QStringLiteral("program")));
     QVERIFY(QDir(env.folder()).mkpath(QStringLiteral("elsewhere")));
@@ -406,9 +421,8 @@ void tst_StartupLoad::unreadableSettingsStillStart()
     const QFileInfo before(kind == QLatin1String("blocked") ? settingsFolder : settings);
     env.dialogs.chooseFiles({chosen});
 
-    Registry registry;
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
+    f.make();
+    frmGlobal &window = f.w();
     window.setProgramFolder(QDir::toNativeSeparators(env.path(QStringLiteral("program"))));
     try {
         window.Form_Load();
@@ -419,7 +433,7 @@ void tst_StartupLoad::unreadableSettingsStillStart()
 
     QVERIFY(window.dbVocabulary());
     QCOMPARE(window.dbVocabulary()->fileName(), chosen);
-    QCOMPARE(window.form().txtDatabasePath->text(), QDir::toNativeSeparators(chosen));
+    QCOMPARE(f.control<QLineEdit>("txtDatabasePath")->text(), QDir::toNativeSeparators(chosen));
     QCOMPARE(env.dialogs.fileDialogs.size(), 1);
     QCOMPARE(env.dialogs.prompts(),
              QStringList{text(29) + QStringLiteral("\n\n") + text(note).arg(QDir::toNativeSeparators(settings))});
@@ -437,8 +451,8 @@ void tst_StartupLoad::unreadableSettingsStillStart()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == content);
     }
-    QCOMPARE(window.SortOrder, qint16(0));
-    QVERIFY(window.form().chkTabsStyle->isChecked());
+    QCOMPARE(window.words().sortOrder(), 0);
+    QVERIFY(f.control<QCheckBox>("chkTabsStyle")->isChecked());
 }
 
 void tst_StartupLoad::storedOptionsRestored_data()
@@ -462,23 +476,23 @@ void tst_StartupLoad::storedOptionsRestored()
     QFETCH(int, expectSort);
     QFETCH(bool, expectIdentical);
     QFETCH(bool, expectSmallTabs);
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     env.makeDatabase();
-    Registry registry;
+    Registry &registry = f.registry;
     storePath(registry, env.path(QStringLiteral("vkVocabulary.mdb")));
     storeLong(registry, QStringLiteral("Sort"), sort);
     storeLong(registry, QStringLiteral("Identical"), identical);
     storeLong(registry, QStringLiteral("TabsStyle"), tabs);
 
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
-    window.Form_Load();
+    f.load();
+    frmGlobal &window = f.w();
 
-    QCOMPARE(int(window.SortOrder), expectSort);
+    QCOMPARE(window.words().sortOrder(), expectSort);
     QVERIFY(window.findChild<QAbstractButton *>(QStringLiteral("optSort_%1").arg(expectSort))->isChecked());
-    QCOMPARE(window.form().chkIdentical->isChecked(), expectIdentical);
-    QCOMPARE(int(window.CheckIdentical), expectIdentical ? -1 : 0);
-    QCOMPARE(window.form().chkTabsStyle->isChecked(), expectSmallTabs);
+    QCOMPARE(f.control<QCheckBox>("chkIdentical")->isChecked(), expectIdentical);
+    QCOMPARE(window.words().identicalCheck(), expectIdentical ? -1 : 0);
+    QCOMPARE(f.control<QCheckBox>("chkTabsStyle")->isChecked(), expectSmallTabs);
     // A control that changed at start-up stored its value again.
     QCOMPARE(storedLong(registry, QStringLiteral("Sort")), sort < 0 ? 0 : sort);
     QCOMPARE(storedLong(registry, QStringLiteral("Identical")), expectIdentical ? 1 : identical);
@@ -487,15 +501,14 @@ void tst_StartupLoad::storedOptionsRestored()
 
 void tst_StartupLoad::unloadEndsTheProgram()
 {
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     env.makeDatabase();
-    Registry registry;
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
-    window.Form_Load();
+    f.load();
+    frmGlobal &window = f.w();
     window.show();
     QVERIFY(window.dbVocabulary()->isOpen());
-    window.form().mnuCategoryExit->trigger();
+    f.control<QAction>("mnuCategoryExit")->trigger();
     QCOMPARE(env.exit.ended, 1);
     QVERIFY(!window.dbVocabulary()->isOpen());
 }
@@ -516,7 +529,8 @@ void tst_StartupLoad::settingsAreReadOncePerStart_data()
 void tst_StartupLoad::settingsAreReadOncePerStart()
 {
     QFETCH(QByteArray, options);
-    TestEnvironment env;
+    MainWindow f(unloaded());
+    TestEnvironment &env = f.env;
     env.makeDatabase();
     const QByteArray content = "REGEDIT4\n\n" + settingsSection + "\n\"Database\"=\"" +
                                env.path(QStringLiteral("vkVocabulary.mdb")).toUtf8() + "\"\n" + options;
@@ -524,11 +538,10 @@ void tst_StartupLoad::settingsAreReadOncePerStart()
     dateSettingsBack(env);
     const QDateTime written = QFileInfo(env.settingsFile()).lastModified();
 
-    Registry registry;
+    Registry &registry = f.registry;
     WindowZoom::storedPercent(registry);
-    frmIntro intro(env.platform);
-    frmGlobal window(env.platform, registry, intro);
-    window.Form_Load();
+    f.load();
+    frmGlobal &window = f.w();
 
     QVERIFY(window.dbVocabulary() && window.dbVocabulary()->isOpen());
     QCOMPARE(registry.fileReads(), 1);

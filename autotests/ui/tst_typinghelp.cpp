@@ -1,19 +1,17 @@
 // Typing help in the main window: the special-character rows under the
 // answer box and the grid's foreign-word editor, "I was right", and the
 // window size option.
-#include "common/TestEnvironment.h"
+#include "common/MainWindow.h"
 #include "common/TestMain.h"
 
 #include "app/Messages.h"
-#include "app/frmIntro.h"
 #include "db/Database.h"
-#include "settings/Registry.h"
+#include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 #include "settings/WindowZoom.h"
 #include "settings/basRegistry.h"
 #include "quiz/CharacterRow.h"
-#include "ui/TypingHelp.h"
 #include "window/ZoomOption.h"
-#include "window/frmGlobal.h"
 #include "words/CharacterDelegate.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
@@ -21,29 +19,24 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <memory>
 
 namespace {
 
 // The main window on a database with a German, a Russian and an English-only
 // category, shown and active so that the focus can be checked.
-struct TypingWindow
+struct TypingWindow : MainWindow
 {
-    TestEnvironment env;
-    Registry registry;
-    frmIntro intro{env.platform};
-    std::unique_ptr<frmGlobal> window;
     qint32 german = 0, russian = 0, plain = 0, germanEmpty = 0, alphabet = 0;
 
-    TypingWindow()
+    TypingWindow() : MainWindow(options())
     {
-        const QString path = env.makeDatabase();
         {
             auto db = Database::open(path);
             const qint32 de = addLanguage(*db, QStringLiteral("German"));
@@ -66,35 +59,25 @@ struct TypingWindow
             addWord(*db, plain, QStringLiteral("water"), QVariant(), QStringLiteral("aqua"));
             addWord(*db, plain, QStringLiteral("land"), QVariant(), QStringLiteral("terra"));
         }
-        window = std::make_unique<frmGlobal>(env.platform, registry, intro);
-        window->Form_Load();
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window.get()))
-            qWarning("the window did not become active");
+        load();
+    }
+    static Options options()
+    {
+        Options options;
+        options.load = false;
+        options.activate = true;
+        return options;
     }
 
-    template <typename T> T *control(const char *name)
-    {
-        T *found = window->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    QLineEdit *answerBox() { return control<QLineEdit>("txtWordForeign"); }
-    CharacterRow *answerRow() { return window->typingHelp()->answerRow(); }
+    CharacterRow *answerRow() { return window->test().answerRow(); }
     QPushButton *wasRight() { return control<QPushButton>("cmdWasRight"); }
-    basStack::Module &stack() { return window->stack(); }
-    qint32 shownIndex() { return control<QLineEdit>("txtWordEnglish")->property("Tag").toString().toInt(); }
-    basStack::TestWord &shownWord() { return stack().TestWords[shownIndex()]; }
+    const basStack::Module &stack() { return window->testRun().stack(); }
+    qint32 shownIndex() { return wordOnShow(); }
+    const basStack::TestWord &shownWord() { return stack().testWords().at(shownIndex()); }
 
     void startTest(qint32 category)
     {
-        control<QTabWidget>("tabsGlobal")->setCurrentIndex(1);
-        auto *list = control<QListWidget>("lstCategories");
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setSelected(list->item(i)->data(Qt::UserRole).toInt() == category);
-        control<QPushButton>("cmdStartStop")->click();
+        MainWindow::startTest({category});
         answerBox()->setFocus();
     }
     void answer(const QString &typed)
@@ -105,24 +88,18 @@ struct TypingWindow
     QString correctAnswer()
     {
         qint32 index = shownIndex();
-        return window->ArticleWordForeign(index);
+        return window->test().ArticleWordForeign(index);
     }
 
     // Shows the category's words in the grid and opens the editor of a cell.
-    QLineEdit *editCell(qint32 category, const char *field)
+    QLineEdit *editCell(qint32 category, const char *name)
     {
-        control<QTabWidget>("tabsGlobal")->setCurrentIndex(0);
-        auto *tree = control<QTreeWidget>("tvwCategories");
-        for (QTreeWidgetItemIterator it(tree); *it; ++it) {
-            if (frmGlobal::nodeKey(*it) == QStringLiteral("T %1").arg(category))
-                tree->setCurrentItem(*it);
-        }
-        window->RefreshWords(tree->currentItem());
-        auto *grid = control<WordGrid>("grdWords");
-        const QModelIndex cell = grid->rows()->index(0, grid->rows()->fieldIndex(QLatin1String(field)));
-        grid->setCurrentIndex(cell);
-        grid->edit(cell);
-        return qobject_cast<QLineEdit *>(grid->indexWidget(cell));
+        showTab(0);
+        open(category);
+        const QModelIndex cell = rows()->index(0, field(name));
+        grid()->setCurrentIndex(cell);
+        grid()->edit(cell);
+        return qobject_cast<QLineEdit *>(grid()->indexWidget(cell));
     }
 };
 
@@ -351,7 +328,7 @@ void tst_typinghelp::gridEditorHasARow()
     editor = f.editCell(id, field.constData());
     QPointer<CharacterRow> again = CharacterDelegate::rowOf(editor);
     QVERIFY(again && again->isVisible());
-    f.control<QTabWidget>("tabsGlobal")->setCurrentIndex(2);
+    f.showTab(2);
     QVERIFY(!again || !again->isVisible());
 }
 
@@ -364,18 +341,18 @@ void tst_typinghelp::wasRightCountsTheAnswerAsCorrect()
     QCOMPARE(f.shownWord().Weight, 1.0f);
 
     f.answer(QStringLiteral("völlig falsch"));
-    QCOMPARE(f.stack().TestWords[judged].Weight, 0.5f);
+    QCOMPARE(f.stack().testWords()[judged].Weight, 0.5f);
     // 5 words: 0.5 x 5 = 2.5, slot 2 before the next word came on show: now slot 1.
-    QCOMPARE(f.stack().Stack.indexOf(judged), 0);
+    QCOMPARE(f.stack().stackEntries().indexOf(judged), 0);
     QVERIFY(f.wasRight()->isEnabled());
     const qint32 onShow = f.shownIndex();
     const QString shownText = f.control<QLineEdit>("txtWordEnglish")->text();
 
     f.wasRight()->click();
 
-    QCOMPARE(f.stack().TestWords[judged].Weight, 1.0f);
-    QCOMPARE(f.stack().Stack.constLast(), judged);
-    QCOMPARE(f.stack().StackCount, 4);
+    QCOMPARE(f.stack().testWords()[judged].Weight, 1.0f);
+    QCOMPARE(f.stack().stackEntries().constLast(), judged);
+    QCOMPARE(f.stack().stackCount(), 4);
     QCOMPARE(f.shownIndex(), onShow);
     QCOMPARE(f.control<QLineEdit>("txtWordEnglish")->text(), shownText);
     QCOMPARE(f.answerBox()->text(), QString());
@@ -384,7 +361,7 @@ void tst_typinghelp::wasRightCountsTheAnswerAsCorrect()
     QCOMPARE(f.env.dialogs.boxes.size(), 1); // only the verdict's box
     // The list shows the new place.
     auto *list = f.control<QAbstractItemView>("lstStack");
-    QCOMPARE(list->model()->index(3, 0).data().toString(), f.stack().TestWords[judged].WordEnglish + "  1");
+    QCOMPARE(list->model()->index(3, 0).data().toString(), f.stack().testWords()[judged].WordEnglish + "  1");
 
     // An answer begun to the word on show stays in the box.
     f.answer(QStringLiteral("nein"));
@@ -421,14 +398,14 @@ void tst_typinghelp::ctrlZTakesTheVerdictBackOrUndoesTyping()
     f.answer(QStringLiteral("nein"));
     QTRY_VERIFY(f.answerBox()->hasFocus());
     QTest::keyClick(f.answerBox(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(f.stack().TestWords[judged].Weight, 1.0f);
+    QCOMPARE(f.stack().testWords()[judged].Weight, 1.0f);
     QVERIFY(!f.wasRight()->isEnabled());
 
     // With nothing to take back, Ctrl+Z undoes typing as always.
     QTest::keyClicks(f.answerBox(), QStringLiteral("ab"));
     QTest::keyClick(f.answerBox(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(f.answerBox()->text().size() < 2);
-    QCOMPARE(f.stack().TestWords[judged].Weight, 1.0f);
+    QCOMPARE(f.stack().testWords()[judged].Weight, 1.0f);
 }
 
 void tst_typinghelp::windowSizeIsStoredAndAsksToRestart_data()
@@ -452,24 +429,22 @@ void tst_typinghelp::windowSizeIsStoredAndAsksToRestart()
     QFETCH(int, answer);
     QFETCH(bool, asked);
     QFETCH(bool, ended);
-    TestEnvironment env;
-    env.makeDatabase();
-    Registry registry;
-    basRegistry::SetRegistryLong(env.platform, registry, settingsKey(), QStringLiteral("Zoom"), stored);
-    frmIntro intro{env.platform};
-    frmGlobal window(env.platform, registry, intro);
-    window.Form_Load();
-    auto *box = window.findChild<QComboBox *>(QStringLiteral("cboZoom"));
-    QVERIFY(box);
+    MainWindow::Options unloaded;
+    unloaded.load = false;
+    MainWindow f(unloaded);
+    TestEnvironment &env = f.env;
+    basRegistry::SetRegistryLong(env.platform, f.registry, settingsKey(), QStringLiteral("Zoom"), stored);
+    f.load();
+    auto *box = f.control<QComboBox>("cboZoom");
     QCOMPARE(box->currentData().toInt(), stored);
     QCOMPARE(box->count(), 4);
     QCOMPARE(box->itemText(0), QStringLiteral("100 %"));
     if (asked)
         env.dialogs.answer({answer});
 
-    window.zoomOption()->cboZoom_Click(int(WindowZoom::choices().indexOf(chosen)));
+    f.w().zoomOption().cboZoom_Click(int(WindowZoom::choices().indexOf(chosen)));
 
-    QCOMPARE(WindowZoom::storedPercent(registry), chosen);
+    QCOMPARE(WindowZoom::storedPercent(f.registry), chosen);
     QCOMPARE(env.dialogs.boxes.size(), asked ? 1 : 0);
     if (asked) {
         QCOMPARE(env.dialogs.last().prompt, basPrograms::ResStrings(env.dialogs, 26));
