@@ -24,7 +24,6 @@ public:
     // After start-up: the default pointer and the OK button over the status area.
     void becomeAboutBox();
 
-    Ui::frmIntro &form() const { return *ui; }
 
     // Esc and the window manager's close: the About box goes; the splash
     // stays until start-up hides it.

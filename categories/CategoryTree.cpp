@@ -5,15 +5,14 @@
 #include "app/ErrorHandling.h"
 #include "app/Messages.h"
 #include "categories/LabelEditDelegate.h"
-#include "db/NodeKeys.h"
 #include "categories/TreeInput.h"
 #include "categories/frmCategory.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
+#include "db/NodeKeys.h"
 #include "db/Statements.h"
 #include "db/basProgramsDb.h"
 #include "ui/MousePointer.h"
-#include "ui_frmCategory.h"
 #include "words/WordList.h"
 
 #include <QCursor>
@@ -377,9 +376,9 @@ void CategoryTree::mnuCategoryNew_Click()
             language = GetLanguage(m_platform, need(m_source.database()), NodeKeys::id(key)).toString();
         else if (NodeKeys::kind(key) == QLatin1Char('S'))
             language = node.text(0);
-        dialog.form().cboLanguage->setEditText(language);
+        dialog.setLanguageText(language);
     });
-    on([&] { ensureDialog().form().txtCategory->clear(); });
+    on([&] { ensureDialog().setCategoryText(QString()); });
     on([&] { ensureDialog().setCategoryTag(QStringLiteral("0")); });
     on([&] { ensureDialog().exec(); });
     on([&] { ShowCategories(); });
@@ -405,9 +404,9 @@ void CategoryTree::mnuCategoryProperties_Click()
         });
         on([&] {
             const QVariant language = GetLanguage(m_platform, need(m_source.database()), id);
-            ensureDialog().form().cboLanguage->setEditText(language.toString());
+            ensureDialog().setLanguageText(language.toString());
         });
-        on([&] { ensureDialog().form().txtCategory->setText(node->text(0)); });
+        on([&] { ensureDialog().setCategoryText(node->text(0)); });
         on([&] { ensureDialog().setCategoryTag(QString::number(id)); });
         on([&] { ensureDialog().exec(); });
         on([&] { ShowCategories(); });

@@ -195,3 +195,13 @@ void frmCategory::cmdCancel_Click()
 {
     reject();
 }
+
+void frmCategory::setLanguageText(const QString &language)
+{
+    ui->cboLanguage->setEditText(language);
+}
+
+void frmCategory::setCategoryText(const QString &category)
+{
+    ui->txtCategory->setText(category);
+}

@@ -35,7 +35,10 @@ public:
     QString categoryTag() const;
     void setCategoryTag(const QString &tag);
 
-    Ui::frmCategory &form() const { return *ui; }
+    // What the dialog comes up with: the language typed or picked, the
+    // category's name.
+    void setLanguageText(const QString &language);
+    void setCategoryText(const QString &category);
 
 protected:
     void showEvent(QShowEvent *event) override;

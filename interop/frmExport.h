@@ -30,7 +30,6 @@ public:
     // The selection to export; KVTML of everything becomes the chosen language.
     ExportSelection selection() const;
 
-    Ui::frmExport &form() const { return *ui; }
 
 private:
     void update();

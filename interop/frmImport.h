@@ -39,7 +39,6 @@ public:
     // The splitter for the chosen language and the file's article table.
     ArticleSplitter splitter() const;
 
-    Ui::frmImport &form() const { return *ui; }
 
 private:
     void reread();

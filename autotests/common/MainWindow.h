@@ -146,3 +146,14 @@ private:
 
     Options m_options;
 };
+
+// A dialog's control by its name, as a user finds it by its label.
+template <typename T>
+T *dialogControl(QWidget &dialog, const char *name)
+{
+    T *found = dialog.findChild<T *>(QLatin1String(name));
+    if (!found)
+        qFatal("the dialog has no %s", name);
+    return found;
+}
+

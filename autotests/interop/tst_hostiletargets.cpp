@@ -15,8 +15,8 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
-#include "ui_frmExport.h"
 
+#include <QLineEdit>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QPushButton>
@@ -272,7 +272,7 @@ private slots:
         if (writer == Writer::ExportWindow) {
             window = windowOn(databasePath);
             window->w().importExport().setDialogWatchers({}, [&](frmExport &dialog) {
-                dialog.form().txtFile->setText(path);
+                dialogControl<QLineEdit>(dialog, "txtFile")->setText(path);
                 QTimer::singleShot(0, &dialog, &QDialog::accept);
             });
         } else if (writer == Writer::StatisticsPicture) {

@@ -9,13 +9,18 @@
 #include "interop/frmExport.h"
 #include "interop/frmImport.h"
 #include "interop/frmImportResult.h"
-#include "ui_frmExport.h"
-#include "ui_frmImport.h"
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
 #include "common/TestMain.h"
 #include "Fixtures.h"
 
+#include <QRadioButton>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QLabel>
+#include <QDialogButtonBox>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QMenu>
 #include <QProgressDialog>
 #include <QTableWidget>
@@ -113,14 +118,13 @@ private slots:
         QStringList preview;
         QString language;
         w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
-            Ui::frmImport &ui = dialog.form();
-            language = ui.cboLanguage->currentText();
-            QVERIFY(ui.optCategoryLessons->isChecked());
-            QVERIFY(ui.chkSplitArticles->isChecked());
-            for (int r = 0; r < ui.tblPreview->rowCount(); ++r) {
+            language = dialogControl<QComboBox>(dialog, "cboLanguage")->currentText();
+            QVERIFY(dialogControl<QRadioButton>(dialog, "optCategoryLessons")->isChecked());
+            QVERIFY(dialogControl<QCheckBox>(dialog, "chkSplitArticles")->isChecked());
+            for (int r = 0; r < dialogControl<QTableWidget>(dialog, "tblPreview")->rowCount(); ++r) {
                 QStringList cells;
                 for (int c = 0; c < 4; ++c)
-                    cells << ui.tblPreview->item(r, c)->text();
+                    cells << dialogControl<QTableWidget>(dialog, "tblPreview")->item(r, c)->text();
                 preview << cells.join(QLatin1Char('|'));
             }
             QTimer::singleShot(0, &dialog, &QDialog::accept);
@@ -149,12 +153,11 @@ private slots:
         w.selectNamed(QStringLiteral("Animals"));
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("spreadsheet.csv"))});
         w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
-            Ui::frmImport &ui = dialog.form();
-            QCOMPARE(ui.txtCategory->text(), QStringLiteral("Animals"));
-            QVERIFY(ui.optCategoryOne->isChecked());
-            QVERIFY(ui.chkHeader->isChecked());
-            QCOMPARE(ui.cboSeparator->currentIndex(), 0);
-            ui.chkSkipDuplicates->setChecked(true);
+            QCOMPARE(dialogControl<QLineEdit>(dialog, "txtCategory")->text(), QStringLiteral("Animals"));
+            QVERIFY(dialogControl<QRadioButton>(dialog, "optCategoryOne")->isChecked());
+            QVERIFY(dialogControl<QCheckBox>(dialog, "chkHeader")->isChecked());
+            QCOMPARE(dialogControl<QComboBox>(dialog, "cboSeparator")->currentIndex(), 0);
+            dialogControl<QCheckBox>(dialog, "chkSkipDuplicates")->setChecked(true);
             QTimer::singleShot(0, &dialog, &QDialog::accept);
         }, {});
         w.window->importExport().mnuCategoryImport_Click();
@@ -169,8 +172,8 @@ private slots:
         w.env.dialogs.chooseFiles({fixture(QStringLiteral("windows1252.txt"))});
         w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
             // No language in the file and none selected: Import waits for one.
-            QVERIFY(!dialog.form().cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
-            QVERIFY(dialog.form().lblInfo->text().contains(QLatin1String("Windows-1252")));
+            QVERIFY(!dialogControl<QDialogButtonBox>(dialog, "cmdButtons")->button(QDialogButtonBox::Ok)->isEnabled());
+            QVERIFY(dialogControl<QLabel>(dialog, "lblInfo")->text().contains(QLatin1String("Windows-1252")));
             QTimer::singleShot(0, &dialog, &QDialog::reject);
         }, {});
         w.window->importExport().mnuCategoryImport_Click();
@@ -255,7 +258,7 @@ private slots:
         w.env.dialogs.answer({answer});
         QString info;
         w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
-            info = dialog.form().lblInfo->text();
+            info = dialogControl<QLabel>(dialog, "lblInfo")->text();
             QTimer::singleShot(0, &dialog, &QDialog::accept);
         }, {});
         w.window->importExport().mnuCategoryImport_Click();
@@ -281,14 +284,13 @@ private slots:
         w.env.dialogs.chooseFiles({path});
         QStringList infos, foreign;
         w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
-            Ui::frmImport &ui = dialog.form();
-            QCOMPARE(ui.lblEncoding->buddy(), ui.cboEncoding);
-            QVERIFY(ui.cboEncoding->isEnabled());
-            infos << ui.lblInfo->text();
-            foreign << ui.tblPreview->item(0, 3)->text();
-            ui.cboEncoding->setCurrentIndex(ui.cboEncoding->findText(QStringLiteral("Windows-1252")));
-            infos << ui.lblInfo->text();
-            foreign << ui.tblPreview->item(0, 3)->text();
+            QCOMPARE(dialogControl<QLabel>(dialog, "lblEncoding")->buddy(), dialogControl<QComboBox>(dialog, "cboEncoding"));
+            QVERIFY(dialogControl<QComboBox>(dialog, "cboEncoding")->isEnabled());
+            infos << dialogControl<QLabel>(dialog, "lblInfo")->text();
+            foreign << dialogControl<QTableWidget>(dialog, "tblPreview")->item(0, 3)->text();
+            dialogControl<QComboBox>(dialog, "cboEncoding")->setCurrentIndex(dialogControl<QComboBox>(dialog, "cboEncoding")->findText(QStringLiteral("Windows-1252")));
+            infos << dialogControl<QLabel>(dialog, "lblInfo")->text();
+            foreign << dialogControl<QTableWidget>(dialog, "tblPreview")->item(0, 3)->text();
             QTimer::singleShot(0, &dialog, &QDialog::accept);
         }, {});
         w.window->importExport().mnuCategoryImport_Click();
@@ -313,14 +315,13 @@ private slots:
         file.close();
         w.env.dialogs.chooseFiles({path});
         w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
-            Ui::frmImport &ui = dialog.form();
-            QVERIFY2(ui.lblInfo->text().contains(QLatin1String("UTF-16LE (no BOM)")), qPrintable(ui.lblInfo->text()));
-            QVERIFY(ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
-            ui.cboEncoding->setCurrentIndex(ui.cboEncoding->findText(QStringLiteral("UTF-8")));
-            QVERIFY2(ui.lblInfo->text().contains(QLatin1String("Not a text file: a NUL byte at byte offset 1.")),
-                     qPrintable(ui.lblInfo->text()));
-            QVERIFY(!ui.cmdButtons->button(QDialogButtonBox::Ok)->isEnabled());
-            QCOMPARE(ui.tblPreview->rowCount(), 0);
+            QVERIFY2(dialogControl<QLabel>(dialog, "lblInfo")->text().contains(QLatin1String("UTF-16LE (no BOM)")), qPrintable(dialogControl<QLabel>(dialog, "lblInfo")->text()));
+            QVERIFY(dialogControl<QDialogButtonBox>(dialog, "cmdButtons")->button(QDialogButtonBox::Ok)->isEnabled());
+            dialogControl<QComboBox>(dialog, "cboEncoding")->setCurrentIndex(dialogControl<QComboBox>(dialog, "cboEncoding")->findText(QStringLiteral("UTF-8")));
+            QVERIFY2(dialogControl<QLabel>(dialog, "lblInfo")->text().contains(QLatin1String("Not a text file: a NUL byte at byte offset 1.")),
+                     qPrintable(dialogControl<QLabel>(dialog, "lblInfo")->text()));
+            QVERIFY(!dialogControl<QDialogButtonBox>(dialog, "cmdButtons")->button(QDialogButtonBox::Ok)->isEnabled());
+            QCOMPARE(dialogControl<QTableWidget>(dialog, "tblPreview")->rowCount(), 0);
             QTimer::singleShot(0, &dialog, &QDialog::reject);
         }, {});
         w.window->importExport().mnuCategoryImport_Click();
@@ -333,12 +334,11 @@ private slots:
         w.selectNamed(QStringLiteral("Animals"));
         const QString target = w.env.path(QStringLiteral("out.kvtml"));
         w.window->importExport().setDialogWatchers({}, [&](frmExport &dialog) {
-            Ui::frmExport &ui = dialog.form();
-            QVERIFY(ui.lblWhat->text().contains(QLatin1String("\"Animals\" of German")));
-            ui.optKvtml->setChecked(true);
-            QVERIFY(ui.txtFile->text().endsWith(QLatin1String("German Animals.kvtml")));
-            QVERIFY(!ui.cboLanguage->isVisibleTo(&dialog)); // a category has its language
-            ui.txtFile->setText(target);
+            QVERIFY(dialogControl<QLabel>(dialog, "lblWhat")->text().contains(QLatin1String("\"Animals\" of German")));
+            dialogControl<QRadioButton>(dialog, "optKvtml")->setChecked(true);
+            QVERIFY(dialogControl<QLineEdit>(dialog, "txtFile")->text().endsWith(QLatin1String("German Animals.kvtml")));
+            QVERIFY(!dialogControl<QComboBox>(dialog, "cboLanguage")->isVisibleTo(&dialog)); // a category has its language
+            dialogControl<QLineEdit>(dialog, "txtFile")->setText(target);
             QTimer::singleShot(0, &dialog, &QDialog::accept);
         });
         w.window->importExport().mnuCategoryExport_Click();
