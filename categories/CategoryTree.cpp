@@ -132,8 +132,10 @@ void CategoryTree::returnToShownWords()
 bool CategoryTree::eventFilter(QObject *watched, QEvent *event)
 {
     // The tree's mouse press comes before Qt's own handling of the click, as
-    // the press handler must see the button before the node click runs.
-    if (watched == m_ui.tree->viewport() && event->type() == QEvent::MouseButtonPress) {
+    // the press handler must see the button before the node click runs.  The
+    // event type first: while the window is torn down the viewport still
+    // sends events, when the tree around it is no longer one.
+    if (event->type() == QEvent::MouseButtonPress && watched == m_viewport) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const int button = mouse->button() == Qt::LeftButton ? 1 : mouse->button() == Qt::RightButton ? 2 : 4;
         guardEvent(m_platform, [&] { tvwCategories_MouseDown(button); });
@@ -147,7 +149,8 @@ void CategoryTree::wire()
     // The input watcher first: filters run newest first, so the window's
     // press handler sees a right click before the watcher swallows it.
     auto *input = new TreeInput(tree);
-    tree->viewport()->installEventFilter(this);
+    m_viewport = tree->viewport();
+    m_viewport->installEventFilter(this);
 
     tree->setItemDelegate(new LabelEditDelegate(
         [this](qint16 &cancel, const QString &newString) {

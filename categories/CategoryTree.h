@@ -68,6 +68,7 @@ private:
     WordList &m_words;
     Widgets m_ui;
     QWidget *m_dialogParent;
+    QWidget *m_viewport = nullptr;
     std::unique_ptr<frmCategory> m_dialog;
     // The press before a node click was the left button's.
     bool m_leftButtonDown = false;

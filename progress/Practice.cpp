@@ -59,6 +59,11 @@ Practice::Practice(Platform &platform, Registry &registry, DataSource &source, T
         [this] { m_answerLog.markCorrect(m_answerLog.lastRecorded()); });
 }
 
+Practice::~Practice()
+{
+    m_run.setRecorder({}, {});
+}
+
 void Practice::restorePracticeOptions()
 {
     // Read without a default: a learner who never chose writes nothing.

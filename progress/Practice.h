@@ -33,6 +33,7 @@ public:
     };
     Practice(Platform &platform, Registry &registry, DataSource &source, TestRun &run, const Widgets &widgets,
              QWidget *parent);
+    ~Practice() override;
 
     void restorePracticeOptions();
     // After a successful load: each word's recorded progress when the

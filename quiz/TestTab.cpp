@@ -51,6 +51,12 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
     wire();
 }
 
+TestTab::~TestTab()
+{
+    // The stack outlives its list here.
+    m_run.stack().setView(nullptr);
+}
+
 void TestTab::wire()
 {
     connect(m_ui.startStop, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdStartStop_Click(); }));

@@ -42,6 +42,7 @@ public:
         QAction *stop;
     };
     TestTab(Platform &platform, DataSource &source, TestRun &run, const Widgets &widgets, QObject *parent = nullptr);
+    ~TestTab() override;
 
     const TestRun &run() const { return m_run; }
 

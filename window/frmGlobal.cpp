@@ -78,7 +78,16 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     setFixedSize(sizeHint().expandedTo(size()));
 }
 
-frmGlobal::~frmGlobal() = default;
+frmGlobal::~frmGlobal()
+{
+    // The controllers go before the controls they drive: a control torn
+    // down still sends signals and events, which must reach no handler.
+    delete m_importExport;
+    delete m_practice;
+    delete m_test;
+    delete m_categories;
+    delete m_words;
+}
 
 void frmGlobal::makeStatusBar()
 {
