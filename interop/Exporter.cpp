@@ -6,7 +6,6 @@
 #include "app/WholeFile.h"
 #include "db/Database.h"
 #include "interop/KnownLanguages.h"
-#include "interop/SqliteAccess.h"
 
 #include <QDir>
 #include <QHash>
@@ -30,7 +29,6 @@ struct Row
 // categories by ID, words by ID.
 QVector<Row> readRows(Database &db, const ExportSelection &selection)
 {
-    sqlite3 *handle = sqliteHandle(db);
     const char *sql = nullptr;
     switch (selection.scope) {
     case ExportSelection::Category:
@@ -55,14 +53,13 @@ QVector<Row> readRows(Database &db, const ExportSelection &selection)
               "ORDER BY Languages.ID, Categories.ID, Words.ID";
         break;
     }
-    SqlStatement query(handle, sql);
+    QVariantList parameters;
     if (selection.scope != ExportSelection::Everything)
-        query.bind(1, selection.id);
+        parameters << qlonglong(selection.id);
     QVector<Row> rows;
-    while (query.step()) {
-        rows.append({query.integer(0), query.text(1), query.integer(2), query.text(3), query.text(4), query.text(5),
-                     query.text(6)});
-    }
+    db.ReadRows(QString::fromLatin1(sql), parameters, [&](const RowReader &row) {
+        rows.append({row.integer(0), row.text(1), row.integer(2), row.text(3), row.text(4), row.text(5), row.text(6)});
+    });
     return rows;
 }
 
@@ -157,17 +154,18 @@ int exportKvtml(Database &db, const QString &path, const ExportSelection &select
         language = rows.first().language;
         title = selection.scope == ExportSelection::Category ? rows.first().category : language;
     } else {
-        sqlite3 *handle = sqliteHandle(db);
-        SqlStatement query(handle, selection.scope == ExportSelection::Category
-                                       ? "SELECT Languages.Language, Categories.Category FROM Categories "
-                                         "JOIN Languages ON Categories.Language = Languages.ID WHERE Categories.ID = ?"
-                                       : "SELECT Language, Language FROM Languages WHERE ID = ?");
-        query.bind(1, selection.id);
-        if (!query.step())
+        bool found = false;
+        db.ReadRows(selection.scope == ExportSelection::Category
+                        ? QStringLiteral("SELECT Languages.Language, Categories.Category FROM Categories "
+                                         "JOIN Languages ON Categories.Language = Languages.ID WHERE Categories.ID = ?")
+                        : QStringLiteral("SELECT Language, Language FROM Languages WHERE ID = ?"),
+                    {qlonglong(selection.id)}, [&](const RowReader &row) {
+                        language = row.text(0);
+                        title = row.text(1);
+                        found = true;
+                    });
+        if (!found)
             throw Failure(QStringLiteral("There is nothing to export: the language or category is gone."));
-        language = query.text(0);
-        title = query.text(1);
-        query.step();
     }
     QString definite[3], indefinite[3];
     definiteArticles(language, rows, definite, indefinite);
@@ -295,10 +293,8 @@ int exportKvtml(Database &db, const QString &path, const ExportSelection &select
 
 QList<LanguageName> languageNames(Database &db)
 {
-    sqlite3 *handle = sqliteHandle(db);
-    SqlStatement query(handle, "SELECT ID, Language FROM Languages ORDER BY ID");
     QList<LanguageName> out;
-    while (query.step())
-        out.append({query.integer(0), query.text(1)});
+    db.ReadRows(QStringLiteral("SELECT ID, Language FROM Languages ORDER BY ID"),
+                [&](const RowReader &row) { out.append({row.integer(0), row.text(1)}); });
     return out;
 }

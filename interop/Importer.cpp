@@ -1,5 +1,6 @@
 #include "interop/Importer.h"
 
+#include "db/Database.h"
 #include "db/Transaction.h"
 #include "interop/KnownLanguages.h"
 #include "interop/SqliteAccess.h"
@@ -45,22 +46,16 @@ WordWriter::WordWriter(Database &db, bool skipDuplicates) : d(std::make_unique<S
 {
     sqlite3 *handle = d->handle;
     d->skipDuplicates = skipDuplicates;
-    {
-        SqlStatement list(handle, "SELECT ID, Language FROM Languages ORDER BY ID");
-        while (list.step()) {
-            const QString key = list.text(1).toCaseFolded();
-            if (!d->languages.contains(key))
-                d->languages.insert(key, list.integer(0));
-        }
-    }
-    {
-        SqlStatement list(handle, "SELECT ID, Category, Language FROM Categories ORDER BY ID");
-        while (list.step()) {
-            const QString key = State::categoryKey(list.integer(2), list.text(1));
-            if (!d->categories.contains(key))
-                d->categories.insert(key, list.integer(0));
-        }
-    }
+    db.ReadRows(QStringLiteral("SELECT ID, Language FROM Languages ORDER BY ID"), [&](const RowReader &row) {
+        const QString key = row.text(1).toCaseFolded();
+        if (!d->languages.contains(key))
+            d->languages.insert(key, row.integer(0));
+    });
+    db.ReadRows(QStringLiteral("SELECT ID, Category, Language FROM Categories ORDER BY ID"), [&](const RowReader &row) {
+        const QString key = State::categoryKey(row.integer(2), row.text(1));
+        if (!d->categories.contains(key))
+            d->categories.insert(key, row.integer(0));
+    });
     d->insertLanguage.emplace(handle, "INSERT INTO Languages (Language) VALUES (?)");
     d->insertCategory.emplace(handle, "INSERT INTO Categories (Category, Language) VALUES (?, ?)");
     d->insertWord.emplace(handle, "INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)");

@@ -6,9 +6,10 @@ class Database;
 struct sqlite3;
 struct sqlite3_stmt;
 
-// Import and export move many rows: they prepare each statement once and
-// step it with bound values on the program's own connection, throwing
-// Failure with SQLite's message.
+// An import writes many rows and looks up each category's words again and
+// again: it prepares each of those statements once and steps it with new
+// values on the program's own connection, throwing Failure with SQLite's
+// message.  Rows are read as everywhere else, through Database::ReadRows.
 sqlite3 *sqliteHandle(Database &db);
 
 class SqlStatement
