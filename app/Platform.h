@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 class Dialogs;
+class Speech;
 
 // Time of day, for re-seeding the generator before each draw.
 class Clock
@@ -43,4 +44,6 @@ struct Platform
     Clock *clock = nullptr;
     RandomSource *random = nullptr;
     ProgramExit *exit = nullptr;
+    // May be null: nothing is said.
+    Speech *speech = nullptr;
 };
