@@ -18,6 +18,12 @@ packages=(
   xdotool libx11-dev libxdamage-dev
   desktop-file-utils appstream groff-base
   at-spi2-core python3-pyatspi dbus
+  # Saying words aloud: Qt's speech module over speech-dispatcher, with the
+  # espeak-ng voices; the speech check runs them into a null audio sink.
+  # Debian 12's qt6-speech-dev needs the QML integration's header and CMake
+  # files (qt6-declarative-dev) without depending on the package that has them.
+  qt6-speech-dev libqt6texttospeech6 qt6-speech-speechd-plugin qt6-declarative-dev
+  speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
 )
 # clang and its sanitizer runtimes: the sanitizer build and the fuzz targets.
 if [ "${VELKO_CLANG:-0}" = 1 ] || [ "${VELKO_FUZZ:-0}" = 1 ]; then
