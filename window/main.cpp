@@ -2,6 +2,7 @@
 #include "app/SystemPlatform.h"
 #include "window/gui_Main.h"
 #include "app/gui_QtDialogs.h"
+#include "app/gui_Speech.h"
 #include "settings/Registry.h"
 #include "settings/WindowZoom.h"
 #include "ui/WidgetResources.h"
@@ -54,7 +55,9 @@ int main(int argc, char *argv[])
     SystemClock clock;
     MixingRandom random;
     ProcessExit exit;
-    Platform platform{&dialogs, &clock, &random, &exit};
+    // Reaches for the speech service only when something is first to be said.
+    QtSpeech speech;
+    Platform platform{&dialogs, &clock, &random, &exit, &speech};
 
     InstalledFiles::enterUserDataFolder();
     basPrograms::Windows windows;
