@@ -76,6 +76,12 @@ if [ -x "$top/scripts/window-check.sh" ]; then
   "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots" "$top/docs"
   phase "window check"
 fi
+# A word said through speech-dispatcher and espeak-ng into a null sound card;
+# skipped, with the reason, where speech cannot run.
+if [ -x "$top/scripts/speech-check.sh" ]; then
+  "$top/scripts/speech-check.sh" "$build"
+  phase "speech check"
+fi
 # The installed program: files in place, desktop entry and metadata valid,
 # and a start as from the desktop menu.
 "$top/scripts/install-check.sh" "$build"
