@@ -1,12 +1,64 @@
 #include "app/VoiceChoice.h"
+#include "app/gui_Speech.h"
 #include "common/TestMain.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 
+namespace {
+// A speech service that takes the connection and never says a word, as a
+// hung speech-dispatcher does: the socket listens and nothing accepts.  The
+// program finds it by SPEECHD_ADDRESS, in a home and runtime folder of the
+// test's own.
+class HungService
+{
+public:
+    HungService()
+    {
+        const QByteArray path = QFile::encodeName(m_dir.filePath(QStringLiteral("speechd.sock")));
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        qstrncpy(address.sun_path, path.constData(), sizeof address.sun_path);
+        m_listening = m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0
+                      && ::listen(m_socket, 4) == 0;
+        for (const char *name : {"SPEECHD_ADDRESS", "HOME", "XDG_RUNTIME_DIR"})
+            m_saved.append({name, qgetenv(name)});
+        qputenv("SPEECHD_ADDRESS", "unix_socket:" + path);
+        qputenv("HOME", QFile::encodeName(m_dir.path()));
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+    }
+    ~HungService()
+    {
+        for (const auto &[name, value] : m_saved) {
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+    bool listening() const { return m_listening; }
+
+private:
+    QTemporaryDir m_dir;
+    int m_socket = -1;
+    bool m_listening = false;
+    QList<std::pair<const char *, QByteArray>> m_saved;
+};
+} // namespace
+
 // Which voice speaks a language: the program asks for "de" or "pt_BR", the
-// speech service offers whole locales in an order of its own.
+// speech service offers whole locales in an order of its own.  And the
+// desktop's speech layer over a service that never answers.
 class tst_Speech : public QObject
 {
     Q_OBJECT
@@ -16,6 +68,7 @@ private slots:
     void bestVoiceLocale();
     void languageName_data();
     void languageName();
+    void hungServiceHoldsNothingUp();
 };
 
 void tst_Speech::bestVoiceLocale_data()
@@ -75,6 +128,27 @@ void tst_Speech::languageName()
     QFETCH(QString, wanted);
     QFETCH(QString, expected);
     QCOMPARE(VoiceChoice::languageName(wanted), expected);
+}
+
+// Every call returns while the service has not answered (a call that waited
+// for it would hang this test), and the layer still counts as starting: a
+// voice is offered, nothing is reported broken before it is.  Where the
+// speech module or its plugin is missing there is nothing to wait for and
+// the layer says why it cannot speak.
+void tst_Speech::hungServiceHoldsNothingUp()
+{
+    HungService service;
+    QVERIFY(service.listening());
+    QtSpeech speech;
+    const QString first = speech.unavailable(QStringLiteral("de"));
+    speech.say(QStringLiteral("Hund"), QStringLiteral("de"));
+    speech.stop();
+    speech.say(QStringLiteral("Katze"), QStringLiteral("de"));
+    const QString now = speech.unavailable(QStringLiteral("de"));
+    if (!first.isEmpty() || !now.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no speech engine here: ") + now));
+    QCOMPARE(speech.state(), QtSpeech::State::Starting);
+    // Going away does not wait for the service either, beyond a bounded goodbye.
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_Speech)
