@@ -42,3 +42,59 @@ QStringList FakeDialogs::prompts() const
         out << b.prompt;
     return out;
 }
+
+void FakeSpeech::say(const QString &text, const QString &locale)
+{
+    SpeechCall call;
+    call.kind = SpeechCall::Say;
+    call.text = text;
+    call.locale = locale;
+    call.refused = unavailable(locale);
+    calls.append(call);
+    // As the real one: a refused text still ends what was being said.
+    m_speaking = call.refused.isEmpty();
+}
+
+void FakeSpeech::stop()
+{
+    SpeechCall call;
+    call.kind = SpeechCall::Stop;
+    calls.append(call);
+    m_speaking = false;
+}
+
+QString FakeSpeech::unavailable(const QString &locale) const
+{
+    if (!m_all.isEmpty())
+        return m_all;
+    if (const auto it = m_reasons.constFind(locale); it != m_reasons.constEnd())
+        return it.value();
+    const QString language = locale.section(QLatin1Char('_'), 0, 0).section(QLatin1Char('-'), 0, 0);
+    return m_reasons.value(language);
+}
+
+QStringList FakeSpeech::spoken() const
+{
+    QStringList out;
+    for (const SpeechCall &c : calls)
+        if (c.kind == SpeechCall::Say && c.refused.isEmpty())
+            out << c.text;
+    return out;
+}
+
+QStringList FakeSpeech::spokenWithLocales() const
+{
+    QStringList out;
+    for (const SpeechCall &c : calls)
+        if (c.kind == SpeechCall::Say && c.refused.isEmpty())
+            out << c.text + QLatin1Char('|') + c.locale;
+    return out;
+}
+
+int FakeSpeech::stops() const
+{
+    int n = 0;
+    for (const SpeechCall &c : calls)
+        n += c.kind == SpeechCall::Stop;
+    return n;
+}

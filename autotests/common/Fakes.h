@@ -3,8 +3,10 @@
 #include "app/Dialogs.h"
 #include "app/Failure.h"
 #include "app/Platform.h"
+#include "app/Speech.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -77,4 +79,52 @@ public:
         throw ProgramEnded{};
     }
     int ended = 0;
+};
+
+// One call the program made to the speech layer.
+struct SpeechCall
+{
+    enum Kind { Say, Stop };
+    Kind kind = Say;
+    QString text;   // Say only
+    QString locale; // Say only
+    // Say only: why nothing was spoken (what unavailable() gave for the
+    // locale at the time); empty when it was spoken.
+    QString refused;
+};
+
+// Records every say() and stop(), in order, and speaks nothing.  A locale is
+// unavailable when a reason is set for it, for its language ("de" covers
+// "de_AT"), or for all; the screen reader is off unless set.
+class FakeSpeech : public Speech
+{
+public:
+    void say(const QString &text, const QString &locale) override;
+    void stop() override;
+    QString unavailable(const QString &locale) const override;
+    bool screenReaderActive() const override { return screenReader; }
+
+    // Why `locale` (a full locale or a language, "de") cannot be spoken.
+    void setUnavailable(const QString &locale, const QString &reason) { m_reasons.insert(locale, reason); }
+    // Every locale: as without a speech service.
+    void setAllUnavailable(const QString &reason = QStringLiteral("No speech service is running."))
+    {
+        m_all = reason;
+    }
+    bool screenReader = false;
+
+    QList<SpeechCall> calls;
+    // The texts spoken (not refused), in order.
+    QStringList spoken() const;
+    // The same with their locales, "text|locale".
+    QStringList spokenWithLocales() const;
+    int stops() const;
+    // True when the last spoken text was neither stopped nor followed by another.
+    bool speaking() const { return m_speaking; }
+    void clear() { calls.clear(); m_speaking = false; }
+
+private:
+    QHash<QString, QString> m_reasons;
+    QString m_all;
+    bool m_speaking = false;
 };

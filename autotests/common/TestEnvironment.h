@@ -10,9 +10,9 @@
 class Database;
 
 // Each test gets a fresh current folder and a fresh configuration folder,
-// fakes for the dialogs, clock and end of the program, and a real generator
-// with a fixed start.  Make one per test function (init()/cleanup() or on
-// the stack); it restores the current folder when it goes.
+// fakes for the dialogs, clock, end of the program and speech, and a real
+// generator with a fixed start.  Make one per test function (init()/cleanup()
+// or on the stack); it restores the current folder when it goes.
 class TestEnvironment
 {
 public:
@@ -23,7 +23,8 @@ public:
     FakeClock clock;
     MixingRandom random{12345};
     FakeExit exit;
-    Platform platform{&dialogs, &clock, &random, &exit};
+    FakeSpeech speech;
+    Platform platform{&dialogs, &clock, &random, &exit, &speech};
 
     // The fresh current folder.
     QString folder() const { return m_dir.path(); }
