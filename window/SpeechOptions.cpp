@@ -64,7 +64,6 @@ SpeechOptions::SpeechOptions(Platform &platform, Registry &registry, DataSource 
     m_locale->addItem(tr("(none)"), QString());
     for (const auto &[name, code] : localeChoices())
         m_locale->addItem(tr("%1 (%2)").arg(name, code), code);
-    m_language->setSizeAdjustPolicy(QComboBox::AdjustToContents);
 
     // Under the window size, in its column; the voices on a line of their own.
     const QRect over = above->geometry();
@@ -90,11 +89,25 @@ SpeechOptions::SpeechOptions(Platform &platform, Registry &registry, DataSource 
 
 bool SpeechOptions::optionOn(const QString &name)
 {
-    // Not chosen yet: a screen reader running beside the program keeps the
-    // word to itself until the learner turns speaking on here.
-    const qint16 stored = basRegistry::GetRegistryInteger(m_platform, m_registry, settingsKey(), name, 2);
+    // Read, never written: an option not chosen yet stays unchosen, so
+    // that it follows the screen reader at every start.
+    qint32 stored = -1;
+    Registry::Key key = 0;
+    quint32 disposition = 0;
+    if (m_registry.CreateKeyEx(settingsKey(), &key, &disposition) == Reg::ERROR_SUCCESS) {
+        quint32 type = Reg::REG_NONE;
+        unsigned char bytes[4] = {};
+        quint32 size = sizeof bytes;
+        if (m_registry.QueryValueEx(key, name, &type, reinterpret_cast<char *>(bytes), &size) == Reg::ERROR_SUCCESS &&
+            type == Reg::REG_DWORD && size == sizeof bytes)
+            stored = qint32(quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
+                            quint32(bytes[3]) << 24);
+        m_registry.CloseKey(key);
+    }
     if (stored == 0 || stored == 1)
         return stored == 1;
+    // Not chosen yet: a screen reader running beside the program keeps the
+    // word to itself until the learner turns speaking on here.
     return !m_speech.screenReaderActive();
 }
 

@@ -14,8 +14,8 @@ class Registry;
 struct Platform;
 
 // The speech options on the options tab: "Speak each new word" and "Speak the
-// solution" (settings "SpeakNewWords", "SpeakSolutions": 0 off, 1 on, 2 not
-// chosen yet: on, unless a screen reader runs), and the voice each language
+// solution" (settings "SpeakNewWords", "SpeakSolutions": 0 off, 1 on; not
+// stored until the learner chooses: on, unless a screen reader runs), and the voice each language
 // is said with.  A language of the built-in table has its locale; any other,
 // or one the learner wants said otherwise ("pt_BR" for Portuguese), takes
 // the locale chosen here (setting "SpeechLocales", a line "locale=language"
