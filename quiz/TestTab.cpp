@@ -6,6 +6,8 @@
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "quiz/AnswerCheck.h"
+#include "quiz/Direction.h"
+#include "quiz/Pronunciation.h"
 #include "quiz/SpecialCharacters.h"
 #include "quiz/StackModel.h"
 #include "quiz/TestRun.h"
@@ -21,6 +23,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -31,7 +34,8 @@ using basPrograms::ResStrings;
 TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Widgets &widgets, QObject *parent)
     : QObject(parent), m_platform(platform), m_source(source), m_run(run), m_ui(widgets),
       m_stackModel(new StackModel(run.stack(), this)), m_answerRow(new CharacterRow(widgets.tab)),
-      m_wasRight(new QPushButton(tr("I was right"), widgets.tab)), m_answerName(widgets.answer->accessibleName())
+      m_wasRight(new QPushButton(tr("I was right"), widgets.tab)), m_speak(new QPushButton(tr("Speak"), widgets.tab)),
+      m_answerName(widgets.answer->accessibleName())
 {
     m_run.stack().setView(m_stackModel);
     // A table of one column rather than a list view: a list view lays out
@@ -47,6 +51,9 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
     m_wasRight->setAccessibleName(tr("I was right: count the last answer as correct"));
     m_wasRight->setToolTip(tr("Count the last answer as correct after all (Ctrl+Z in the answer box)"));
     m_wasRight->setEnabled(false);
+    m_speak->setObjectName(QStringLiteral("cmdSpeak"));
+    m_speak->setAccessibleName(tr("Speak the word asked"));
+    updateSpeak();
     placeTypingHelp();
     wire();
 }
@@ -68,6 +75,12 @@ void TestTab::wire()
     connect(m_ui.letters, &SpinButton::SpinDown, this, guarded(m_platform, [this] { spnLetters_SpinDown(); }));
     connect(m_ui.letters, &SpinButton::SpinUp, this, guarded(m_platform, [this] { spnLetters_SpinUp(); }));
     connect(m_wasRight, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdWasRight_Click(); }));
+    connect(m_speak, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdSpeak_Click(); }));
+    // F6 wherever the focus is on the tab, the answer box above all: the
+    // button would take the focus away from the answer.
+    auto *speakKey = new QShortcut(QKeySequence(Qt::Key_F6), m_ui.tab, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    speakKey->setObjectName(QStringLiteral("keySpeak"));
+    connect(speakKey, &QShortcut::activated, this, guarded(m_platform, [this] { cmdSpeak_Click(); }));
     // Ctrl+Z in the answer box takes the verdict back while there is one;
     // otherwise it undoes typing, as always.
     m_ui.answer->installEventFilter(this);
@@ -84,6 +97,11 @@ void TestTab::placeTypingHelp()
     m_wasRight->setGeometry(answer.right() + 1 - width, hint.top(), width, hint.height());
     if (m_wasRight->x() <= spin.right() + 4)
         m_wasRight->move(spin.right() + 8, hint.top());
+    // Speak sits between the hint letters and "I was right".
+    const int speakWidth = qMax(m_speak->sizeHint().width(), 60);
+    m_speak->setGeometry(spin.right() + 8, hint.top(), speakWidth, hint.height());
+    if (m_speak->geometry().right() + 4 >= m_wasRight->x())
+        m_wasRight->move(m_speak->geometry().right() + 8, hint.top());
     const int rowTop = hint.bottom() + 4;
     m_answerRow->setGeometry(answer.left(), rowTop, answer.width(), m_answerRow->sizeHint().height());
 }
@@ -159,6 +177,11 @@ void TestTab::cmdStartStop_Click()
         });
         on([&] { updateWasRight(); });
         on([&] { announceWordAsked(QString()); });
+        on([&] {
+            if (m_speech)
+                m_speech->stop();
+            updateSpeak();
+        });
     }
     on([] { MousePointer::setDefault(); });
 }
@@ -170,6 +193,16 @@ void TestTab::ShowNewWord()
     on([&] { index = m_run.showNext(); });
     on([&] { m_ui.asked->setText(m_run.asked(index)); });
     on([&] { announceWordAsked(m_ui.asked->text()); });
+    // A new word stops the old one, said or not.
+    on([&] {
+        updateSpeak();
+        if (!m_speech)
+            return;
+        if (m_speech->speakNewWords())
+            say(askedAloud(index));
+        else
+            m_speech->stop();
+    });
 }
 
 QString TestTab::ArticleWordForeign(qint32 &lngNumber)
@@ -215,12 +248,20 @@ void TestTab::txtWordForeign_KeyPress(int &keyAscii)
     on([&] { index = m_run.requireWordOnShow(); });
     QString strCorrect;
     on([&] { strCorrect = m_run.solution(index); });
+    // Taken before the verdict: recording it draws the word's next direction.
+    Said solutionSaid;
+    on([&] { solutionSaid = solutionAloud(index); });
     // Judged exactly as typed: no trimming, no folding.
     AnswerCheck::Grade grade = AnswerCheck::Grade::Wrong;
     on([&] { grade = m_run.grade(index, m_ui.answer->text()); });
     const bool correct = grade == AnswerCheck::Grade::Correct;
     on([&] { m_run.record(index, grade); });
 
+    // Said while the verdict is on show; the next word cuts it short.
+    on([&] {
+        if (!correct && m_speech && m_speech->speakSolutions())
+            say(solutionSaid);
+    });
     on([&] {
         const int number = AnswerCheck::messageNumber(grade);
         const QString message = correct ? ResStrings(dialogs, number) : ResStrings(dialogs, number, {strCorrect});
@@ -339,4 +380,64 @@ bool TestTab::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+TestTab::Said TestTab::askedAloud(qint32 index)
+{
+    if (!m_speech)
+        return {};
+    const basStack::TestWord &word = m_run.stack().word(index);
+    // The foreign word is said with its article, as it is shown.
+    return {Direction::asked(word), word.Direction == Direction::ForeignToEnglish ? m_speech->ofWord(word.ID)
+                                                                                  : Pronunciation::english()};
+}
+
+TestTab::Said TestTab::solutionAloud(qint32 index)
+{
+    if (!m_speech)
+        return {};
+    const basStack::TestWord &word = m_run.stack().word(index);
+    return {Direction::solution(word), word.Direction == Direction::ForeignToEnglish ? Pronunciation::english()
+                                                                                     : m_speech->ofWord(word.ID)};
+}
+
+void TestTab::say(const Said &said)
+{
+    if (m_speech)
+        m_speech->say(said.text, said.voice);
+}
+
+void TestTab::setPronunciation(Pronunciation *speech)
+{
+    m_speech = speech;
+    updateSpeak();
+}
+
+void TestTab::cmdSpeak_Click()
+{
+    // Only while a test asks a word: the last word of a stopped test is
+    // no longer asked.
+    if (!m_run.running() || !m_run.wordOnShow())
+        return;
+    say(askedAloud(*m_run.wordOnShow()));
+    // The key keeps the focus where it was; a click on the button gives
+    // it back to the answer, as after a hint.
+    if (m_speak->hasFocus() && m_ui.answer->isEnabled())
+        m_ui.answer->setFocus();
+}
+
+void TestTab::updateSpeak()
+{
+    const QString key = tr("F6");
+    QString why;
+    if (!m_run.running() || !m_run.wordOnShow())
+        why = tr("No word is asked: start a test first.");
+    else if (!m_speech)
+        why = tr("No speech service is running.");
+    else
+        why = m_speech->unavailable(askedAloud(*m_run.wordOnShow()).voice);
+    m_speak->setEnabled(why.isEmpty());
+    const QString tip = why.isEmpty() ? tr("Say the word asked (%1)").arg(key) : tr("Cannot speak: %1").arg(why);
+    m_speak->setToolTip(tip);
+    m_speak->setAccessibleDescription(tip);
 }

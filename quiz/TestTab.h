@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quiz/Pronunciation.h"
+
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -61,6 +63,11 @@ public:
     void cmdWasRight_Click();
     // The tab comes on show.
     void tabShown();
+    // "Speak" (the button, or F6 anywhere on the tab): says the word asked,
+    // in its language.
+    void cmdSpeak_Click();
+    // Words are said through `speech`; without it the tab says nothing.
+    void setPronunciation(Pronunciation *speech);
 
     CharacterRow *answerRow() const { return m_answerRow; }
 
@@ -82,6 +89,18 @@ private:
     // The answer box's name says which word is asked, so a screen reader
     // reads it; an empty word: none is asked.
     void announceWordAsked(const QString &word);
+    // The voice of the word at `index` as it is asked, or of its solution.
+    struct Said
+    {
+        QString text;
+        Pronunciation::Voice voice;
+    };
+    Said askedAloud(qint32 index);
+    Said solutionAloud(qint32 index);
+    void say(const Said &said);
+    // The Speak button is enabled while a word is asked that a voice can say;
+    // otherwise its tooltip says why not.
+    void updateSpeak();
 
     Platform &m_platform;
     DataSource &m_source;
@@ -90,6 +109,8 @@ private:
     StackModel *m_stackModel;
     CharacterRow *m_answerRow;
     QPushButton *m_wasRight;
+    QPushButton *m_speak;
+    Pronunciation *m_speech = nullptr;
     QString m_answerName;
     std::function<void(const QVector<qint64> &)> m_practiceStarts;
     std::function<void()> m_practiceStops;

@@ -22,6 +22,7 @@ public:
     // The size the program runs at: the stored one when it started.
     int runningPercent() const { return m_running; }
     QComboBox *box() const { return m_box; }
+    QLabel *label() const { return m_label; }
 
     // The user chose the entry at `index`.
     void cboZoom_Click(int index);

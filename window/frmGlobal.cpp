@@ -10,11 +10,13 @@
 #include "db/Statements.h"
 #include "interop/ImportExport.h"
 #include "progress/Practice.h"
+#include "quiz/Pronunciation.h"
 #include "quiz/TestRun.h"
 #include "quiz/TestTab.h"
 #include "settings/DatabaseLocation.h"
 #include "settings/basRegistry.h"
 #include "ui/WidgetResources.h"
+#include "window/SpeechOptions.h"
 #include "window/ZoomOption.h"
 #include "window/frmGlobalKeyboard.h"
 #include "words/WordList.h"
@@ -64,11 +66,18 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_test->setPractice([this](const QVector<qint64> &ids) { m_practice->startPractice(ids); },
                         [this] { m_practice->stopPractice(); });
     m_importExport = new ImportExport(m_platform, m_datWords, *m_categories, *m_words, this);
+    // One voice for the test tab and the grid: a word said on one stops a
+    // word still being said on the other.
+    m_pronunciation = new Pronunciation(m_platform, m_datWords, note, this);
+    m_test->setPronunciation(m_pronunciation);
+    m_words->setPronunciation(m_pronunciation);
 
     wireMenus();
     wireCommands();
     wireKeyboard(*ui, *this);
     m_zoomOption = new ZoomOption(m_platform, m_registry, ui->tabOptions, ui->chkTabsStyle, [this] { mnuCategoryExit_Click(); });
+    m_speechOptions = new SpeechOptions(m_platform, m_registry, m_datWords, *m_pronunciation, ui->tabOptions,
+                                        m_zoomOption->label(), ui->frmSort->x());
 
     // A fixed-size window, as laid out, grown only as far as the desktop's
     // font needs.  The central area has no layout: it is as big as the tabs.
@@ -82,6 +91,7 @@ frmGlobal::~frmGlobal()
 {
     // The controllers go before the controls they drive: a control torn
     // down still sends signals and events, which must reach no handler.
+    delete m_speechOptions;
     delete m_importExport;
     delete m_practice;
     delete m_test;
@@ -288,6 +298,7 @@ void frmGlobal::Form_Load()
             applyTabsStyle(tabsStyle); // no click: the stored value stands
     });
     on([&] { m_practice->restorePracticeOptions(); });
+    m_speechOptions->restoreOptions(on);
     on([&] { tabsGlobal_Click(0); });
 }
 

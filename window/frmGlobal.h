@@ -11,6 +11,8 @@ class CategoryTree;
 class Database;
 class ImportExport;
 class Practice;
+class Pronunciation;
+class SpeechOptions;
 class Registry;
 class TestRun;
 class TestTab;
@@ -63,6 +65,7 @@ public:
     Practice &practice() const { return *m_practice; }
     ImportExport &importExport() const { return *m_importExport; }
     ZoomOption &zoomOption() const { return *m_zoomOption; }
+    SpeechOptions &speechOptions() const { return *m_speechOptions; }
     Database *dbVocabulary() const { return m_dbVocabulary.get(); }
     // The grid's data source (its statement, its connection).
     const DataSource &datWords() const { return m_datWords; }
@@ -98,6 +101,8 @@ private:
     Practice *m_practice = nullptr;
     ImportExport *m_importExport = nullptr;
     ZoomOption *m_zoomOption = nullptr;
+    Pronunciation *m_pronunciation = nullptr;
+    SpeechOptions *m_speechOptions = nullptr;
     QTimer *m_clock = nullptr;
     int m_currentTab = 0;
     bool m_unloading = false;

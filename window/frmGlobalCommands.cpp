@@ -9,6 +9,7 @@
 #include "ui/MousePointer.h"
 #include "ui/ReadmeViewer.h"
 #include "window/frmGlobal.h"
+#include "window/SpeechOptions.h"
 #include "categories/CategoryTree.h"
 #include "quiz/TestRun.h"
 #include "quiz/TestTab.h"
@@ -54,6 +55,8 @@ void frmGlobal::tabsGlobal_Click(int previousTab)
         break;
     default:
         on([&] { m_categories->enableNodeCommands(false); });
+        // Languages added since are offered a voice.
+        on([&] { m_speechOptions->refreshLanguages(); });
         break;
     }
     // Whatever tab was chosen, a running test is not left behind unasked.

@@ -8,6 +8,7 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "db/WordOrder.h"
+#include "quiz/Pronunciation.h"
 #include "quiz/SpecialCharacters.h"
 #include "settings/basRegistry.h"
 #include "ui/DataSourceBar.h"
@@ -16,12 +17,14 @@
 #include "words/WordGrid.h"
 #include "words/WordRowsModel.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -125,6 +128,35 @@ void WordList::wire()
     m_letters->setLetterSource([this](const QModelIndex &index) { return gridLetters(index); });
     // A refresh may show another category, or words typed since.
     connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_gridLetters.reset(); });
+
+    // The same key as on the test tab; also while a cell is open.
+    auto *speakKey = new QShortcut(QKeySequence(Qt::Key_F6), grid, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    speakKey->setObjectName(QStringLiteral("keySpeakCell"));
+    connect(speakKey, &QShortcut::activated, this, guarded(m_platform, [this] { speakCell(); }));
+}
+
+void WordList::speakCell()
+{
+    if (!m_speech)
+        return;
+    const WordRowsModel *rows = m_ui.grid->rows();
+    const QModelIndex current = m_ui.grid->currentIndex();
+    if (!current.isValid())
+        return;
+    const int column = current.column();
+    Pronunciation::Voice voice;
+    if (column == rows->fieldIndex(QStringLiteral("WordEnglish")))
+        voice = Pronunciation::english();
+    else if (column == rows->fieldIndex(QStringLiteral("WordForeign")) ||
+             column == rows->fieldIndex(QStringLiteral("Article")))
+        voice = m_speech->ofCategory(m_shownCategory);
+    else
+        return;
+    // An open cell says what is typed in it, not yet saved.
+    QString text = current.data(Qt::DisplayRole).toString();
+    if (auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget()); editor && m_ui.grid->isAncestorOf(editor))
+        text = editor->text();
+    m_speech->say(text, voice);
 }
 
 void WordList::restoreOptions(Handler &on)

@@ -10,6 +10,7 @@ class CharacterDelegate;
 class DataSource;
 class DataSourceBar;
 class Handler;
+class Pronunciation;
 class QAbstractButton;
 class QCheckBox;
 class QLabel;
@@ -54,6 +55,10 @@ public:
     void CheckIdenticalEntries();
     // Saves an edit the grid still holds; false when the user kept it unsaved.
     bool saveWordEdits();
+    // F6 in the grid: says the current cell, the English word in English,
+    // an article or a foreign word in the category's language.
+    void speakCell();
+    void setPronunciation(Pronunciation *speech) { m_speech = speech; }
     // Before a category is deleted: an edit of its words is dropped, any
     // other edit saved, so no word is ever filed under a missing category.
     void settleWordEdits(qint64 doomedCategory);
@@ -96,6 +101,7 @@ private:
     DataSource &m_source;
     Widgets m_ui;
     CharacterDelegate *m_letters;
+    Pronunciation *m_speech = nullptr;
     qint64 m_shownCategory = 0;
     int m_sortOrder = 0;
     int m_checkIdentical = 0;
