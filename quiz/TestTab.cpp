@@ -16,6 +16,7 @@
 #include "ui/SpinButton.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -88,20 +89,34 @@ void TestTab::wire()
 
 void TestTab::placeTypingHelp()
 {
-    // The classic layout stays: the button joins the hint's line, the row
-    // goes under it, within the tab.
-    const QRect hint = m_ui.hint->geometry();
-    const QRect spin = m_ui.letters->geometry();
+    // The classic layout stays: Speak and "I was right" join the hint's
+    // line, within the answer box's width, the letter row goes under it.
+    // Where the line is too narrow for all of them, the hint button gives up
+    // the width its longest caption does not need.
+    QRect hint = m_ui.hint->geometry();
+    QRect spin = m_ui.letters->geometry();
     const QRect answer = m_ui.answer->geometry();
-    const int width = qMax(m_wasRight->sizeHint().width(), 100);
-    m_wasRight->setGeometry(answer.right() + 1 - width, hint.top(), width, hint.height());
-    if (m_wasRight->x() <= spin.right() + 4)
-        m_wasRight->move(spin.right() + 8, hint.top());
-    // Speak sits between the hint letters and "I was right".
+    const int gap = 6;
     const int speakWidth = qMax(m_speak->sizeHint().width(), 60);
-    m_speak->setGeometry(spin.right() + 8, hint.top(), speakWidth, hint.height());
-    if (m_speak->geometry().right() + 4 >= m_wasRight->x())
-        m_wasRight->move(m_speak->geometry().right() + 8, hint.top());
+    const int wasRightWidth = qMax(m_wasRight->sizeHint().width(), 100);
+    const int spinGap = spin.left() - hint.right() - 1;
+    const int needed = hint.width() + spinGap + spin.width() + gap + speakWidth + gap + wasRightWidth;
+    const int overflow = needed - answer.width() - (answer.left() - hint.left());
+    if (overflow > 0) {
+        Dialogs &dialogs = *m_platform.dialogs;
+        const QFontMetrics metrics = m_ui.hint->fontMetrics();
+        const int padding = m_ui.hint->sizeHint().width() - metrics.horizontalAdvance(m_ui.hint->text());
+        int longest = metrics.horizontalAdvance(basPrograms::ResStrings(dialogs, 19));
+        for (int letters = 1; letters < TestRun::wholeWord; ++letters)
+            longest = qMax(longest, metrics.horizontalAdvance(basPrograms::ResStrings(dialogs, 18, {letters})));
+        hint.setWidth(qMax(hint.width() - overflow, longest + padding));
+        m_ui.hint->setGeometry(hint);
+        spin.moveLeft(hint.right() + 1 + spinGap);
+        m_ui.letters->setGeometry(spin);
+    }
+    m_speak->setGeometry(spin.right() + 1 + gap, hint.top(), speakWidth, hint.height());
+    const int wasRightLeft = qMax(answer.right() + 1 - wasRightWidth, m_speak->geometry().right() + 1 + gap);
+    m_wasRight->setGeometry(wasRightLeft, hint.top(), wasRightWidth, hint.height());
     const int rowTop = hint.bottom() + 4;
     m_answerRow->setGeometry(answer.left(), rowTop, answer.width(), m_answerRow->sizeHint().height());
 }
