@@ -50,6 +50,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION education)
 # driver is a Qt plugin, loaded at run time, so it is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+# Words are said aloud through speech-dispatcher when it is there; the
+# program works as well without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-speechd-plugin, speech-dispatcher-espeak-ng")
 if(VELKO_LIBRARY_TYPE STREQUAL "SHARED")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
 endif()
