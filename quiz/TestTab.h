@@ -82,6 +82,9 @@ private:
     // The answer box's name says which word is asked, so a screen reader
     // reads it; an empty word: none is asked.
     void announceWordAsked(const QString &word);
+    // Ctrl+R in the answer box: the screen reader says the word asked again.
+    void addRereadKey();
+    void rereadWordAsked();
 
     Platform &m_platform;
     DataSource &m_source;
