@@ -109,6 +109,18 @@ def press(code, *modifiers):
     settle(0.05)
 
 
+def chord(code, modifier):
+    """A key with a modifier held, slowly: Qt passes each key by the
+    accessibility bus before it handles it, and a quick release of the
+    modifier can overtake the key on the way."""
+    Registry.generateKeyboardEvent(modifier, None, pyatspi.KEY_PRESS)
+    settle(0.2)
+    Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
+    settle(0.3)
+    Registry.generateKeyboardEvent(modifier, None, pyatspi.KEY_RELEASE)
+    settle(0.2)
+
+
 def states(acc):
     try:
         return acc.getState()
@@ -330,8 +342,10 @@ def find_once(window, name, test):
     return FOUND[name]
 
 
-def wait_until(test, seconds=2.0):
-    """Handles the bus's events until test() holds, or the time is up."""
+def wait_until(test, seconds=2.0, pause=0.02):
+    """Handles the bus's events until test() holds, or the time is up.  A
+    test that asks the program much is asked seldom (pause): every question
+    is a round trip the program answers between its own work."""
     context = GLib.MainContext.default()
     end = time.time() + seconds
     while True:
@@ -344,7 +358,7 @@ def wait_until(test, seconds=2.0):
             return False
         while context.iteration(False):
             pass
-        time.sleep(0.02)
+        time.sleep(pause)
 
 
 def tab_page(window):
@@ -550,7 +564,7 @@ def wait_for_window(window, test, seconds=5.0):
                 pass
         return False
 
-    wait_until(look, seconds)
+    wait_until(look, seconds, 0.25)
     return found[0] if found else None
 
 
@@ -621,7 +635,7 @@ def answer(window, keys, what):
     if during:
         fault("answering: the answer box changed its name behind the verdict box: %s" % during)
     press(KEY_RETURN)
-    hand_back_the_keyboard()
+    hand_back_the_keyboard(window)
     wait_until(lambda: Focus.current is not None and Focus.current.getRole() == pyatspi.ROLE_TEXT, 3.0)
     back = focused(window)
     print("    box closed; focus: %s, its text \"%s\"" % (describe(back), text_of(back)))
@@ -647,20 +661,27 @@ def answer_words(window):
     asked = back.name[len("Answer for: "):]
     for attempt in (1, 2):
         before = len(Names.changes)
-        press(KEY_R, KEY_CONTROL)
-        wait_until(lambda: answer_box_names(before), 2.0)
+        chord(KEY_R, KEY_CONTROL)
+        if not wait_until(lambda: answer_box_names(before), 3.0):
+            # A key can be lost on this display without a window manager
+            # while the keyboard comes back from a box: one more try.
+            print("    Ctrl+R: nothing heard yet, again")
+            chord(KEY_R, KEY_CONTROL)
+            wait_until(lambda: answer_box_names(before), 3.0)
         said = answer_box_names(before)
         print("    Ctrl+R: %s" % (said or "nothing"))
         if len(said) != 1 or asked not in said[0]:
             fault("Ctrl+R in the answer box does not say the word asked (%s) once: %s" % (asked, said))
 
 
-def hand_back_the_keyboard():
+def hand_back_the_keyboard(window):
     """With no window manager the keyboard goes nowhere when a box closes: a
-    window manager gives it back to the main window, so the walk does."""
-    settle(0.3)
+    window manager gives it back to the main window, so the walk does, once
+    the box is gone (given before, it goes with the box)."""
+    wait_until(lambda: [describe(t) for t in top_windows(window)] == [describe(window)], 3.0, 0.25)
+    settle(0.6)
     give_focus_to_window_under_pointer()
-    settle(0.3)
+    settle(0.4)
 
 
 def numbers(text):
@@ -670,10 +691,19 @@ def numbers(text):
 def check_statistics(window):
     """Opens Test > Statistics with the keys and reads it as a screen reader
     does: every label and the chart must let their figures be heard."""
-    press(KEY_T, KEY_ALT)
-    settle(0.3)
-    press(KEY_A)
-    stats = wait_for_window(window, lambda top: top.name == "Statistics", 5.0)
+    # The menu is not always told of on the bus (see the word grid's menu
+    # above): the window it opens is what counts.
+    stats = None
+    for attempt in range(3):
+        chord(KEY_T, KEY_ALT)
+        settle(0.3)
+        press(KEY_A)
+        stats = wait_for_window(window, lambda top: top.name == "Statistics", 3.0)
+        if stats is not None:
+            break
+        print("Alt+T, A: no statistics window yet (focus: %s); again" % describe(focused(window)))
+        press(KEY_ESCAPE)
+        press(KEY_ESCAPE)
     if stats is None:
         fault("Test > Statistics (Alt+T, A) shows no window on the bus")
         return
@@ -715,7 +745,7 @@ def check_statistics(window):
     if not chart_heard:
         fault("statistics: the chart of answers per day names no figures")
     press(KEY_ESCAPE)
-    hand_back_the_keyboard()
+    hand_back_the_keyboard(window)
 
 
 def main():
@@ -732,6 +762,17 @@ def main():
     except Exception as error:
         print("a11y-walk: cannot turn off the state cache: %s" % error, file=sys.stderr)
     settle(0.5)
+    # Qt sends changes of name only once it knows that someone listens; told
+    # while it was starting, it can miss that.  The status bar's clock
+    # changes its name every second: until it is heard, ask again.
+    for _ in range(3):
+        if wait_until(lambda: Names.changes, 2.5):
+            break
+        Registry.deregisterEventListener(Names.changed, "object:property-change:accessible-name")
+        Registry.registerEventListener(Names.changed, "object:property-change:accessible-name")
+    else:
+        print("a11y-walk: the program tells of no change of name", file=sys.stderr)
+        return 2
     # Without a window manager the keyboard goes where the pointer is: rest
     # it on the window's status bar, where it clicks nothing.
     try:
