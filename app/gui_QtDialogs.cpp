@@ -50,6 +50,10 @@ int QtDialogs::msgBox(const QString &prompt, int style, const QString &title)
     QMessageBox box(iconFor(MsgBox::iconOf(style)), title.isEmpty() ? programTitle() : title, prompt,
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // Qt names the box by its title (an alert named "velko-VOCABULARY"); the
+    // message itself is the box's description too, so that a screen reader
+    // has it on the box it announces, not only on a label inside it.
+    box.setAccessibleDescription(prompt);
     const QVector<Choice> choices = choicesFor(MsgBox::buttonsOf(style));
     // Qt lets Esc and the close box press a lone rejecting button (Abort, No):
     // Esc would end the program from the error dialog.  So every button gets

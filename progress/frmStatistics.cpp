@@ -39,8 +39,40 @@ QLabel *emptyState(const QString &text, const QString &name)
     label->setMinimumHeight(120);
     label->setFrameShape(QFrame::StyledPanel);
     label->setAccessibleName(name);
+    // The name is the short form; the advice is read after it.
+    label->setAccessibleDescription(text);
     label->setFocusPolicy(Qt::TabFocus); // a screen reader's user reaches it like the chart it stands for
     return label;
+}
+
+// What a screen reader says of the chart, whose bars it cannot see: the
+// totals of the days shown and of today; the day by day figures go in its
+// description.
+QString chartSummary(const Statistics &s)
+{
+    const QLocale locale;
+    const auto answers = [&](const std::array<int, 4> &grades, int &correct) {
+        correct = grades[0];
+        return grades[0] + grades[1] + grades[2] + grades[3];
+    };
+    const auto figures = [&](int total, int correct) {
+        return total == 0 ? QStringLiteral("no answers")
+                          : QStringLiteral("%1 %2, %3% correct")
+                                .arg(locale.toString(total), total == 1 ? QStringLiteral("answer") : QStringLiteral("answers"))
+                                .arg(qRound(100.0 * correct / total));
+    };
+    int total = 0;
+    int correct = 0;
+    for (const auto &day : s.perDay) {
+        int dayCorrect = 0;
+        total += answers(day, dayCorrect);
+        correct += dayCorrect;
+    }
+    int todayCorrect = 0;
+    const int today = s.perDay.isEmpty() ? 0 : answers(s.perDay.constLast(), todayCorrect);
+    return QStringLiteral("Answers per day, last %1 days: %2; today %3")
+        .arg(Statistics::dayCount)
+        .arg(figures(total, correct), figures(today, todayCorrect));
 }
 
 } // namespace
@@ -70,7 +102,7 @@ frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope,
                  locale.toString(s.known)));
     counts->setObjectName(QStringLiteral("lblCounts"));
     counts->setWordWrap(true);
-    counts->setAccessibleName(QStringLiteral("Words never asked, shaky and known"));
+    // No name of its own: a screen reader reads the sentence, figures and all.
     counts->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(counts);
 
@@ -122,9 +154,10 @@ QWidget *frmStatistics::makeDaysChart()
             *sets[g] << day[g];
         if (total > 0) {
             share->append(d, 100.0 * day[0] / total);
-            description += QStringLiteral("%1: %2 answers, %3 correct. ")
+            description += QStringLiteral("%1: %2 %3, %4 correct. ")
                                .arg(QLocale().toString(s.firstDay.addDays(d), QLocale::ShortFormat))
                                .arg(total)
+                               .arg(total == 1 ? QStringLiteral("answer") : QStringLiteral("answers"))
                                .arg(day[0]);
         }
         // Every day has its bar; only every fifth is named, so the names stay
@@ -171,7 +204,7 @@ QWidget *frmStatistics::makeDaysChart()
     view->setRenderHint(QPainter::Antialiasing);
     view->setMinimumHeight(260);
     view->setFocusPolicy(Qt::TabFocus);
-    view->setAccessibleName(QStringLiteral("Answers per day, last %1 days").arg(Statistics::dayCount));
+    view->setAccessibleName(chartSummary(s));
     view->setAccessibleDescription(description.trimmed());
     return view;
 }

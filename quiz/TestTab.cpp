@@ -56,6 +56,7 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
     m_speak->setAccessibleName(tr("Speak the word asked"));
     updateSpeak();
     placeTypingHelp();
+    addRereadKey();
     wire();
 }
 
@@ -379,6 +380,25 @@ void TestTab::announceWordAsked(const QString &word)
     const QString name = word.isEmpty() ? m_answerName : tr("Answer for: %1").arg(word);
     if (m_ui.answer->accessibleName() != name)
         m_ui.answer->setAccessibleName(name);
+}
+
+void TestTab::addRereadKey()
+{
+    auto *reread = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), m_ui.answer, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(reread, &QShortcut::activated, this, [this] { rereadWordAsked(); });
+}
+
+void TestTab::rereadWordAsked()
+{
+    if (!m_run.running())
+        return;
+    // A screen reader speaks a name when it changes, and only then: the name
+    // the box already has would be news to nobody.  So the key switches
+    // between two wordings of the same word, and every press is heard.
+    const QString word = m_ui.asked->text();
+    const QString plain = tr("Answer for: %1").arg(word);
+    m_ui.answer->setAccessibleName(m_ui.answer->accessibleName() == plain ? tr("Answer for: %1, again").arg(word)
+                                                                           : plain);
 }
 
 bool TestTab::eventFilter(QObject *watched, QEvent *event)

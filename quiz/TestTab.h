@@ -101,6 +101,9 @@ private:
     // The Speak button is enabled while a word is asked that a voice can say;
     // otherwise its tooltip says why not.
     void updateSpeak();
+    // Ctrl+R in the answer box: the screen reader says the word asked again.
+    void addRereadKey();
+    void rereadWordAsked();
 
     Platform &m_platform;
     DataSource &m_source;

@@ -14,13 +14,24 @@ with a category of words.  With the keyboard alone, the walk
   - goes round the tabs with Ctrl+Tab from the word grid, and after every
     change of tab checks that no control out of sight has the focus;
   - checks that every focusable control on show has a name and a role, and
-    that after F2 the answer box has the focus and names the word asked.
+    that after F2 the answer box has the focus and names the word asked;
+  - answers a word wrongly, then with the solution shown: each verdict
+    box must be an alert that carries the verdict (in its description and
+    a label), the answer box's name must change no more than once per
+    word, and Ctrl+R must make it say the word again (a change of name,
+    which is what a screen reader speaks of the control with the focus);
+  - stops the test, opens Test > Statistics with the keyboard and checks
+    that every label and the chart let their figures be heard.
+
+Prints a transcript of the answer and of the statistics window as a
+screen reader reads them (role, name, then description).
 
 Prints the walk and every fault; exits 1 when there was a fault, 2 when the
 walk could not be made.
 """
 
 import ctypes
+import re
 import sys
 import time
 
@@ -42,6 +53,12 @@ KEY_MENU = 135
 KEY_SPACE = 65
 KEY_F2 = 68
 KEY_F10 = 76
+KEY_RETURN = 36
+KEY_ALT = 64
+KEY_A = 38
+KEY_R = 27
+KEY_X = 53
+KEY_T = 28
 
 # Views whose children are items, not controls: the walk stops at them.
 ITEM_VIEWS = {
@@ -55,6 +72,8 @@ ITEM_VIEWS = {
 }
 
 faults = []
+
+LABELS = (pyatspi.ROLE_LABEL, getattr(pyatspi, "ROLE_STATIC", pyatspi.ROLE_LABEL))
 
 
 def fault(text):
@@ -88,6 +107,18 @@ def press(code, *modifiers):
             pass
         time.sleep(0.01)
     settle(0.05)
+
+
+def chord(code, modifier):
+    """A key with a modifier held, slowly: Qt passes each key by the
+    accessibility bus before it handles it, and a quick release of the
+    modifier can overtake the key on the way."""
+    Registry.generateKeyboardEvent(modifier, None, pyatspi.KEY_PRESS)
+    settle(0.2)
+    Registry.generateKeyboardEvent(code, None, pyatspi.KEY_PRESSRELEASE)
+    settle(0.3)
+    Registry.generateKeyboardEvent(modifier, None, pyatspi.KEY_RELEASE)
+    settle(0.2)
 
 
 def states(acc):
@@ -311,8 +342,10 @@ def find_once(window, name, test):
     return FOUND[name]
 
 
-def wait_until(test, seconds=2.0):
-    """Handles the bus's events until test() holds, or the time is up."""
+def wait_until(test, seconds=2.0, pause=0.02):
+    """Handles the bus's events until test() holds, or the time is up.  A
+    test that asks the program much is asked seldom (pause): every question
+    is a round trip the program answers between its own work."""
     context = GLib.MainContext.default()
     end = time.time() + seconds
     while True:
@@ -325,7 +358,7 @@ def wait_until(test, seconds=2.0):
             return False
         while context.iteration(False):
             pass
-        time.sleep(0.02)
+        time.sleep(pause)
 
 
 def tab_page(window):
@@ -474,8 +507,250 @@ def round_of(window, title):
     return walk
 
 
+class Names:
+    """The changes of name the bus tells of, as (control, new name): what a
+    screen reader speaks when the control has the focus."""
+
+    changes = []
+
+    @classmethod
+    def changed(cls, event):
+        # The event's data is an object here, not the name: the name is
+        # read from the control as the event is handled.
+        try:
+            cls.changes.append((event.source, event.source.name))
+        except Exception:
+            pass
+
+
+def answer_box_names(since):
+    return [name for acc, name in Names.changes[since:] if name.startswith("Answer for")]
+
+
+def text_of(acc):
+    try:
+        text = acc.queryText()
+        return text.getText(0, text.characterCount)
+    except Exception:
+        return ""
+
+
+def description_of(acc):
+    try:
+        return acc.description or ""
+    except Exception:
+        return ""
+
+
+def top_windows(window):
+    """The application's windows on show: the main window, boxes, dialogs."""
+    shown = []
+    for top in children(window.getApplication()):
+        if has(top, pyatspi.STATE_SHOWING):
+            shown.append(top)
+    return shown
+
+
+def wait_for_window(window, test, seconds=5.0):
+    found = []
+
+    def look():
+        for top in top_windows(window):
+            try:
+                if test(top):
+                    found.append(top)
+                    return True
+            except Exception:
+                pass
+        return False
+
+    wait_until(look, seconds, 0.25)
+    return found[0] if found else None
+
+
+def labels_below(acc):
+    """The labels below acc that are on show, in order: what a screen reader
+    reads of a box beside its name ("unrelated labels")."""
+    found = []
+
+    def visit(node):
+        try:
+            if node.getRole() in LABELS and has(node, pyatspi.STATE_SHOWING):
+                found.append(node)
+        except Exception:
+            pass
+
+    walk_tree(acc, visit)
+    return found
+
+
+def heard(acc):
+    """One line of what a screen reader says of acc: role, name, description,
+    and the text where it is not the name."""
+    line = describe(acc)
+    description = description_of(acc)
+    if description:
+        line += " - " + description
+    return line
+
+
+def is_box(top):
+    # Boxes are named by their title, the program's name: the role tells
+    # them from the main window.
+    return top.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
+
+
+def answer(window, keys, what):
+    """Types keys (none: the answer box's text stays) and presses Enter in
+    the answer box; prints and checks what the verdict box and the answer
+    box tell.  Returns the answer box, or None."""
+    box = focused(window)
+    if box is None or box.getRole() != pyatspi.ROLE_TEXT:
+        fault("answering: the answer box has no focus")
+        return None
+    print("    focus: %s" % describe(box))
+    before = len(Names.changes)
+    for key in keys:
+        press(key)
+    print("    %s \"%s\", Enter" % (what, text_of(box)))
+    press(KEY_RETURN)
+    verdict = wait_for_window(window, is_box)
+    if verdict is None:
+        fault("answering: no verdict box on the bus")
+        return None
+    labels = [acc.name for acc in labels_below(verdict) if acc.name.strip()]
+    description = description_of(verdict)
+    print("    %s \"%s\"" % (verdict.getRoleName(), verdict.name))
+    for label in labels:
+        print("        label \"%s\"" % label)
+    print("        description \"%s\"" % description)
+    if verdict.getRole() != pyatspi.ROLE_ALERT:
+        fault("answering: the verdict box is a %s, not an alert" % verdict.getRoleName())
+    if not labels:
+        fault("answering: the verdict box holds no label a screen reader reads")
+    elif description != labels[-1]:
+        fault("answering: the verdict box's description is not its text: %r" % description)
+    print("    focus: %s" % describe(focused(window)))
+    during = answer_box_names(before)
+    if during:
+        fault("answering: the answer box changed its name behind the verdict box: %s" % during)
+    press(KEY_RETURN)
+    hand_back_the_keyboard(window)
+    wait_until(lambda: Focus.current is not None and Focus.current.getRole() == pyatspi.ROLE_TEXT, 3.0)
+    back = focused(window)
+    print("    box closed; focus: %s, its text \"%s\"" % (describe(back), text_of(back)))
+    if back is None or back.getRole() != pyatspi.ROLE_TEXT or not back.name.startswith("Answer for: "):
+        fault("answering: the focus does not come back to the answer box")
+        return None
+    news = answer_box_names(before)
+    print("    the answer box's name changes: %s" % (news or "none (the same word is asked again)"))
+    if len(news) > 1:
+        fault("answering: the answer box's name changed %d times for one word" % len(news))
+    return back
+
+
+def answer_words(window):
+    """A wrong answer, then the solution the box then shows, which is right;
+    then Ctrl+R twice."""
+    print("Transcript of a test answer:")
+    if answer(window, [KEY_X], "typed") is None:
+        return
+    back = answer(window, [], "the solution shown")
+    if back is None:
+        return
+    asked = back.name[len("Answer for: "):]
+    for attempt in (1, 2):
+        before = len(Names.changes)
+        chord(KEY_R, KEY_CONTROL)
+        if not wait_until(lambda: answer_box_names(before), 3.0):
+            # A key can be lost on this display without a window manager
+            # while the keyboard comes back from a box: one more try.
+            print("    Ctrl+R: nothing heard yet, again")
+            chord(KEY_R, KEY_CONTROL)
+            wait_until(lambda: answer_box_names(before), 3.0)
+        said = answer_box_names(before)
+        print("    Ctrl+R: %s" % (said or "nothing"))
+        if len(said) != 1 or asked not in said[0]:
+            fault("Ctrl+R in the answer box does not say the word asked (%s) once: %s" % (asked, said))
+
+
+def hand_back_the_keyboard(window):
+    """With no window manager the keyboard goes nowhere when a box closes: a
+    window manager gives it back to the main window, so the walk does, once
+    the box is gone (given before, it goes with the box)."""
+    wait_until(lambda: [describe(t) for t in top_windows(window)] == [describe(window)], 3.0, 0.25)
+    settle(0.6)
+    give_focus_to_window_under_pointer()
+    settle(0.4)
+
+
+def numbers(text):
+    return re.findall(r"\d[\d,.]*\d|\d", text)
+
+
+def check_statistics(window):
+    """Opens Test > Statistics with the keys and reads it as a screen reader
+    does: every label and the chart must let their figures be heard."""
+    # The menu is not always told of on the bus (see the word grid's menu
+    # above): the window it opens is what counts.
+    stats = None
+    for attempt in range(3):
+        chord(KEY_T, KEY_ALT)
+        settle(0.3)
+        press(KEY_A)
+        stats = wait_for_window(window, lambda top: top.name == "Statistics", 3.0)
+        if stats is not None:
+            break
+        print("Alt+T, A: no statistics window yet (focus: %s); again" % describe(focused(window)))
+        press(KEY_ESCAPE)
+        press(KEY_ESCAPE)
+    if stats is None:
+        fault("Test > Statistics (Alt+T, A) shows no window on the bus")
+        return
+    print("Transcript of the statistics window:")
+    print("    %s" % describe(stats))
+    shown = []
+
+    def visit(acc):
+        try:
+            role = acc.getRole()
+        except Exception:
+            return
+        if not has(acc, pyatspi.STATE_SHOWING):
+            return
+        if role in (pyatspi.ROLE_FILLER, pyatspi.ROLE_PANEL, pyatspi.ROLE_SCROLL_BAR) and not acc.name:
+            return
+        if acc is stats:
+            return
+        shown.append(acc)
+
+    walk_tree(stats, visit)
+    counts_heard = False
+    chart_heard = False
+    for acc in shown:
+        print("    " + heard(acc))
+        role = acc.getRole()
+        said = acc.name + " " + description_of(acc)
+        if role in LABELS:
+            text = text_of(acc) or acc.name
+            hidden = [n for n in numbers(text) if n not in said]
+            if hidden:
+                fault("statistics: the label %s hides its figures %s" % (describe(acc), hidden))
+            if "never asked" in text:
+                counts_heard = not hidden and bool(numbers(acc.name))
+        if acc.name.startswith("Answers per day"):
+            chart_heard = bool(numbers(acc.name.split(":", 1)[-1]))
+    if not counts_heard:
+        fault("statistics: the numbers of words never asked, shaky and known are not heard")
+    if not chart_heard:
+        fault("statistics: the chart of answers per day names no figures")
+    press(KEY_ESCAPE)
+    hand_back_the_keyboard(window)
+
+
 def main():
     Registry.registerEventListener(Focus.changed, "object:state-changed:focused")
+    Registry.registerEventListener(Names.changed, "object:property-change:accessible-name")
     window = find_window()
     if window is None:
         print("a11y-walk: no window titled %s on the accessibility bus" % TITLE, file=sys.stderr)
@@ -487,6 +762,17 @@ def main():
     except Exception as error:
         print("a11y-walk: cannot turn off the state cache: %s" % error, file=sys.stderr)
     settle(0.5)
+    # Qt sends changes of name only once it knows that someone listens; told
+    # while it was starting, it can miss that.  The status bar's clock
+    # changes its name every second: until it is heard, ask again.
+    for _ in range(3):
+        if wait_until(lambda: Names.changes, 2.5):
+            break
+        Registry.deregisterEventListener(Names.changed, "object:property-change:accessible-name")
+        Registry.registerEventListener(Names.changed, "object:property-change:accessible-name")
+    else:
+        print("a11y-walk: the program tells of no change of name", file=sys.stderr)
+        return 2
     # Without a window manager the keyboard goes where the pointer is: rest
     # it on the window's status bar, where it clicks nothing.
     try:
@@ -565,6 +851,9 @@ def main():
             if acc is None or acc.getRole() != pyatspi.ROLE_TEXT or not acc.name.startswith("Answer for"):
                 fault("after F2 starts a test the answer box has no focus, or does not name the word asked")
             round_of(window, "Test tab, a test under way")
+            answer_words(window)
+            press(KEY_F2)
+            check_statistics(window)
         else:
             fault("Test tab: Tab never reaches the list of categories")
 

@@ -2,6 +2,7 @@
 #include "ui/MousePointer.h"
 #include "common/TestMain.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -15,8 +16,8 @@
 #include <QTimer>
 
 // The real message box behind the program's box codes: which buttons it
-// offers, which is the default, and that a box with a real choice cannot be
-// left without one.
+// offers, which is the default, that a box with a real choice cannot be
+// left without one, and what a screen reader is told of it.
 class tst_QtDialogs : public QObject
 {
     Q_OBJECT
@@ -97,6 +98,8 @@ void tst_QtDialogs::msgBox()
     QString shownTitle, shownText, defaultButton;
     QStringList shownButtons;
     QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    QAccessible::Role role = QAccessible::NoRole;
+    QString described;
     QStringList problems;
 
     QTimer::singleShot(0, this, [&] {
@@ -108,6 +111,12 @@ void tst_QtDialogs::msgBox()
         shownTitle = box->windowTitle();
         shownText = box->text();
         shownIcon = box->icon();
+        // What a screen reader announces as the box opens: an alert with the
+        // message on it, not only in a label inside.
+        if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box)) {
+            role = face->role();
+            described = face->text(QAccessible::Description);
+        }
         for (QAbstractButton *b : box->buttons())
             shownButtons << plain(b->text());
         if (box->defaultButton())
@@ -143,6 +152,8 @@ void tst_QtDialogs::msgBox()
     QCOMPARE(shownTitle, expectedTitle);
     QCOMPARE(shownText, QStringLiteral("The prompt"));
     QCOMPARE(shownIcon, expectedIcon);
+    QCOMPARE(role, QAccessible::AlertMessage);
+    QCOMPARE(described, QStringLiteral("The prompt"));
     std::sort(shownButtons.begin(), shownButtons.end());
     std::sort(expectedButtons.begin(), expectedButtons.end());
     QCOMPARE(shownButtons, expectedButtons);

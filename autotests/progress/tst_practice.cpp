@@ -14,6 +14,7 @@
 #include "quiz/TestRun.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -32,6 +34,13 @@ QString text(int number, const QString &parameter = QString())
 {
     QString message = basPrograms::messageText(number);
     return parameter.isNull() ? message : message.replace(QLatin1String("%1"), parameter);
+}
+
+// What a screen reader is told of a control.
+QString heard(const QObject *object, QAccessible::Text what)
+{
+    QAccessibleInterface *face = QAccessible::queryAccessibleInterface(const_cast<QObject *>(object));
+    return face ? face->text(what) : QStringLiteral("(no accessible interface)");
 }
 
 template <typename T> T *control(QWidget &w, const char *name)
@@ -113,6 +122,8 @@ private slots:
     void nothingAnsweredTouchesNothing_data();
     void nothingAnsweredTouchesNothing();
     void statisticsWindow();
+    void statisticsAreHeard_data();
+    void statisticsAreHeard();
 };
 
 void tst_practice::defaultsChangeNothing()
@@ -375,6 +386,13 @@ void tst_practice::statisticsEmptyState()
     for (const QLabel *label : window->findChildren<QLabel *>())
         friendly = friendly || label->text().startsWith(QLatin1String("No answers recorded yet."));
     QVERIFY(friendly);
+    // The short name for the chart's place, then the advice.
+    const QWidget *empty = nullptr;
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->text().startsWith(QLatin1String("No answers recorded yet.")))
+            empty = label;
+    QCOMPARE(heard(empty, QAccessible::Name), QStringLiteral("Answers per day: none recorded yet"));
+    QCOMPARE(heard(empty, QAccessible::Description), static_cast<const QLabel *>(empty)->text());
     QCOMPARE(control<QLabel>(*window, "lblScope")->text(), QStringLiteral("All categories"));
     window->close();
 }
@@ -478,6 +496,50 @@ void tst_practice::statisticsWindow()
     control<QPushButton>(*window, "cmdSavePng")->click();
     QVERIFY(tab.env.dialogs.last().prompt.startsWith(QLatin1String("The picture could not be written")));
     window->close();
+}
+
+void tst_practice::statisticsAreHeard_data()
+{
+    QTest::addColumn<QList<QList<int>>>("days"); // {day from the end, correct, wrong case, wrong article, wrong}
+    QTest::addColumn<QString>("chart");
+    QTest::addRow("one wrong answer today") << QList<QList<int>>{{0, 0, 0, 0, 1}}
+                                            << "1 answer, 0% correct; today 1 answer, 0% correct";
+    QTest::addRow("earlier days, none today") << QList<QList<int>>{{29, 3, 0, 0, 1}, {5, 0, 1, 0, 0}}
+                                              << "5 answers, 60% correct; today no answers";
+    QTest::addRow("every grade today, rounded") << QList<QList<int>>{{0, 2, 1, 0, 0}, {1, 1, 0, 1, 1}}
+                                                << "6 answers, 50% correct; today 3 answers, 67% correct";
+}
+
+// What a screen reader hears of the window: every figure on show.  The
+// counts are a sentence it reads whole; the chart, whose bars it cannot see,
+// names the answers of the days shown and of today.
+void tst_practice::statisticsAreHeard()
+{
+    QFETCH(QList<QList<int>>, days);
+    QFETCH(QString, chart);
+    Statistics figures;
+    figures.firstDay = QDate::currentDate().addDays(1 - Statistics::dayCount);
+    figures.perDay.resize(Statistics::dayCount);
+    for (const QList<int> &day : days)
+        figures.perDay[Statistics::dayCount - 1 - day.at(0)] = {day.at(1), day.at(2), day.at(3), day.at(4)};
+    figures.words = 1234;
+    figures.neverAsked = 1000;
+    figures.shaky = 200;
+    figures.known = 34;
+    frmStatistics window(figures, QStringLiteral("Categories: German - Animals"), nullptr);
+
+    QCOMPARE(heard(control<QWidget>(window, "chtDays"), QAccessible::Name),
+             QStringLiteral("Answers per day, last 30 days: ") + chart);
+    const QLabel *counts = control<QLabel>(window, "lblCounts");
+    QCOMPARE(heard(counts, QAccessible::Name), counts->text());
+    static const QRegularExpression figure(QStringLiteral("\\d[\\d,.]*"));
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        const QString said = heard(label, QAccessible::Name) + QLatin1Char(' ') + heard(label, QAccessible::Description);
+        for (auto it = figure.globalMatch(label->text()); it.hasNext();) {
+            const QString shown = it.next().captured();
+            QVERIFY2(said.contains(shown), qPrintable(QStringLiteral("%1 hides %2: %3").arg(label->objectName(), shown, said)));
+        }
+    }
 }
 
 VELKO_TEST_MAIN(tst_practice)

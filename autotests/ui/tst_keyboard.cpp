@@ -117,6 +117,7 @@ private slots:
     void startPutsTheKeyboardInTheAnswerBox_data();
     void startPutsTheKeyboardInTheAnswerBox();
     void answerBoxNamesTheWordAsked();
+    void ctrlRRereadsTheWordAsked();
     void ctrlTabChangesTheTabFromEveryList_data();
     void ctrlTabChangesTheTabFromEveryList();
     void everyControlHasAName();
@@ -376,6 +377,42 @@ void tst_Keyboard::answerBoxNamesTheWordAsked()
 
     f.control<QPushButton>("cmdStartStop")->click();
     QCOMPARE(accessibleName(f.control<QLineEdit>("txtWordForeign")), idle);
+}
+
+// Ctrl+R in the answer box makes a screen reader say the word asked again:
+// each press changes the box's name (a name set again unchanged is not
+// spoken), and the name still says the word.  The name changes once per
+// new word, never more.
+void tst_Keyboard::ctrlRRereadsTheWordAsked()
+{
+    KeyboardWindow f;
+    auto *answer = f.control<QLineEdit>("txtWordForeign");
+    auto *asked = f.control<QLineEdit>("txtWordEnglish");
+    f.startTest();
+    QCOMPARE(QApplication::focusWidget(), answer);
+    const QString plain = QStringLiteral("Answer for: ") + asked->text();
+    QCOMPARE(accessibleName(answer), plain);
+
+    QStringList said{plain};
+    for (int press = 1; press <= 3; ++press) {
+        QTest::keyClick(answer, Qt::Key_R, Qt::ControlModifier);
+        said << accessibleName(answer);
+        QVERIFY2(said.at(press) != said.at(press - 1), qPrintable(said.join(QLatin1String(" | "))));
+        QVERIFY2(said.at(press).startsWith(plain), qPrintable(said.at(press)));
+    }
+    QVERIFY(answer->text().isEmpty()); // the key types nothing
+
+    // Answered, the next word is named plainly, whatever the key did before.
+    QTest::keyClick(answer, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClicks(answer, QStringLiteral("wrong"));
+    QTest::keyClick(answer, Qt::Key_Return);
+    QCOMPARE(accessibleName(answer), QStringLiteral("Answer for: ") + asked->text());
+
+    // With no test under way there is no word to read.
+    f.control<QPushButton>("cmdStartStop")->click();
+    const QString idle = accessibleName(answer);
+    QTest::keyClick(answer, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(accessibleName(answer), idle);
 }
 
 void tst_Keyboard::everyControlHasAName()
