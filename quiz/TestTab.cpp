@@ -56,6 +56,11 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
     m_speak->setAccessibleName(tr("Speak the word asked"));
     updateSpeak();
     placeTypingHelp();
+    // Made after the form's controls, the two buttons would come last in
+    // the Tab order: they take their place along the hint's line.
+    QWidget::setTabOrder(m_ui.letters, m_speak);
+    QWidget::setTabOrder(m_speak, m_wasRight);
+    QWidget::setTabOrder(m_wasRight, m_ui.stack);
     addRereadKey();
     wire();
 }

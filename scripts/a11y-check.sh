@@ -54,8 +54,11 @@ db.commit()
 EOF
 
 xvfb_pid=
+. "$here/lib/speechd.sh"
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    # The program started a speech service in its runtime folder.
+    end_speech_service "$work/runtime"
     rm -rf "$work"
 }
 trap cleanup EXIT

@@ -53,9 +53,12 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/screenshots.XXXXXX") || { warn "cannot make a temporary folder"; exit 0; }
 xvfb_pid=
 program_pid=
+. "$(dirname "$0")/lib/speechd.sh"
 cleanup() {
     [ -n "$program_pid" ] && kill "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    # The program started a speech service in its runtime folder.
+    end_speech_service "$work/runtime"
     rm -rf "$work"
 }
 trap cleanup EXIT

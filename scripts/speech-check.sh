@@ -42,17 +42,10 @@ grep -q "VELKO_HAVE_TEXTTOSPEECH" "$build/build.ninja" 2>/dev/null ||
     skip "the build in '$build' was made without Qt's speech module (qt6-speech-dev)"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/speech-check.XXXXXX") || fail "cannot make a temporary folder"
-daemon_pid=
+. "$(dirname "$0")/lib/speechd.sh"
 cleanup() {
     # The service was started for this check: end it by the id it wrote.
-    local pidfile="$work/runtime/speech-dispatcher/pid/speech-dispatcher.pid"
-    if [ -f "$pidfile" ]; then
-        daemon_pid=$(cat "$pidfile")
-        if [ -n "$daemon_pid" ] && grep -q speech-dispatcher "/proc/$daemon_pid/cmdline" 2>/dev/null; then
-            kill "$daemon_pid" 2>/dev/null
-            timeout 10 tail --pid="$daemon_pid" -f /dev/null 2>/dev/null
-        fi
-    fi
+    end_speech_service "$work/runtime"
     rm -rf "$work"
 }
 trap cleanup EXIT

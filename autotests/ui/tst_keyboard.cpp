@@ -118,6 +118,7 @@ private slots:
     void startPutsTheKeyboardInTheAnswerBox();
     void answerBoxNamesTheWordAsked();
     void ctrlRRereadsTheWordAsked();
+    void tabFollowsTheHintLine();
     void ctrlTabChangesTheTabFromEveryList_data();
     void ctrlTabChangesTheTabFromEveryList();
     void everyControlHasAName();
@@ -383,6 +384,25 @@ void tst_Keyboard::answerBoxNamesTheWordAsked()
 // each press changes the box's name (a name set again unchanged is not
 // spoken), and the name still says the word.  The name changes once per
 // new word, never more.
+void tst_Keyboard::tabFollowsTheHintLine()
+{
+    // Speak and "I was right" are made in code, after the form: Tab still
+    // goes along the line they share with the hint, then to the stack.
+    KeyboardWindow f;
+    f.startTest();
+    auto *letters = f.control<QWidget>("spnLetters");
+    letters->setFocus();
+    QTRY_VERIFY(letters->hasFocus());
+    QTest::keyClick(letters, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.control<QWidget>("cmdSpeak"));
+    // "I was right" waits for a verdict to take back: disabled, Tab passes it.
+    QVERIFY(!f.control<QWidget>("cmdWasRight")->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), f.control<QWidget>("lstStack"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), f.control<QWidget>("cmdSpeak"));
+}
+
 void tst_Keyboard::ctrlRRereadsTheWordAsked()
 {
     KeyboardWindow f;
