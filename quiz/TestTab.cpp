@@ -216,11 +216,14 @@ void TestTab::ShowNewWord()
     on([&] { announceWordAsked(m_ui.asked->text()); });
     // A new word stops the old one, said or not.
     on([&] {
-        updateSpeak();
-        if (!m_speech)
+        if (!m_speech) {
+            updateSpeak();
             return;
+        }
+        const Said asked = askedAloud(index);
+        updateSpeak(&asked);
         if (m_speech->speakNewWords())
-            say(askedAloud(index));
+            say(asked);
         else
             m_speech->stop();
     });
@@ -269,20 +272,21 @@ void TestTab::txtWordForeign_KeyPress(int &keyAscii)
     on([&] { index = m_run.requireWordOnShow(); });
     QString strCorrect;
     on([&] { strCorrect = m_run.solution(index); });
-    // Taken before the verdict: recording it draws the word's next direction.
-    Said solutionSaid;
-    on([&] { solutionSaid = solutionAloud(index); });
     // Judged exactly as typed: no trimming, no folding.
     AnswerCheck::Grade grade = AnswerCheck::Grade::Wrong;
     on([&] { grade = m_run.grade(index, m_ui.answer->text()); });
     const bool correct = grade == AnswerCheck::Grade::Correct;
+    // Looked up only when it is to be said, and before the verdict is
+    // recorded, which draws the direction of the word's next asking.
+    const bool sayTheSolution = !correct && m_speech && m_speech->speakSolutions();
+    Said solutionSaid;
+    if (sayTheSolution)
+        on([&] { solutionSaid = solutionAloud(index); });
     on([&] { m_run.record(index, grade); });
 
     // Said while the verdict is on show; the next word cuts it short.
-    on([&] {
-        if (!correct && m_speech && m_speech->speakSolutions())
-            say(solutionSaid);
-    });
+    if (sayTheSolution)
+        on([&] { say(solutionSaid); });
     on([&] {
         const int number = AnswerCheck::messageNumber(grade);
         const QString message = correct ? ResStrings(dialogs, number) : ResStrings(dialogs, number, {strCorrect});
@@ -466,7 +470,7 @@ void TestTab::cmdSpeak_Click()
         m_ui.answer->setFocus();
 }
 
-void TestTab::updateSpeak()
+void TestTab::updateSpeak(const Said *asked)
 {
     const QString key = tr("F6");
     QString why;
@@ -475,7 +479,7 @@ void TestTab::updateSpeak()
     else if (!m_speech)
         why = tr("No speech service is running.");
     else
-        why = m_speech->unavailable(askedAloud(*m_run.wordOnShow()).voice);
+        why = m_speech->unavailable(asked ? asked->voice : askedAloud(*m_run.wordOnShow()).voice);
     m_speak->setEnabled(why.isEmpty());
     const QString tip = why.isEmpty() ? tr("Say the word asked (%1)").arg(key) : tr("Cannot speak: %1").arg(why);
     m_speak->setToolTip(tip);

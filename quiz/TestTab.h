@@ -100,7 +100,8 @@ private:
     void say(const Said &said);
     // The Speak button is enabled while a word is asked that a voice can say;
     // otherwise its tooltip says why not.
-    void updateSpeak();
+    // `asked`: the word on show as it is said, when the caller has it already.
+    void updateSpeak(const Said *asked = nullptr);
     // Ctrl+R in the answer box: the screen reader says the word asked again.
     void addRereadKey();
     void rereadWordAsked();

@@ -29,6 +29,11 @@ qint32 toLong(const QVariant &value)
     return qint32(rounded);
 }
 
+qint32 fromBytes(const unsigned char bytes[4])
+{
+    return qint32(quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 | quint32(bytes[3]) << 24);
+}
+
 void writeLong(Registry &registry, Registry::Key key, const QString &valueName, qint32 value)
 {
     char bytes[4];
@@ -41,6 +46,21 @@ void writeLong(Registry &registry, Registry::Key key, const QString &valueName, 
 } // namespace
 
 namespace basRegistry {
+
+std::optional<qint32> StoredLong(Registry &registry, const QString &keyPath, const QString &valueName)
+{
+    Registry::Key key = 0;
+    if (registry.OpenKeyEx(keyPath, &key) != Reg::ERROR_SUCCESS)
+        return std::nullopt;
+    quint32 type = Reg::REG_NONE;
+    unsigned char bytes[4] = {};
+    quint32 size = sizeof bytes;
+    const long result = registry.QueryValueEx(key, valueName, &type, reinterpret_cast<char *>(bytes), &size);
+    registry.CloseKey(key);
+    if (result != Reg::ERROR_SUCCESS || type != Reg::REG_DWORD || size != sizeof bytes)
+        return std::nullopt;
+    return fromBytes(bytes);
+}
 
 qint32 GetRegistryLong(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
                        const QVariant &defaultValue)
@@ -62,8 +82,7 @@ qint32 GetRegistryLong(Platform &platform, Registry &registry, const QString &ke
             unsigned char bytes[4] = {};
             quint32 size = sizeof bytes;
             result = registry.QueryValueEx(key, valueName, nullptr, reinterpret_cast<char *>(bytes), &size);
-            value = qint32(quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
-                           quint32(bytes[3]) << 24);
+            value = fromBytes(bytes);
         });
     }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 class Registry;
 struct Platform;
@@ -23,6 +24,11 @@ qint32 GetRegistryLong(Platform &platform, Registry &registry, const QString &ke
 // key that cannot be opened.
 qint16 GetRegistryInteger(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
                           qint16 defaultValue);
+
+// A numeric setting (four bytes, REG_DWORD) as stored, or nothing when the
+// key or the value is missing or unreadable.  Never writes and never reports:
+// for an option whose absence means something, such as "not chosen yet".
+std::optional<qint32> StoredLong(Registry &registry, const QString &keyPath, const QString &valueName);
 
 // Writes a numeric setting; a key that cannot be opened writes nothing, silently.
 void SetRegistryLong(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,

@@ -7,6 +7,7 @@
 #include "interop/KnownLanguages.h"
 #include "quiz/Pronunciation.h"
 #include "settings/Registry.h"
+#include "settings/SpeechLocales.h"
 #include "settings/basRegistry.h"
 
 #include <QCheckBox>
@@ -18,8 +19,6 @@
 
 namespace {
 
-const QString localesValue = QStringLiteral("SpeechLocales");
-constexpr quint32 localesCapacity = 16384;
 
 // Every language Qt knows by a code of its own, by name: the voices'
 // locales are chosen from these.
@@ -91,21 +90,9 @@ bool SpeechOptions::optionOn(const QString &name)
 {
     // Read, never written: an option not chosen yet stays unchosen, so
     // that it follows the screen reader at every start.
-    qint32 stored = -1;
-    Registry::Key key = 0;
-    quint32 disposition = 0;
-    if (m_registry.CreateKeyEx(settingsKey(), &key, &disposition) == Reg::ERROR_SUCCESS) {
-        quint32 type = Reg::REG_NONE;
-        unsigned char bytes[4] = {};
-        quint32 size = sizeof bytes;
-        if (m_registry.QueryValueEx(key, name, &type, reinterpret_cast<char *>(bytes), &size) == Reg::ERROR_SUCCESS &&
-            type == Reg::REG_DWORD && size == sizeof bytes)
-            stored = qint32(quint32(bytes[0]) | quint32(bytes[1]) << 8 | quint32(bytes[2]) << 16 |
-                            quint32(bytes[3]) << 24);
-        m_registry.CloseKey(key);
-    }
+    const std::optional<qint32> stored = basRegistry::StoredLong(m_registry, settingsKey(), name);
     if (stored == 0 || stored == 1)
-        return stored == 1;
+        return *stored == 1;
     // Not chosen yet: a screen reader running beside the program keeps the
     // word to itself until the learner turns speaking on here.
     return !m_speech.screenReaderActive();
@@ -128,26 +115,19 @@ void SpeechOptions::restoreOptions(Handler &on)
     });
     on([&] {
         m_chosen.clear();
+        // Read only: a start leaves the settings as it found them.
         Registry::Key key = 0;
-        quint32 disposition = 0;
-        if (m_registry.CreateKeyEx(settingsKey(), &key, &disposition) != Reg::ERROR_SUCCESS)
+        if (m_registry.OpenKeyEx(settingsKey(), &key) != Reg::ERROR_SUCCESS)
             return;
-        QByteArray buffer(localesCapacity, '\0');
-        quint32 size = localesCapacity;
+        QByteArray buffer(SpeechLocales::capacity, '\0');
+        quint32 size = SpeechLocales::capacity;
         quint32 type = Reg::REG_NONE;
-        const long result = m_registry.QueryValueEx(key, localesValue, &type, buffer.data(), &size);
+        const long result = m_registry.QueryValueEx(key, SpeechLocales::valueName(), &type, buffer.data(), &size);
         m_registry.CloseKey(key);
         if (result != Reg::ERROR_SUCCESS || type != Reg::REG_SZ)
             return;
         buffer.truncate(qMin<qsizetype>(size, buffer.size()));
-        if (const qsizetype nul = buffer.indexOf('\0'); nul >= 0)
-            buffer.truncate(nul);
-        const QString text = QString::fromUtf8(buffer);
-        for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            const qsizetype equals = line.indexOf(QLatin1Char('='));
-            if (equals > 0 && equals + 1 < line.size())
-                m_chosen.insert(line.mid(equals + 1).toLower(), line.left(equals));
-        }
+        m_chosen = SpeechLocales::parse(buffer);
     });
     on([&] { refreshLanguages(); });
     m_restoring = false;
@@ -242,17 +222,13 @@ void SpeechOptions::cboVoiceLocale_Click(int index)
 
 void SpeechOptions::storeLocales()
 {
-    QStringList lines;
-    for (auto it = m_chosen.cbegin(); it != m_chosen.cend(); ++it)
-        lines.append(it.value() + QLatin1Char('=') + it.key());
-    lines.sort();
-    const QByteArray bytes = lines.join(QLatin1Char('\n')).toUtf8();
-    if (quint32(bytes.size()) >= localesCapacity)
-        return;
+    const std::optional<QByteArray> bytes = SpeechLocales::format(m_chosen);
+    if (!bytes)
+        return; // too long to keep
     Registry::Key key = 0;
     quint32 disposition = 0;
     if (m_registry.CreateKeyEx(settingsKey(), &key, &disposition) != Reg::ERROR_SUCCESS)
         return;
-    m_registry.SetValueEx(key, localesValue, Reg::REG_SZ, bytes.constData(), quint32(bytes.size()));
+    m_registry.SetValueEx(key, SpeechLocales::valueName(), Reg::REG_SZ, bytes->constData(), quint32(bytes->size()));
     m_registry.CloseKey(key);
 }

@@ -99,11 +99,8 @@ QString extensionOf(Writer writer)
 // The main window on the database, as tst_importwindow drives it.
 std::unique_ptr<MainWindow> windowOn(const QString &databasePath)
 {
-    MainWindow::Options options;
-    options.source = MainWindow::Source::Stored;
-    options.storedDatabase = databasePath;
-    options.show = true;
-    return std::make_unique<MainWindow>(options);
+    return std::make_unique<MainWindow>(
+        MainWindow::Options{.source = MainWindow::Source::Stored, .storedDatabase = databasePath, .show = true});
 }
 
 } // namespace hostile

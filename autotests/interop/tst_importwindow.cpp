@@ -33,7 +33,7 @@ namespace {
 // The main window on "Animals" of German, with one word.
 struct Window : MainWindow
 {
-    Window() : MainWindow(unloaded())
+    Window() : MainWindow({.load = false, .show = true})
     {
         {
             auto db = Database::open(path);
@@ -74,15 +74,6 @@ struct Window : MainWindow
     }
 
     qint32 animals = 0;
-
-private:
-    static Options unloaded()
-    {
-        Options options;
-        options.load = false;
-        options.show = true;
-        return options;
-    }
 };
 
 } // namespace

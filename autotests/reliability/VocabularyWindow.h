@@ -15,16 +15,9 @@ struct VocabularyWindow : MainWindow
 {
     // Opens `databasePath` as the stored database; the template copy and
     // the file dialog never come into it.
-    explicit VocabularyWindow(const QString &databasePath) : MainWindow(stored(databasePath)) {}
-
-private:
-    static Options stored(const QString &databasePath)
+    explicit VocabularyWindow(const QString &databasePath)
+        : MainWindow({.source = Source::Stored, .storedDatabase = databasePath, .show = true})
     {
-        Options options;
-        options.source = Source::Stored;
-        options.storedDatabase = databasePath;
-        options.show = true;
-        return options;
     }
 };
 

@@ -28,13 +28,7 @@ namespace {
 // The main window, shown, on a fresh database.
 struct Window : MainWindow
 {
-    Window() : MainWindow(shown()) {}
-    static Options shown()
-    {
-        Options options;
-        options.show = true;
-        return options;
-    }
+    Window() : MainWindow({.show = true}) {}
 
     // A test over one category of two words, running on the test tab.
     void startTest()

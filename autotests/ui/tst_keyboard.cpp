@@ -39,7 +39,7 @@ struct KeyboardWindow : MainWindow
 {
     qint32 animals = 0;
 
-    KeyboardWindow() : MainWindow(options())
+    KeyboardWindow() : MainWindow({.load = false, .activate = true})
     {
         {
             auto db = Database::open(path);
@@ -50,13 +50,6 @@ struct KeyboardWindow : MainWindow
             addWord(*db, animals, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
         }
         load();
-    }
-    static Options options()
-    {
-        Options options;
-        options.load = false;
-        options.activate = true;
-        return options;
     }
 
     // Chooses the category in the tree with the keyboard: its node becomes

@@ -34,10 +34,7 @@ namespace {
 // The window is made and loaded once the test has set up what it meets.
 MainWindow::Options unloaded()
 {
-    MainWindow::Options options;
-    options.source = MainWindow::Source::None;
-    options.load = false;
-    return options;
+    return {.source = MainWindow::Source::None, .load = false};
 }
 
 struct Shown

@@ -35,7 +35,7 @@ struct TypingWindow : MainWindow
 {
     qint32 german = 0, russian = 0, plain = 0, germanEmpty = 0, alphabet = 0;
 
-    TypingWindow() : MainWindow(options())
+    TypingWindow() : MainWindow({.load = false, .activate = true})
     {
         {
             auto db = Database::open(path);
@@ -60,13 +60,6 @@ struct TypingWindow : MainWindow
             addWord(*db, plain, QStringLiteral("land"), QVariant(), QStringLiteral("terra"));
         }
         load();
-    }
-    static Options options()
-    {
-        Options options;
-        options.load = false;
-        options.activate = true;
-        return options;
     }
 
     CharacterRow *answerRow() { return window->test().answerRow(); }

@@ -34,7 +34,8 @@ struct WordWindow : MainWindow
     using Seed = std::function<void(Database &, qint32 animals)>;
 
     explicit WordWindow(const Seed &seed = {}, const QList<QPair<QString, int>> &settings = {})
-        : MainWindow(unloaded())
+        // The words and settings go in before the window loads them.
+        : MainWindow({.load = false, .show = true})
     {
         {
             auto db = Database::open(path);
@@ -82,16 +83,6 @@ struct WordWindow : MainWindow
     std::unique_ptr<QAbstractItemModelTester> tester;
     qint32 language = 0, food = 0, animals = 0, empty = 0;
     int english = -1, article = -1, foreign = -1;
-
-private:
-    // The words and settings go in before the window loads them.
-    static Options unloaded()
-    {
-        Options options;
-        options.load = false;
-        options.show = true;
-        return options;
-    }
 };
 
 // Three animals whose ID order, English order and foreign order all differ.
