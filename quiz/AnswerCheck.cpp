@@ -29,6 +29,38 @@ Grade grade(const QString &typed, const QString &stored, const QString &storedWo
     return Grade::Wrong;
 }
 
+// Placeholders until the fair judge lands: the classic judge on the stored text.
+QStringList alternatives(const QString &storedWord)
+{
+    return {storedWord};
+}
+
+QString firstAlternative(const QString &storedWord)
+{
+    return storedWord;
+}
+
+Verdict judge(const QString &answer, const QString &article, const QString &storedWord, const Rules &)
+{
+    const QString solution = articleWordForeign(article, storedWord);
+    Grade g = grade(answer, solution, storedWord);
+    if (article.isEmpty() && g == Grade::WrongArticle)
+        g = Grade::Wrong;
+    return {g, solution};
+}
+
+QVector<Piece> differences(const QString &typed, const QString &expected)
+{
+    if (typed == expected)
+        return {{Piece::Same, typed, expected}};
+    return {{Piece::Changed, typed, expected}};
+}
+
+QString spokenDifferences(const QString &typed, const QString &expected)
+{
+    return QStringLiteral("you typed %1; it is %2").arg(typed, expected);
+}
+
 float factor(Grade grade, bool hintUsed)
 {
     switch (grade) {
@@ -37,6 +69,9 @@ float factor(Grade grade, bool hintUsed)
     case Grade::WrongCase:
     case Grade::WrongArticle:
         return 0.75f;
+    case Grade::Almost:
+        // A near miss leaves the weight as it was.
+        return 1.0f;
     case Grade::Wrong:
         break;
     }
@@ -52,6 +87,8 @@ int messageNumber(Grade grade)
         return 22;
     case Grade::WrongArticle:
         return 23;
+    case Grade::Almost:
+        return 37;
     case Grade::Wrong:
         break;
     }
