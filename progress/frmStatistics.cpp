@@ -27,9 +27,19 @@
 
 namespace {
 
-const char *const gradeNames[4] = {"correct", "wrong case", "wrong article", "wrong"};
-const QColor gradeColours[4] = {QColor(0x2e, 0x8b, 0x57), QColor(0xe0, 0xb0, 0x30), QColor(0xe0, 0x80, 0x30),
-                                QColor(0xc0, 0x39, 0x2b)};
+constexpr int grades = Statistics::gradeCount;
+const char *const gradeNames[grades] = {"correct", "wrong case", "wrong article", "wrong", "almost"};
+const QColor gradeColours[grades] = {QColor(0x2e, 0x8b, 0x57), QColor(0xe0, 0xb0, 0x30), QColor(0xe0, 0x80, 0x30),
+                                     QColor(0xc0, 0x39, 0x2b), QColor(0x8e, 0x6c, 0xc8)};
+using Grades = std::array<int, grades>;
+
+int total(const Grades &day)
+{
+    int n = 0;
+    for (const int count : day)
+        n += count;
+    return n;
+}
 
 QLabel *emptyState(const QString &text, const QString &name)
 {
@@ -51,9 +61,9 @@ QLabel *emptyState(const QString &text, const QString &name)
 QString chartSummary(const Statistics &s)
 {
     const QLocale locale;
-    const auto answers = [&](const std::array<int, 4> &grades, int &correct) {
-        correct = grades[0];
-        return grades[0] + grades[1] + grades[2] + grades[3];
+    const auto answers = [&](const Grades &day, int &correct) {
+        correct = day[0];
+        return total(day);
     };
     const auto figures = [&](int total, int correct) {
         return total == 0 ? QStringLiteral("no answers")
@@ -133,8 +143,8 @@ QWidget *frmStatistics::makeDaysChart()
                           QStringLiteral("Answers per day: none in the last %1 days").arg(Statistics::dayCount));
 
     auto *bars = new QStackedBarSeries;
-    QBarSet *sets[4];
-    for (int g = 0; g < 4; ++g) {
+    QBarSet *sets[grades];
+    for (int g = 0; g < grades; ++g) {
         sets[g] = new QBarSet(QString::fromLatin1(gradeNames[g]));
         sets[g]->setColor(gradeColours[g]);
         sets[g]->setBorderColor(gradeColours[g]);
@@ -148,16 +158,16 @@ QWidget *frmStatistics::makeDaysChart()
     QString description;
     for (int d = 0; d < Statistics::dayCount; ++d) {
         const auto &day = s.perDay.at(d);
-        const int total = day[0] + day[1] + day[2] + day[3];
-        most = qMax(most, total);
-        for (int g = 0; g < 4; ++g)
+        const int answers = total(day);
+        most = qMax(most, answers);
+        for (int g = 0; g < grades; ++g)
             *sets[g] << day[g];
-        if (total > 0) {
-            share->append(d, 100.0 * day[0] / total);
+        if (answers > 0) {
+            share->append(d, 100.0 * day[0] / answers);
             description += QStringLiteral("%1: %2 %3, %4 correct. ")
                                .arg(QLocale().toString(s.firstDay.addDays(d), QLocale::ShortFormat))
-                               .arg(total)
-                               .arg(total == 1 ? QStringLiteral("answer") : QStringLiteral("answers"))
+                               .arg(answers)
+                               .arg(answers == 1 ? QStringLiteral("answer") : QStringLiteral("answers"))
                                .arg(day[0]);
         }
         // Every day has its bar; only every fifth is named, so the names stay
@@ -235,7 +245,7 @@ QWidget *frmStatistics::makeHardest()
     const QLocale locale;
     for (int r = 0; r < s.hardest.size(); ++r) {
         const Statistics::HardWord &w = s.hardest.at(r);
-        const int grade = qBound(0, w.lastGrade, 3);
+        const int grade = w.lastGrade >= 0 && w.lastGrade < grades ? w.lastGrade : 3;
         const QString last = QStringLiteral("%1, %2").arg(
             QString::fromLatin1(gradeNames[grade]),
             locale.toString(w.lastAsked.toLocalTime().date(), QLocale::ShortFormat));

@@ -462,9 +462,9 @@ void tst_answerlog::statisticsDaysAndHardest()
     const Statistics s = Statistics::read(*f.db, {}, now);
     QCOMPARE(s.firstDay, QDate(2026, 3, 1));
     QCOMPARE(s.perDay.size(), Statistics::dayCount);
-    QCOMPARE(s.perDay.at(29), (std::array<int, 4>{1, 0, 0, 2}));
-    QCOMPARE(s.perDay.at(28), (std::array<int, 4>{1, 1, 0, 0}));
-    QCOMPARE(s.perDay.at(0), (std::array<int, 4>{0, 0, 0, 1}));
+    QCOMPARE(s.perDay.at(29), (std::array<int, Statistics::gradeCount>{1, 0, 0, 2}));
+    QCOMPARE(s.perDay.at(28), (std::array<int, Statistics::gradeCount>{1, 1, 0, 0}));
+    QCOMPARE(s.perDay.at(0), (std::array<int, Statistics::gradeCount>{0, 0, 0, 1}));
     QCOMPARE(s.answersInDays(), 6);
 
     // Most wrong answers first; ties by the older word; words never wrong left out.

@@ -1,0 +1,331 @@
+#include "progress/WordMemory.h"
+
+#include "app/Failure.h"
+#include "db/Database.h"
+#include "db/Transaction.h"
+#include "progress/AnswerLog.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace WordMemory {
+
+namespace {
+
+const QString table = QStringLiteral("WordMemory");
+const QString columns = QStringLiteral("Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, "
+                                       "FirstDay INTEGER, Reviews INTEGER, Lapses INTEGER, Answers INTEGER, "
+                                       "Wrong INTEGER, LastGrade INTEGER, LastAsked TEXT, RightLast3 INTEGER");
+
+// The objects statements() makes, all of which must be there for the table
+// to be trusted.
+const QStringList objectNames{
+    QStringLiteral("WordMemory"),           QStringLiteral("WordMemoryStale"),
+    QStringLiteral("WordMemoryGoesWithItsWord"), QStringLiteral("WordMemoryAnswerAdded"),
+    QStringLiteral("WordMemoryAnswerChanged"),   QStringLiteral("WordMemoryAnswerRemoved"),
+    QStringLiteral("WordMemoryRowRemoved"),      QStringLiteral("WordMemoryRowChanged"),
+};
+
+// The local day of an AskedAt text, as a Julian day number: julianday is
+// half a day behind the day number at local midnight.
+const QString dayOfAskedAt = QStringLiteral("CAST(julianday(AskedAt, 'localtime') + 0.5 AS INTEGER)");
+
+QString idList(const QVector<qint64> &ids)
+{
+    QStringList numbers;
+    numbers.reserve(ids.size());
+    for (const qint64 id : ids)
+        numbers << QString::number(id);
+    return numbers.join(QLatin1Char(','));
+}
+
+// The words a statement looks at: every word, or those of some categories
+// (the program's own numbers, spliced in).
+QString inCategories(const QVector<qint64> &ids)
+{
+    return ids.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("Words.Category IN (%1)").arg(idList(ids));
+}
+
+bool complete(Database &db)
+{
+    int found = 0;
+    db.ReadRows(QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('%1')")
+                    .arg(objectNames.join(QStringLiteral("','"))),
+                [&](const RowReader &) { ++found; });
+    return found == objectNames.size();
+}
+
+Fsrs::Rating ratingOf(int grade, bool hint)
+{
+    if (grade < 0 || grade > int(AnswerCheck::Grade::Almost))
+        return Fsrs::Rating::Again;
+    return Fsrs::rating(AnswerCheck::Grade(grade), hint);
+}
+
+// Reads the answers of `words` and writes their rows into `target`.
+void recompute(Database &db, const QVector<qint64> &words, const QString &target, const Fsrs::Parameters &parameters)
+{
+    QHash<qint64, QVector<Answer>> answers;
+    answers.reserve(words.size());
+    db.ReadRows(QStringLiteral("SELECT Word, %1 AS Day, Grade, Hint, AskedAt FROM Answers WHERE Word IN (%2) "
+                               "ORDER BY Word, AskedAt, ID")
+                    .arg(dayOfAskedAt, idList(words)),
+                [&](const RowReader &row) {
+                    Answer answer;
+                    answer.day = row.integer(1);
+                    answer.grade = int(row.integer(2));
+                    answer.hint = row.integer(3) != 0;
+                    answer.askedAt = row.text(4);
+                    answers[row.integer(0)].append(answer);
+                });
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (Word, Stability, Difficulty, LastDay, FirstDay, "
+                                          "Reviews, Lapses, Answers, Wrong, LastGrade, LastAsked, RightLast3) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                               .arg(target);
+    for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+        const Summary s = summarize(it.value(), parameters);
+        db.Execute(insert, Db::dbFailOnError,
+                   {it.key(), s.state.stability, s.state.difficulty, s.state.lastDay, s.firstDay, s.state.reviews,
+                    s.state.lapses, s.answers, s.wrong, s.lastGrade, s.lastAsked, s.rightLast3});
+    }
+}
+
+constexpr int wordsPerBatch = 2000;
+
+// The days after which recall of a word of stability 1 falls to the desired
+// retention; the forgetting curve depends on days over stability only, so
+// this times a word's stability is its interval before rounding.  Found on
+// the scheduler's own curve, so it holds for whatever curve that is.
+double intervalPerStability(const Fsrs::Parameters &parameters)
+{
+    const double target = parameters.desiredRetention;
+    double low = 0;
+    double high = 1;
+    while (Fsrs::retrievability(high, 1.0, parameters) > target && high < 1e9)
+        high *= 2;
+    for (int i = 0; i < 200 && high - low > 1e-13 * high; ++i) {
+        const double middle = (low + high) / 2;
+        (Fsrs::retrievability(middle, 1.0, parameters) > target ? low : high) = middle;
+    }
+    return (low + high) / 2;
+}
+
+// The file's own table: made when it is missing, then the stale words'
+// rows recomputed, a batch per write transaction, so that an answer another
+// program adds in between is marked stale again rather than lost.
+void refreshFile(Database &db, const Fsrs::Parameters &parameters)
+{
+    if (!complete(db)) {
+        Transaction transaction(db, Transaction::Write);
+        for (const QString &statement : statements())
+            db.Execute(statement, Db::dbFailOnError);
+        db.Execute(QStringLiteral("DELETE FROM main.WordMemory"), Db::dbFailOnError);
+        db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) SELECT DISTINCT Word FROM Answers"),
+                   Db::dbFailOnError);
+        transaction.commit();
+    }
+    for (;;) {
+        Transaction transaction(db, Transaction::Write);
+        QVector<qint64> words;
+        db.ReadRows(QStringLiteral("SELECT Word FROM main.WordMemoryStale LIMIT %1").arg(wordsPerBatch),
+                    [&](const RowReader &row) { words.append(row.integer(0)); });
+        if (words.isEmpty())
+            return;
+        recompute(db, words, QStringLiteral("main.WordMemory"), parameters);
+        db.Execute(QStringLiteral("DELETE FROM main.WordMemoryStale WHERE Word IN (%1)").arg(idList(words)),
+                   Db::dbFailOnError);
+        transaction.commit();
+    }
+}
+
+// The connection's own copy, for a file that cannot take the table: the
+// temporary schema is not part of the file, and an unqualified name finds
+// it before the file's.
+void refreshMemory(Database &db, bool withAnswers, const Fsrs::Parameters &parameters)
+{
+    db.Execute(QStringLiteral("CREATE TEMP TABLE WordMemory (%1)").arg(columns), Db::dbFailOnError);
+    if (!withAnswers)
+        return;
+    QVector<qint64> all;
+    db.ReadRows(QStringLiteral("SELECT DISTINCT Word FROM Answers"), [&](const RowReader &row) { all.append(row.integer(0)); });
+    for (qsizetype first = 0; first < all.size(); first += wordsPerBatch)
+        recompute(db, all.mid(first, wordsPerBatch), QStringLiteral("temp.WordMemory"), parameters);
+}
+
+} // namespace
+
+qint64 dayOf(const QDate &date)
+{
+    return date.toJulianDay();
+}
+
+QStringList statements()
+{
+    return {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS main.WordMemory (%1)").arg(columns),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS main.WordMemoryStale (Word INTEGER PRIMARY KEY)"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryGoesWithItsWord AFTER DELETE ON Words "
+                       "BEGIN DELETE FROM WordMemory WHERE Word = old.ID; END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN "
+                       "DELETE FROM WordMemory WHERE Word = new.Word; "
+                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryAnswerChanged AFTER UPDATE ON Answers BEGIN "
+                       "DELETE FROM WordMemory WHERE Word IN (old.Word, new.Word); "
+                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); "
+                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryAnswerRemoved AFTER DELETE ON Answers BEGIN "
+                       "DELETE FROM WordMemory WHERE Word = old.Word; "
+                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); END"),
+        // A row another tool deletes or changes is recomputed too.  The
+        // program itself only inserts rows (and replaces them, which fires
+        // no delete trigger).
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryRowRemoved AFTER DELETE ON WordMemory BEGIN "
+                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryRowChanged AFTER UPDATE ON WordMemory BEGIN "
+                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); "
+                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
+    };
+}
+
+Summary summarize(const QVector<Answer> &answers, const Fsrs::Parameters &parameters)
+{
+    Summary s;
+    for (const Answer &answer : answers) {
+        if (s.answers == 0)
+            s.firstDay = answer.day;
+        // A clock set back leaves an answer dated before the one it follows:
+        // it counts on that day, never as time running backwards.
+        const qint64 day = s.answers == 0 ? answer.day : std::max(answer.day, s.state.lastDay);
+        s.state = Fsrs::review(s.state, day, ratingOf(answer.grade, answer.hint), parameters);
+        ++s.answers;
+        if (answer.grade != int(AnswerCheck::Grade::Correct))
+            ++s.wrong;
+        s.lastGrade = answer.grade;
+        s.lastAsked = answer.askedAt;
+    }
+    for (qsizetype i = std::max<qsizetype>(0, answers.size() - 3); i < answers.size(); ++i)
+        if (answers.at(i).grade == int(AnswerCheck::Grade::Correct))
+            ++s.rightLast3;
+    return s;
+}
+
+Source refresh(Database &db, const Fsrs::Parameters &parameters)
+{
+    // A copy in memory from an earlier read would hide the file's table.
+    db.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.WordMemory"), Db::dbFailOnError);
+    if (!AnswerSchema::exists(db)) {
+        refreshMemory(db, false, parameters);
+        return Source::NoAnswers;
+    }
+    // Inside another command's transaction (an import) the summary is not
+    // ours to write: it is computed aside and the file's is left stale.
+    if (!db.inTransaction()) {
+        try {
+            db.waitForLocks(false);
+            refreshFile(db, parameters);
+            db.waitForLocks(true);
+            return Source::File;
+        } catch (const Failure &) {
+            db.waitForLocks(true);
+            // A read-only file, another program's lock, a table of that
+            // name that is not ours: read from a copy of our own.
+        }
+    }
+    refreshMemory(db, true, parameters);
+    return Source::Memory;
+}
+
+QString dueDayExpression(const Fsrs::Parameters &parameters)
+{
+    // The interval is proportional to the stability: the factor for the
+    // desired retention is worked out once, in the scheduler's terms.
+    const double factor = intervalPerStability(parameters);
+    return QStringLiteral("(WordMemory.LastDay + MAX(1, MIN(%1, CAST(ROUND(WordMemory.Stability * %2) AS INTEGER))))")
+        .arg(parameters.maximumInterval)
+        .arg(factor, 0, 'g', 17);
+}
+
+QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const Fsrs::Parameters &parameters)
+{
+    QHash<qint64, CategoryCounts> counts;
+    db.ReadRows(QStringLiteral("SELECT Words.Category AS Category, COUNT(*) AS N, "
+                               "SUM(WordMemory.Word IS NULL) AS Fresh, SUM(%1 <= %2) AS Due "
+                               "FROM Words LEFT JOIN WordMemory ON WordMemory.Word = Words.ID GROUP BY Words.Category")
+                    .arg(dueDayExpression(parameters))
+                    .arg(today),
+                [&](const RowReader &row) {
+                    CategoryCounts &c = counts[row.integer(0)];
+                    c.words = int(row.integer(1));
+                    c.fresh = int(row.integer(2));
+                    c.due = int(row.integer(3));
+                });
+    return counts;
+}
+
+DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay,
+                    const Fsrs::Parameters &parameters)
+{
+    DueChoice choice;
+    const QString due = dueDayExpression(parameters);
+    const QString where = inCategories(categoryIds);
+    Transaction transaction(db, Transaction::Read);
+    db.ReadRows(QStringLiteral("SELECT WordMemory.Word, %1 AS Due FROM WordMemory JOIN Words ON Words.ID = WordMemory.Word "
+                               "WHERE %2 AND %1 <= %3 ORDER BY Due, WordMemory.Stability, WordMemory.Word")
+                    .arg(due, where)
+                    .arg(today),
+                [&](const RowReader &row) { choice.words.append(row.integer(0)); });
+    choice.due = int(choice.words.size());
+    db.ReadRows(QStringLiteral("SELECT COUNT(*) FROM WordMemory WHERE FirstDay = %1").arg(today),
+                [&](const RowReader &row) { choice.newToday = int(row.integer(0)); });
+    const int allowed = std::max(0, newPerDay - choice.newToday);
+    // One more than allowed tells whether new words wait beyond today's.
+    db.ReadRows(QStringLiteral("SELECT Words.ID FROM Words WHERE %1 AND NOT EXISTS "
+                               "(SELECT 1 FROM WordMemory WHERE WordMemory.Word = Words.ID) ORDER BY Words.ID LIMIT %2")
+                    .arg(where)
+                    .arg(allowed + 1),
+                [&](const RowReader &row) {
+                    if (choice.fresh < allowed) {
+                        choice.words.append(row.integer(0));
+                        ++choice.fresh;
+                    } else {
+                        choice.freshLeft = true;
+                    }
+                });
+    if (choice.words.isEmpty()) {
+        db.ReadRows(QStringLiteral("SELECT MIN(%1) FROM WordMemory JOIN Words ON Words.ID = WordMemory.Word WHERE %2")
+                        .arg(due, where),
+                    [&](const RowReader &row) {
+                        if (!row.isNull(0))
+                            choice.nextDue = row.integer(0);
+                    });
+    }
+    transaction.commit();
+    return choice;
+}
+
+QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days,
+                      const Fsrs::Parameters &parameters)
+{
+    QVector<int> perDay(days, 0);
+    db.ReadRows(QStringLiteral("SELECT MAX(%1, %2) AS Due, COUNT(*) FROM WordMemory JOIN Words ON Words.ID = WordMemory.Word "
+                               "WHERE %3 GROUP BY Due HAVING Due < %4")
+                    .arg(dueDayExpression(parameters))
+                    .arg(today)
+                    .arg(inCategories(categoryIds))
+                    .arg(today + days),
+                [&](const RowReader &row) {
+                    const qint64 at = row.integer(0) - today;
+                    if (at >= 0 && at < days)
+                        perDay[at] += int(row.integer(1));
+                });
+    return perDay;
+}
+
+Fsrs::Parameters parametersFor(int retentionPercent)
+{
+    Fsrs::Parameters parameters = Fsrs::Parameters::defaults();
+    parameters.desiredRetention = std::clamp(retentionPercent, 70, 99) / 100.0;
+    return parameters;
+}
+
+} // namespace WordMemory

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "progress/Fsrs.h"
+
+#include <QDate>
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+class Database;
+
+// How well each word is remembered, kept in the table WordMemory beside the
+// Answers it is computed from: the FSRS memory state after the word's last
+// answer, the first and last day it was answered, and the few figures the
+// statistics show of its answers.
+//
+// The table is a summary, never the record: the Answers table is.  Triggers
+// keep it honest against any SQLite tool: a word's row goes when one of its
+// answers is added, changed or deleted, or the word itself is deleted, and
+// the word is then listed in WordMemoryStale.  Every read first recomputes
+// the rows of the words listed there (refresh()); a file that lacks the
+// tables or any of their triggers gains them and is recomputed whole.
+//
+// The due day is not stored: it follows from the stability, the last day and
+// the desired retention, so a change of retention needs no recomputing.
+namespace WordMemory {
+
+// Days are the learner's local days as Julian day numbers (QDate::toJulianDay).
+qint64 dayOf(const QDate &date);
+
+QStringList statements();
+
+// One recorded answer, as the summary needs it.
+struct Answer
+{
+    qint64 day = 0;
+    int grade = 0; // AnswerCheck::Grade; anything else counts as wrong
+    bool hint = false;
+    QString askedAt; // as stored: UTC ISO-8601
+};
+
+// A word's row, replayed from its answers in time order.
+struct Summary
+{
+    Fsrs::State state;
+    qint64 firstDay = 0;
+    int answers = 0;
+    int wrong = 0;      // answers not correct
+    int lastGrade = 0;
+    QString lastAsked;
+    int rightLast3 = 0; // correct answers among the last three
+};
+Summary summarize(const QVector<Answer> &answers, const Fsrs::Parameters &parameters);
+
+// Where the summary was read from by the last refresh.
+enum class Source {
+    File,      // the file's own table, current
+    Memory,    // the file could not be written (read-only, locked, a broken table): computed for this connection
+    NoAnswers, // the file has no Answers table: every word is new
+};
+
+// Makes the summary current before a read.  Never throws for a file that
+// cannot take the table: the summary is then computed in memory (a
+// temporary table of this connection), and the file is left as it was.
+// Engine failures of plain reads propagate.
+Source refresh(Database &db, const Fsrs::Parameters &parameters);
+
+// The SQL of a word's due day for these parameters, over the columns of
+// WordMemory: the last day plus the interval its stability gives at the
+// desired retention.
+QString dueDayExpression(const Fsrs::Parameters &parameters);
+
+// Words a learner can be asked today, and how many of each kind.
+struct CategoryCounts
+{
+    int words = 0;
+    int due = 0;   // answered before and due today or earlier
+    int fresh = 0; // never answered
+    int known() const { return words - due - fresh; }
+};
+// Every category's counts (a refreshed summary assumed).
+QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const Fsrs::Parameters &parameters);
+
+// The words a "Due words" test asks: the due ones of the categories (all
+// when none is given), most overdue first, then at most `newPerDay` new
+// words a day, less those already answered for the first time today.
+struct DueChoice
+{
+    QVector<qint64> words;
+    int due = 0;
+    int fresh = 0;
+    int newToday = 0;              // words first answered today, anywhere
+    std::optional<qint64> nextDue; // the first due day after today in the categories, when nothing is due
+    bool freshLeft = false;        // new words wait in the categories beyond today's allowance
+};
+DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay,
+                    const Fsrs::Parameters &parameters);
+
+// How many words of the categories fall due on each of `days` days from
+// today; the words due today or earlier count on today.
+QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days,
+                      const Fsrs::Parameters &parameters);
+
+// The learner's settings as FSRS parameters: retention in percent, kept
+// within 70 .. 99 (outside that the scheduler's intervals stop making sense).
+Fsrs::Parameters parametersFor(int retentionPercent);
+constexpr int defaultRetentionPercent = 90;
+constexpr int defaultNewPerDay = 20;
+
+} // namespace WordMemory
