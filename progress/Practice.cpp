@@ -7,6 +7,7 @@
 #include "db/DataSource.h"
 #include "db/Database.h"
 #include "progress/Progress.h"
+#include "progress/WordMemory.h"
 #include "progress/frmStatistics.h"
 #include "quiz/Direction.h"
 #include "quiz/TestRun.h"
@@ -16,12 +17,47 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QLocale>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTimer>
 
 namespace {
 // Long enough that a learner answering briskly pays for one commit every few
 // answers, short enough that little is lost should the program be killed.
 constexpr int flushDelayMs = 2000;
+
+// Long enough that filling the list with many categories counts once.
+constexpr int countsDelayMs = 250;
+
+// The categories list paints each item's text as ever, and its due count
+// right-aligned after it, in the muted colour.
+class DueCountDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const QVariant due = index.data(Practice::dueRole);
+        if (!due.isValid() || due.toInt() == 0)
+            return;
+        const QString text = QStringLiteral("%1 due").arg(QLocale().toString(due.toInt()));
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Normal, (option.state & QStyle::State_Selected)
+                                                                    ? QPalette::HighlightedText
+                                                                    : QPalette::PlaceholderText));
+        painter->drawText(option.rect.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter, text);
+        painter->restore();
+    }
+};
+
+QString dayText(const QDate &day, const QDate &today)
+{
+    const qint64 days = today.daysTo(day);
+    const QString date = QLocale().toString(day, QLocale::LongFormat);
+    return days == 1 ? QStringLiteral("tomorrow, %1").arg(date) : QStringLiteral("%1 (in %2 days)").arg(date).arg(days);
+}
 
 QVector<qint64> selectedCategories(const QListWidget &list)
 {
@@ -36,8 +72,16 @@ QVector<qint64> selectedCategories(const QListWidget &list)
 Practice::Practice(Platform &platform, Registry &registry, DataSource &source, TestRun &run, const Widgets &widgets,
                    QWidget *parent)
     : QObject(parent), m_platform(platform), m_registry(registry), m_source(source), m_run(run), m_ui(widgets),
-      m_parent(parent), m_answerFlush(new QTimer(this))
+      m_parent(parent), m_answerFlush(new QTimer(this)), m_dueCounts(new QTimer(this))
 {
+    m_dueCounts->setSingleShot(true);
+    m_dueCounts->setInterval(countsDelayMs);
+    connect(m_dueCounts, &QTimer::timeout, this, guarded(m_platform, [this] { updateDueCounts(); }));
+    m_ui.categories->setItemDelegate(new DueCountDelegate(m_ui.categories));
+    QAbstractItemModel *list = m_ui.categories->model();
+    connect(list, &QAbstractItemModel::rowsInserted, m_dueCounts, qOverload<>(&QTimer::start));
+    connect(list, &QAbstractItemModel::modelReset, m_dueCounts, qOverload<>(&QTimer::start));
+
     m_answerFlush->setSingleShot(true);
     m_answerFlush->setInterval(flushDelayMs);
     connect(m_answerFlush, &QTimer::timeout, this, guarded(m_platform, [this] { flushAnswers(); }));
@@ -47,9 +91,23 @@ Practice::Practice(Platform &platform, Registry &registry, DataSource &source, T
                 basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Direction"),
                                              m_run.direction());
             }));
+    // One or the other: the due words come in their own order.
     connect(m_ui.resume, &QCheckBox::clicked, this, guarded(m_platform, [this](bool checked) {
                 basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("ResumeProgress"),
                                              checked ? 1 : 0);
+                if (checked && m_ui.due->isChecked()) {
+                    m_ui.due->setChecked(false);
+                    basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("DueWords"), 0);
+                }
+            }));
+    connect(m_ui.due, &QCheckBox::clicked, this, guarded(m_platform, [this](bool checked) {
+                basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("DueWords"),
+                                             checked ? 1 : 0);
+                if (checked && m_ui.resume->isChecked()) {
+                    m_ui.resume->setChecked(false);
+                    basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(),
+                                                 QStringLiteral("ResumeProgress"), 0);
+                }
             }));
     m_run.setRecorder(
         [this](const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed) {
@@ -73,6 +131,93 @@ void Practice::restorePracticeOptions()
     const qint32 resume =
         basRegistry::GetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("ResumeProgress"), QVariant());
     m_ui.resume->setChecked(resume > 0);
+    m_ui.due->setChecked(!m_ui.resume->isChecked()
+                         && basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("DueWords")).value_or(0) > 0);
+}
+
+int Practice::retentionPercent()
+{
+    const std::optional<qint32> stored = basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("DesiredRetention"));
+    return stored && *stored >= 70 && *stored <= 99 ? *stored : WordMemory::defaultRetentionPercent;
+}
+
+int Practice::newWordsPerDay()
+{
+    const std::optional<qint32> stored = basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("NewWordsPerDay"));
+    return stored && *stored >= 0 && *stored <= 999 ? *stored : WordMemory::defaultNewPerDay;
+}
+
+std::optional<QVector<qint64>> Practice::chooseWords(const QVector<qint64> &categoryIds)
+{
+    if (!m_ui.due->isChecked())
+        return std::nullopt;
+    const std::shared_ptr<Database> db = m_source.sharedDatabase();
+    if (!db)
+        return std::nullopt;
+    // The answers of the last moments count.
+    m_answerLog.attach(db);
+    flushAnswers();
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
+    const QDate today = m_platform.clock->currentUtc().toLocalTime().date();
+    WordMemory::DueChoice choice;
+    try {
+        WordMemory::refresh(*db, parameters);
+        choice = WordMemory::chooseDue(*db, categoryIds, WordMemory::dayOf(today), newWordsPerDay(), parameters);
+    } catch (const Failure &failure) {
+        m_platform.dialogs->msgBox(
+            QStringLiteral("The words due today could not be read: %1").arg(failure.message()),
+            MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
+        return QVector<qint64>();
+    }
+    if (choice.words.isEmpty()) {
+        QString text;
+        if (choice.nextDue)
+            text = QStringLiteral("No words are due today. The next word is due %1.")
+                       .arg(dayText(QDate::fromJulianDay(*choice.nextDue), today));
+        else
+            text = QStringLiteral("No words are due today.");
+        if (choice.freshLeft)
+            text += QStringLiteral("\nToday's %1 new words are done; more come tomorrow.").arg(newWordsPerDay());
+        else if (!choice.nextDue)
+            text += QStringLiteral("\nThese categories have no words to learn yet.");
+        m_platform.dialogs->msgBox(text, MsgBox::Information | MsgBox::OKOnly, programTitle());
+    }
+    return choice.words;
+}
+
+void Practice::updateDueCounts()
+{
+    m_dueCounts->stop();
+    const std::shared_ptr<Database> db = m_source.sharedDatabase();
+    if (!db || !db->isOpen() || m_ui.categories->count() == 0)
+        return;
+    // An import holds the file in its transaction: counted after it.
+    if (db->inTransaction()) {
+        m_dueCounts->start();
+        return;
+    }
+    QHash<qint64, WordMemory::CategoryCounts> counts;
+    try {
+        const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
+        WordMemory::refresh(*db, parameters);
+        counts = WordMemory::countsByCategory(
+            *db, WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date()), parameters);
+    } catch (const Failure &) {
+        // The counts are a courtesy: a file that cannot be read now shows
+        // none, and whatever the learner does next reports the failure.
+    }
+    const QLocale locale;
+    for (int i = 0; i < m_ui.categories->count(); ++i) {
+        QListWidgetItem *item = m_ui.categories->item(i);
+        const WordMemory::CategoryCounts c = counts.value(item->data(Qt::UserRole).toLongLong());
+        const QString text = c.due == 0 ? QStringLiteral("Nothing due today, %1 new").arg(locale.toString(c.fresh))
+                                        : QStringLiteral("%1 due today, %2 new")
+                                              .arg(locale.toString(c.due), locale.toString(c.fresh));
+        item->setData(dueRole, c.due);
+        item->setData(freshRole, c.fresh);
+        item->setToolTip(text);
+        item->setData(Qt::AccessibleDescriptionRole, text);
+    }
 }
 
 void Practice::startPractice(const QVector<qint64> &categoryIds)
@@ -80,10 +225,11 @@ void Practice::startPractice(const QVector<qint64> &categoryIds)
     // The choices hold for a whole test, like the categories.
     m_ui.direction->setEnabled(false);
     m_ui.resume->setEnabled(false);
+    m_ui.due->setEnabled(false);
     m_answerFailureShown = false;
     const std::shared_ptr<Database> db = m_source.sharedDatabase();
     m_answerLog.attach(db);
-    if (m_ui.resume->isChecked() && db) {
+    if (m_ui.resume->isChecked() && !m_ui.due->isChecked() && db) {
         try {
             m_answerLog.flush();
             Progress::resume(m_run.stack(), Progress::weightsOfCategories(*db, categoryIds));
@@ -103,7 +249,9 @@ void Practice::stopPractice()
 {
     m_ui.direction->setEnabled(true);
     m_ui.resume->setEnabled(true);
+    m_ui.due->setEnabled(true);
     flushAnswers();
+    m_dueCounts->start();
 }
 
 void Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed)
@@ -142,5 +290,5 @@ void Practice::mnuTestStatistics_Click()
         names << item->text();
     const QString scope = ids.isEmpty() ? QStringLiteral("All categories")
                                         : QStringLiteral("Categories: %1").arg(names.join(QStringLiteral(", ")));
-    frmStatistics::showFor(m_parent, m_platform, db, ids, scope);
+    frmStatistics::showFor(m_parent, m_platform, db, ids, scope, WordMemory::parametersFor(retentionPercent()));
 }

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QVector>
+#include <optional>
 
 class DataSource;
 class QAction;
@@ -28,6 +29,7 @@ public:
     {
         QComboBox *direction;
         QCheckBox *resume;
+        QCheckBox *due;          // "Due words"
         QListWidget *categories; // the test tab's, for the statistics' scope
         QAction *statistics;
     };
@@ -46,6 +48,23 @@ public:
     void mnuTestStatistics_Click();
     AnswerLog &answerLog() { return m_answerLog; }
 
+    // At Start, with "Due words" chosen: the words due today in the
+    // categories (all when none is chosen), most overdue first, then today's
+    // new words; with nothing to ask the learner is told when the next word
+    // is due and the list is empty.  Without "Due words": nullopt, every word.
+    std::optional<QVector<qint64>> chooseWords(const QVector<qint64> &categoryIds);
+    // Shows in the categories list how many words each has due (the item's
+    // text stays as it is).  Done shortly after the list changes and after a
+    // test; tests call it to have it now.
+    void updateDueCounts();
+    // The data role of an item's due count and of its new words.
+    static constexpr int dueRole = Qt::UserRole + 40;
+    static constexpr int freshRole = Qt::UserRole + 41;
+
+    // The learner's scheduling options (Options tab), from the settings.
+    int retentionPercent();
+    int newWordsPerDay();
+
 private:
     void recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
 
@@ -57,5 +76,6 @@ private:
     QWidget *m_parent;
     AnswerLog m_answerLog;
     QTimer *m_answerFlush;
+    QTimer *m_dueCounts;
     bool m_answerFailureShown = false;
 };

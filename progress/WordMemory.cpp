@@ -24,6 +24,7 @@ const QStringList objectNames{
     QStringLiteral("WordMemoryGoesWithItsWord"), QStringLiteral("WordMemoryAnswerAdded"),
     QStringLiteral("WordMemoryAnswerChanged"),   QStringLiteral("WordMemoryAnswerRemoved"),
     QStringLiteral("WordMemoryRowRemoved"),      QStringLiteral("WordMemoryRowChanged"),
+    QStringLiteral("WordMemoryRowAdded"),
 };
 
 // The local day of an AskedAt text, as a Julian day number: julianday is
@@ -44,6 +45,33 @@ QString idList(const QVector<qint64> &ids)
 QString inCategories(const QVector<qint64> &ids)
 {
     return ids.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("Words.Category IN (%1)").arg(idList(ids));
+}
+
+// A table of one of our names that another tool made differently is left
+// alone: no trigger of ours may depend on it, or recording answers would
+// fail with it.
+void refuseForeignTables(Database &db)
+{
+    const auto columnsOf = [&](const QString &name) {
+        QStringList found;
+        db.ReadRows(QStringLiteral("SELECT name FROM pragma_table_info('%1', 'main')").arg(name),
+                    [&](const RowReader &row) { found << row.text(0).toLower(); });
+        return found;
+    };
+    const auto isTable = [&](const QString &name) {
+        QString type;
+        db.ReadRows(QStringLiteral("SELECT type FROM sqlite_master WHERE name = '%1'").arg(name),
+                    [&](const RowReader &row) { type = row.text(0); });
+        return type.isEmpty() || type == QLatin1String("table");
+    };
+    QStringList wanted;
+    for (const QString &column : columns.split(QStringLiteral(", ")))
+        wanted << column.section(QLatin1Char(' '), 0, 0).toLower();
+    const QStringList memory = columnsOf(QStringLiteral("WordMemory"));
+    const QStringList stale = columnsOf(QStringLiteral("WordMemoryStale"));
+    if (!isTable(QStringLiteral("WordMemory")) || !isTable(QStringLiteral("WordMemoryStale"))
+        || (!memory.isEmpty() && memory != wanted) || (!stale.isEmpty() && stale != QStringList{QStringLiteral("word")}))
+        throw Failure(QStringLiteral("The file has a WordMemory table of another kind"));
 }
 
 bool complete(Database &db)
@@ -82,6 +110,8 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
                                           "Reviews, Lapses, Answers, Wrong, LastGrade, LastAsked, RightLast3) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                .arg(target);
+    // A row another tool added for a word without answers goes too.
+    db.Execute(QStringLiteral("DELETE FROM %1 WHERE Word IN (%2)").arg(target, idList(words)), Db::dbFailOnError);
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
         const Summary s = summarize(it.value(), parameters);
         db.Execute(insert, Db::dbFailOnError,
@@ -92,13 +122,29 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
 
 constexpr int wordsPerBatch = 2000;
 
-// The days after which recall of a word of stability 1 falls to the desired
-// retention; the forgetting curve depends on days over stability only, so
-// this times a word's stability is its interval before rounding.  Found on
-// the scheduler's own curve, so it holds for whatever curve that is.
-double intervalPerStability(const Fsrs::Parameters &parameters)
+
+// A word's interval before rounding is its stability times a factor of the
+// desired retention.  FSRS-6's forgetting curve, R = (1 + FACTOR t / S)^DECAY
+// with DECAY = -w20 and FACTOR = 0.9^(1/DECAY) - 1, gives the interval
+// S / FACTOR * (r^(1/DECAY) - 1): the SQL takes the same steps in the same
+// order, so that it rounds to the same day.  Any other curve is searched.
+struct IntervalTerms
+{
+    double divisor = 1;
+    double multiplier = 1;
+};
+
+IntervalTerms intervalTerms(const Fsrs::Parameters &parameters)
 {
     const double target = parameters.desiredRetention;
+    const double decay = -parameters.w[20];
+    if (decay < 0) {
+        const double factor = std::pow(0.9, 1 / decay) - 1;
+        const double terms = std::pow(target, 1 / decay) - 1;
+        if (std::isfinite(factor) && std::isfinite(terms) && factor > 0)
+            return {factor, terms};
+    }
+    // Days after which recall of a word of stability 1 falls to the target.
     double low = 0;
     double high = 1;
     while (Fsrs::retrievability(high, 1.0, parameters) > target && high < 1e9)
@@ -107,7 +153,7 @@ double intervalPerStability(const Fsrs::Parameters &parameters)
         const double middle = (low + high) / 2;
         (Fsrs::retrievability(middle, 1.0, parameters) > target ? low : high) = middle;
     }
-    return (low + high) / 2;
+    return {1, (low + high) / 2};
 }
 
 // The file's own table: made when it is missing, then the stale words'
@@ -116,11 +162,13 @@ double intervalPerStability(const Fsrs::Parameters &parameters)
 void refreshFile(Database &db, const Fsrs::Parameters &parameters)
 {
     if (!complete(db)) {
+        refuseForeignTables(db);
         Transaction transaction(db, Transaction::Write);
         for (const QString &statement : statements())
             db.Execute(statement, Db::dbFailOnError);
         db.Execute(QStringLiteral("DELETE FROM main.WordMemory"), Db::dbFailOnError);
-        db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) SELECT DISTINCT Word FROM Answers"),
+        db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) SELECT DISTINCT Word FROM Answers "
+                                  "WHERE Word IS NOT NULL"),
                    Db::dbFailOnError);
         transaction.commit();
     }
@@ -147,7 +195,8 @@ void refreshMemory(Database &db, bool withAnswers, const Fsrs::Parameters &param
     if (!withAnswers)
         return;
     QVector<qint64> all;
-    db.ReadRows(QStringLiteral("SELECT DISTINCT Word FROM Answers"), [&](const RowReader &row) { all.append(row.integer(0)); });
+    db.ReadRows(QStringLiteral("SELECT DISTINCT Word FROM Answers WHERE Word IS NOT NULL"),
+                [&](const RowReader &row) { all.append(row.integer(0)); });
     for (qsizetype first = 0; first < all.size(); first += wordsPerBatch)
         recompute(db, all.mid(first, wordsPerBatch), QStringLiteral("temp.WordMemory"), parameters);
 }
@@ -176,13 +225,16 @@ QStringList statements()
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryAnswerRemoved AFTER DELETE ON Answers BEGIN "
                        "DELETE FROM WordMemory WHERE Word = old.Word; "
                        "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); END"),
-        // A row another tool deletes or changes is recomputed too.  The
-        // program itself only inserts rows (and replaces them, which fires
-        // no delete trigger).
+        // A row another tool adds, deletes or changes is recomputed too.
+        // The program's own rows are marked as they are inserted and
+        // unmarked in the same transaction; replacing a row fires no delete
+        // trigger.
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryRowRemoved AFTER DELETE ON WordMemory BEGIN "
                        "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); END"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryRowChanged AFTER UPDATE ON WordMemory BEGIN "
                        "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); "
+                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryRowAdded AFTER INSERT ON WordMemory BEGIN "
                        "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
     };
 }
@@ -237,12 +289,11 @@ Source refresh(Database &db, const Fsrs::Parameters &parameters)
 
 QString dueDayExpression(const Fsrs::Parameters &parameters)
 {
-    // The interval is proportional to the stability: the factor for the
-    // desired retention is worked out once, in the scheduler's terms.
-    const double factor = intervalPerStability(parameters);
-    return QStringLiteral("(WordMemory.LastDay + MAX(1, MIN(%1, CAST(ROUND(WordMemory.Stability * %2) AS INTEGER))))")
+    const IntervalTerms terms = intervalTerms(parameters);
+    return QStringLiteral("(WordMemory.LastDay + MAX(1, MIN(%1, CAST(ROUND(WordMemory.Stability / %2 * %3) AS INTEGER))))")
         .arg(parameters.maximumInterval)
-        .arg(factor, 0, 'g', 17);
+        .arg(terms.divisor, 0, 'g', 17)
+        .arg(terms.multiplier, 0, 'g', 17);
 }
 
 QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const Fsrs::Parameters &parameters)

@@ -7,6 +7,8 @@
 #include "db/Database.h"
 
 #include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QHBoxLayout>
 #include <QBarSet>
 #include <QBuffer>
 #include <QChart>
@@ -32,6 +34,21 @@ const char *const gradeNames[grades] = {"correct", "wrong case", "wrong article"
 const QColor gradeColours[grades] = {QColor(0x2e, 0x8b, 0x57), QColor(0xe0, 0xb0, 0x30), QColor(0xe0, 0x80, 0x30),
                                      QColor(0xc0, 0x39, 0x2b), QColor(0x8e, 0x6c, 0xc8)};
 using Grades = std::array<int, grades>;
+// Stacked from the bottom: right, nearly right, then the wrong ones.
+constexpr int gradeOrder[grades] = {0, 4, 1, 2, 3};
+
+// Every day has its bar; only every fifth is named, so the names stay
+// readable.  The axis wants distinct names: the others are made of
+// different numbers of invisible spaces.
+QStringList dayNames(const QDate &first, int count, int namedEvery, bool fromFirst)
+{
+    QStringList days;
+    for (int d = 0; d < count; ++d) {
+        const bool named = (fromFirst ? d : count - 1 - d) % namedEvery == 0;
+        days << (named ? first.addDays(d).toString(QStringLiteral("d MMM")) : QString(d + 1, QChar(0x200B)));
+    }
+    return days;
+}
 
 int total(const Grades &day)
 {
@@ -116,8 +133,29 @@ frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope,
     counts->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(counts);
 
+    auto *retention = new QLabel(
+        s.reviews == 0
+            ? QStringLiteral("Retention, last %1 days: no reviews yet (your target is %2%).")
+                  .arg(Statistics::dayCount)
+                  .arg(qRound(100 * s.targetRetention))
+            : QStringLiteral("Retention, last %1 days: %2% of %3 %4 remembered (your target is %5%).")
+                  .arg(Statistics::dayCount)
+                  .arg(qRound(100 * s.retention()))
+                  .arg(locale.toString(s.reviews), s.reviews == 1 ? QStringLiteral("review") : QStringLiteral("reviews"))
+                  .arg(qRound(100 * s.targetRetention)));
+    retention->setObjectName(QStringLiteral("lblRetention"));
+    retention->setWordWrap(true);
+    retention->setToolTip(QStringLiteral("Reviews are answers on a later day than a word's first, the first of "
+                                         "their day; remembered means not answered wrong"));
+    retention->setFocusPolicy(Qt::TabFocus);
+    layout->addWidget(retention);
+
     layout->addWidget(makeDaysChart(), 3);
-    layout->addWidget(makeHardest(), 2);
+    layout->addWidget(makeForecastChart(), 2);
+    auto *tables = new QHBoxLayout;
+    tables->addWidget(makeHardest(), 3);
+    tables->addWidget(makeCategories(), 2);
+    layout->addLayout(tables, 2);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     m_save = buttons->addButton(QStringLiteral("&Save as PNG..."), QDialogButtonBox::ActionRole);
@@ -127,7 +165,7 @@ frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope,
     connect(m_save, &QPushButton::clicked, this, &frmStatistics::savePng);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(720, 640);
+    resize(760, 860);
 }
 
 QWidget *frmStatistics::makeDaysChart()
@@ -153,7 +191,7 @@ QWidget *frmStatistics::makeDaysChart()
     share->setName(QStringLiteral("% correct"));
     share->setPen(QPen(QColor(0x1f, 0x4e, 0x9c), 2));
     share->setPointsVisible(true);
-    QStringList days;
+    const QStringList days = dayNames(s.firstDay, Statistics::dayCount, 5, false);
     int most = 0;
     QString description;
     for (int d = 0; d < Statistics::dayCount; ++d) {
@@ -170,14 +208,9 @@ QWidget *frmStatistics::makeDaysChart()
                                .arg(answers == 1 ? QStringLiteral("answer") : QStringLiteral("answers"))
                                .arg(day[0]);
         }
-        // Every day has its bar; only every fifth is named, so the names stay
-        // readable.  The axis wants distinct names: the others are made of
-        // different numbers of invisible spaces.
-        days << ((Statistics::dayCount - 1 - d) % 5 == 0 ? s.firstDay.addDays(d).toString(QStringLiteral("d MMM"))
-                                                         : QString(d + 1, QChar(0x200B)));
     }
-    for (QBarSet *set : sets)
-        bars->append(set);
+    for (const int g : gradeOrder)
+        bars->append(sets[g]);
     bars->setBarWidth(0.8);
 
     auto *chart = new QChart;
@@ -217,6 +250,105 @@ QWidget *frmStatistics::makeDaysChart()
     view->setAccessibleName(chartSummary(s));
     view->setAccessibleDescription(description.trimmed());
     return view;
+}
+
+QWidget *frmStatistics::makeForecastChart()
+{
+    const Statistics &s = m_statistics;
+    const QDate today = s.firstDay.addDays(Statistics::dayCount - 1);
+    int all = 0;
+    int week = 0;
+    int most = 0;
+    for (int d = 0; d < s.forecast.size(); ++d) {
+        all += s.forecast.at(d);
+        if (d < 7)
+            week += s.forecast.at(d);
+        most = qMax(most, s.forecast.at(d));
+    }
+    if (all == 0)
+        return emptyState(s.empty() ? QStringLiteral("Words you have answered come back here when they are due.")
+                                    : QStringLiteral("No words fall due in the next %1 days.").arg(Statistics::forecastDays),
+                          QStringLiteral("Words due: none in the next %1 days").arg(Statistics::forecastDays));
+
+    auto *set = new QBarSet(QStringLiteral("words due (today with the overdue ones)"));
+    set->setColor(QColor(0x1f, 0x4e, 0x9c));
+    set->setBorderColor(QColor(0x1f, 0x4e, 0x9c));
+    QString description;
+    for (int d = 0; d < s.forecast.size(); ++d) {
+        *set << s.forecast.at(d);
+        if (s.forecast.at(d) > 0)
+            description += QStringLiteral("%1: %2. ")
+                               .arg(QLocale().toString(today.addDays(d), QLocale::ShortFormat))
+                               .arg(s.forecast.at(d));
+    }
+    auto *bars = new QBarSeries;
+    bars->append(set);
+    bars->setBarWidth(0.8);
+    auto *chart = new QChart;
+    chart->setTitle(QStringLiteral("Words due, next %1 days").arg(Statistics::forecastDays));
+    chart->addSeries(bars);
+    auto *dayAxis = new QBarCategoryAxis;
+    dayAxis->append(dayNames(today, int(s.forecast.size()), 5, true));
+    dayAxis->setGridLineVisible(false);
+    dayAxis->setLabelsAngle(-90);
+    chart->addAxis(dayAxis, Qt::AlignBottom);
+    auto *countAxis = new QValueAxis;
+    countAxis->setRange(0, qMax(most, 1));
+    countAxis->setLabelFormat(QStringLiteral("%d"));
+    countAxis->setTitleText(QStringLiteral("words"));
+    countAxis->applyNiceNumbers();
+    chart->addAxis(countAxis, Qt::AlignLeft);
+    bars->attachAxis(dayAxis);
+    bars->attachAxis(countAxis);
+    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->setAnimationOptions(QChart::NoAnimation);
+
+    auto *view = new QChartView(chart);
+    view->setObjectName(QStringLiteral("chtForecast"));
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMinimumHeight(200);
+    view->setFocusPolicy(Qt::TabFocus);
+    const QLocale locale;
+    view->setAccessibleName(QStringLiteral("Words due, next %1 days: %2 today, %3 within a week, %4 in all")
+                                .arg(Statistics::forecastDays)
+                                .arg(locale.toString(s.forecast.value(0)), locale.toString(week), locale.toString(all)));
+    view->setAccessibleDescription(description.trimmed());
+    return view;
+}
+
+QWidget *frmStatistics::makeCategories()
+{
+    const Statistics &s = m_statistics;
+    auto *box = new QGroupBox(QStringLiteral("Categories"));
+    auto *layout = new QVBoxLayout(box);
+    auto *table = new QTableWidget(int(s.categories.size()), 4);
+    table->setObjectName(QStringLiteral("tblCategories"));
+    table->setAccessibleName(QStringLiteral("Categories: words known, due today and new"));
+    table->setHorizontalHeaderLabels(
+        {QStringLiteral("Category"), QStringLiteral("Known"), QStringLiteral("Due"), QStringLiteral("New")});
+    table->horizontalHeaderItem(1)->setToolTip(QStringLiteral("Answered before and not due today"));
+    table->horizontalHeaderItem(2)->setToolTip(QStringLiteral("Due today or overdue"));
+    table->horizontalHeaderItem(3)->setToolTip(QStringLiteral("Never answered"));
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->verticalHeader()->setVisible(false);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int c = 1; c < 4; ++c)
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    const QLocale locale;
+    for (int r = 0; r < s.categories.size(); ++r) {
+        const Statistics::Category &category = s.categories.at(r);
+        const QStringList cells{category.name, locale.toString(category.known), locale.toString(category.due),
+                                locale.toString(category.fresh)};
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells.at(c));
+            if (c > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table->setItem(r, c, item);
+        }
+    }
+    layout->addWidget(table);
+    return box;
 }
 
 QWidget *frmStatistics::makeHardest()
@@ -284,11 +416,12 @@ void frmStatistics::savePng()
 }
 
 frmStatistics *frmStatistics::showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
-                                      const QVector<qint64> &categoryIds, const QString &scope)
+                                      const QVector<qint64> &categoryIds, const QString &scope,
+                                      const Fsrs::Parameters &parameters)
 {
     Statistics figures;
     try {
-        figures = Statistics::read(*db, categoryIds, platform.clock->currentUtc());
+        figures = Statistics::read(*db, categoryIds, platform.clock->currentUtc(), parameters);
     } catch (const Failure &failure) {
         platform.dialogs->msgBox(QStringLiteral("The statistics could not be read: %1").arg(failure.message()),
                                  MsgBox::Exclamation | MsgBox::OKOnly, programTitle());

@@ -17,7 +17,9 @@ struct Platform;
 
 // Test > Statistics: how the learner is doing in the chosen categories.
 // Answers per day as stacked bars by grade with the share correct as a
-// line, the words never asked, shaky and known, and the hardest words.
+// line, the words due in the next days, the retention of the reviews against
+// its target, the words never asked, shaky and known, the hardest words and
+// each category's words known, due and new.
 class frmStatistics : public QDialog
 {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
     // away).  Returns it, or null when the figures could not be read (the
     // engine's message is then shown).
     static frmStatistics *showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
-                                  const QVector<qint64> &categoryIds, const QString &scope);
+                                  const QVector<qint64> &categoryIds, const QString &scope,
+                                  const Fsrs::Parameters &parameters = Fsrs::Parameters::defaults());
 
     // Writes the window's picture whole (writeWholeFile); returns an empty
     // string, or why the file was not written.
@@ -42,7 +45,9 @@ private:
     std::function<QString(QWidget *)> m_chooseFile;
     void savePng();
     QWidget *makeDaysChart();
+    QWidget *makeForecastChart();
     QWidget *makeHardest();
+    QWidget *makeCategories();
 
     Statistics m_statistics;
     Dialogs *m_dialogs;

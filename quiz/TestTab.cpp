@@ -147,13 +147,19 @@ void TestTab::cmdStartStop_Click()
             for (const int row : rows)
                 ids.append(m_ui.categories->item(row)->data(Qt::UserRole).toLongLong());
         });
-        if (ids.isEmpty()) {
+        std::optional<QVector<qint64>> chosen;
+        if (m_chooseWords)
+            on([&] { chosen = m_chooseWords(ids); });
+        if (ids.isEmpty() && !chosen) {
             on([&] { dialogs.msgBox(ResStrings(dialogs, 32), MsgBox::Critical | MsgBox::OKOnly); });
+        } else if (chosen && chosen->isEmpty()) {
+            // Nothing to ask; the learner was told.
         } else if (on.condition([&] {
                        Database *db = m_source.database();
                        if (!db)
                            throw Failure(QStringLiteral("Object variable or With block variable not set"));
-                       const QVariant loaded = basStack::LoadTestWords(m_platform, *db, m_run.stack(), ids);
+                       const QVariant loaded = basStack::LoadTestWords(m_platform, *db, m_run.stack(), ids,
+                                                                       chosen ? &*chosen : nullptr);
                        return loaded.typeId() == QMetaType::Bool && loaded.toBool();
                    })) {
             on([&] { m_run.drawDirections(); });

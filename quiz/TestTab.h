@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 class CharacterRow;
 class DataSource;
@@ -79,6 +80,13 @@ public:
         m_practiceStops = std::move(stops);
     }
 
+    // Asked at Start which words the test takes: none (nullopt) for every
+    // word of the chosen categories, or only these, asked in this order (an
+    // empty list: no test, the chooser has told the learner why).  It is
+    // asked before the categories are checked: it may take none for all.
+    using WordChoice = std::function<std::optional<QVector<qint64>>(const QVector<qint64> &categoryIds)>;
+    void setWordChoice(WordChoice choose) { m_chooseWords = std::move(choose); }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -118,4 +126,5 @@ private:
     QString m_answerName;
     std::function<void(const QVector<qint64> &)> m_practiceStarts;
     std::function<void()> m_practiceStops;
+    WordChoice m_chooseWords;
 };

@@ -10,7 +10,12 @@
 #include "db/basProgramsDb.h"
 #include "quiz/StackModel.h"
 
+#include <QHash>
+
+#include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,7 +122,8 @@ void Module::ShowStack()
         m_view->resetAll();
 }
 
-QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint64> &categoryIds)
+QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint64> &categoryIds,
+                       const QVector<qint64> *words)
 {
     stack.StackCount = 0;
 
@@ -132,15 +138,22 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
     QVector<TestWord> read;
     {
         Transaction transaction(db, Transaction::Read);
-        for (qsizetype first = 0; first < categoryIds.size() || first == 0; first += categoriesPerQuery) {
-            db.ReadRows(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)), [&](const RowReader &row) {
-                TestWord &word = read.emplace_back();
-                word.WordEnglish = row.text(QStringLiteral("WordEnglish"));
-                word.Article = row.text(QStringLiteral("Article"));
-                word.WordForeign = row.text(QStringLiteral("WordForeign"));
-                word.ID = row.integer(QStringLiteral("ID"));
-                word.Position = qint32(read.size() - 1);
-            });
+        const auto readWord = [&](const RowReader &row) {
+            TestWord &word = read.emplace_back();
+            word.WordEnglish = row.text(QStringLiteral("WordEnglish"));
+            word.Article = row.text(QStringLiteral("Article"));
+            word.WordForeign = row.text(QStringLiteral("WordForeign"));
+            word.ID = row.integer(QStringLiteral("ID"));
+            word.Position = qint32(read.size() - 1);
+        };
+        if (words) {
+            QStringList numbers;
+            for (const qint64 id : *words)
+                numbers << QString::number(id);
+            db.ReadRows(QStringLiteral("SELECT * FROM Words WHERE ID IN (%1)").arg(numbers.join(QLatin1Char(','))), readWord);
+        } else {
+            for (qsizetype first = 0; first < categoryIds.size() || first == 0; first += categoriesPerQuery)
+                db.ReadRows(Statements::wordsOfTest(categoryIds.mid(first, categoriesPerQuery)), readWord);
         }
         transaction.commit();
     }
@@ -168,10 +181,22 @@ QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QV
     stack.LastTestWord = n - 1;
     QVector<qint32> order(n, -1);
 
+    // A chosen order: each word goes to its place in the list.
+    if (words) {
+        QHash<qint64, qint32> place;
+        for (const qint64 id : *words)
+            place.insert(id, qint32(place.size()));
+        std::vector<qint32> byPlace(n);
+        std::iota(byPlace.begin(), byPlace.end(), 0);
+        std::sort(byPlace.begin(), byPlace.end(),
+                  [&](qint32 a, qint32 b) { return place.value(read.at(a).ID) < place.value(read.at(b).ID); });
+        for (qint32 k = 0; k < n; ++k)
+            order[byPlace[k]] = k;
+    }
     // Each draw re-seeds from the clock; the generator mixes the seed into
     // its state, so draws within one clock tick still differ.  Hitting a
     // taken slot just draws again: about n ln n draws in all.
-    for (qint32 i = 0; i < n; ++i) {
+    for (qint32 i = 0; i < n && !words; ++i) {
         qint32 j;
         do {
             platform.random->reseed(float(platform.clock->secondsSinceMidnight()));

@@ -79,13 +79,16 @@ private:
 
     StackModel *m_view = nullptr;
     bool m_batch = false; // while loading, the list is told once at the end
-    friend QVariant LoadTestWords(Platform &, Database &, Module &, const QVector<qint64> &);
+    friend QVariant LoadTestWords(Platform &, Database &, Module &, const QVector<qint64> &, const QVector<qint64> *);
 };
 
 // Loads the words of the chosen categories in random order and queues them.
 // Returns true, or -2 when the categories hold no words (text 33 shown).
 // Database failures propagate to the caller.
-QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint64> &categoryIds);
+// With `words`, only those words are loaded and queued in that order (a
+// word no longer in the file is left out); the test goes on as ever.
+QVariant LoadTestWords(Platform &platform, Database &db, Module &stack, const QVector<qint64> &categoryIds,
+                       const QVector<qint64> *words = nullptr);
 
 // The weight as the list shows it, the way the classic number-to-text
 // conversion writes a single: a leading blank for the sign, at most seven

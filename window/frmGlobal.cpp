@@ -9,6 +9,7 @@
 #include "db/Database.h"
 #include "db/Statements.h"
 #include "interop/ImportExport.h"
+#include "progress/DueOptions.h"
 #include "progress/Practice.h"
 #include "quiz/Pronunciation.h"
 #include "quiz/TestRun.h"
@@ -61,10 +62,11 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                           ui->mnuTestStop},
                          this);
     m_practice = new Practice(m_platform, m_registry, m_datWords, *m_testRun,
-                              {ui->cboDirection, ui->chkResumeProgress, ui->lstCategories, ui->mnuTestStatistics},
+                              {ui->cboDirection, ui->chkResumeProgress, ui->chkDueWords, ui->lstCategories, ui->mnuTestStatistics},
                               this);
     m_test->setPractice([this](const QVector<qint64> &ids) { m_practice->startPractice(ids); },
                         [this] { m_practice->stopPractice(); });
+    m_test->setWordChoice([this](const QVector<qint64> &ids) { return m_practice->chooseWords(ids); });
     m_importExport = new ImportExport(m_platform, m_datWords, *m_categories, *m_words, this);
     // One voice for the test tab and the grid: a word said on one stops a
     // word still being said on the other.
@@ -78,6 +80,8 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_zoomOption = new ZoomOption(m_platform, m_registry, ui->tabOptions, ui->chkTabsStyle, [this] { mnuCategoryExit_Click(); });
     m_speechOptions = new SpeechOptions(m_platform, m_registry, m_datWords, *m_pronunciation, ui->tabOptions,
                                         m_zoomOption->label(), ui->frmSort->x());
+    new DueOptions(m_platform, m_registry, ui->tabOptions, m_zoomOption->box(), ui->chkTabsStyle,
+                   ui->fraDatabase->geometry().right(), [this] { m_practice->updateDueCounts(); });
 
     // A fixed-size window, as laid out, grown only as far as the desktop's
     // font needs.  The central area has no layout: it is as big as the tabs.

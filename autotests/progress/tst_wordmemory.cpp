@@ -1,0 +1,479 @@
+// The per-word memory summary: kept in step with the Answers table whatever
+// another tool does to the file, computed aside for a file that cannot take
+// it, and what it gives: the due words of a test, the due counts, the
+// forecast and the retention of the statistics.  "Today" is always given.
+#include "common/TestEnvironment.h"
+#include "common/TestMain.h"
+
+#include "app/Failure.h"
+#include "db/Database.h"
+#include "progress/AnswerLog.h"
+#include "progress/Statistics.h"
+#include "progress/WordMemory.h"
+
+#include <QTest>
+#include <memory>
+
+namespace wordmemory_test {
+using MGrade = AnswerCheck::Grade;
+
+const QDate today(2026, 3, 30);
+
+// Local noon of a day, as AskedAt holds it: the day is the same in any zone.
+QString askedAt(const QDate &day, int minute = 0)
+{
+    return AnswerLog::timeText(QDateTime(day, QTime(12, minute), Qt::LocalTime).toUTC());
+}
+
+QDateTime noonOf(const QDate &day)
+{
+    return QDateTime(day, QTime(12, 0), Qt::LocalTime).toUTC();
+}
+
+QStringList columnOf(Database &db, const QString &sql)
+{
+    QStringList out;
+    db.ReadRows(sql, [&](const RowReader &row) {
+        QStringList cells;
+        for (int c = 0; c < row.columnNames().size(); ++c)
+            cells << row.value(c).toString();
+        out << cells.join(QLatin1Char(' '));
+    });
+    return out;
+}
+
+qint64 countOf(Database &db, const QString &sql)
+{
+    qint64 v = 0;
+    db.ReadRows(sql, [&](const RowReader &row) { v = row.integer(0); });
+    return v;
+}
+
+struct MemoryFixture
+{
+    TestEnvironment env;
+    std::shared_ptr<Database> db{Database::open(env.makeDatabase())};
+    qint32 german = addLanguage(*db, QStringLiteral("German"));
+    qint32 animals = addCategory(*db, QStringLiteral("Animals"), german);
+    qint32 house = addCategory(*db, QStringLiteral("House"), german);
+    qint32 dog = addWord(*db, animals, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+    qint32 cat = addWord(*db, animals, QStringLiteral("cat"), QStringLiteral("die"), QStringLiteral("Katze"));
+    qint32 bird = addWord(*db, animals, QStringLiteral("bird"), QStringLiteral("der"), QStringLiteral("Vogel"));
+    qint32 fish = addWord(*db, animals, QStringLiteral("fish"), QStringLiteral("der"), QStringLiteral("Fisch"));
+    qint32 horse = addWord(*db, animals, QStringLiteral("horse"), QStringLiteral("das"), QStringLiteral("Pferd"));
+    qint32 door = addWord(*db, house, QStringLiteral("door"), QStringLiteral("die"), QStringLiteral("Tür"));
+    qint32 roof = addWord(*db, house, QStringLiteral("roof"), QStringLiteral("das"), QStringLiteral("Dach"));
+    qint32 wall = addWord(*db, house, QStringLiteral("wall"), QStringLiteral("die"), QStringLiteral("Wand"));
+    Fsrs::Parameters parameters = Fsrs::Parameters::defaults();
+
+    QString nameOf(qint64 id)
+    {
+        QString name;
+        db->ReadRows(QStringLiteral("SELECT WordEnglish FROM Words WHERE ID = ?"), {id},
+                     [&](const RowReader &row) { name = row.text(0); });
+        return name;
+    }
+    void answer(qint64 word, const QDate &day, MGrade grade, int minute = 0, bool hint = false)
+    {
+        db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, ?)"),
+                    Db::dbFailOnError, {word, askedAt(day, minute), int(grade), hint ? 1 : 0});
+    }
+    // dog long overdue, door less, cat least; bird met today; the rest new.
+    void usualHistory()
+    {
+        answer(dog, QDate(2026, 1, 1), MGrade::Correct);
+        answer(door, QDate(2026, 2, 1), MGrade::Correct);
+        answer(cat, QDate(2026, 3, 10), MGrade::Correct);
+        answer(bird, today, MGrade::Correct);
+    }
+    // The file's summary as text, and the one its answers give, replayed
+    // here from the answers with days worked out by Qt.
+    QStringList summaryRows()
+    {
+        return columnOf(*db, QStringLiteral("SELECT Word, printf('%.9g', Stability), printf('%.9g', Difficulty), LastDay, "
+                                            "FirstDay, Reviews, Lapses, Answers, Wrong, LastGrade, LastAsked, RightLast3 "
+                                            "FROM main.WordMemory ORDER BY Word"));
+    }
+    QStringList expectedRows()
+    {
+        QMap<qint64, QVector<WordMemory::Answer>> answers;
+        db->ReadRows(QStringLiteral("SELECT Word, AskedAt, Grade, Hint FROM Answers ORDER BY Word, AskedAt, ID"),
+                     [&](const RowReader &row) {
+                         const QDate day = QDateTime::fromString(row.text(1), Qt::ISODateWithMs).toLocalTime().date();
+                         answers[row.integer(0)].append(
+                             {day.toJulianDay(), int(row.integer(2)), row.integer(3) != 0, row.text(1)});
+                     });
+        QStringList out;
+        for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
+            const WordMemory::Summary s = WordMemory::summarize(it.value(), parameters);
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
+                       .arg(it.key())
+                       .arg(QString::asprintf("%.9g", s.state.stability), QString::asprintf("%.9g", s.state.difficulty))
+                       .arg(s.state.lastDay)
+                       .arg(s.firstDay)
+                       .arg(s.state.reviews)
+                       .arg(s.state.lapses)
+                       .arg(s.answers)
+                       .arg(s.wrong)
+                       .arg(s.lastGrade)
+                       .arg(s.lastAsked)
+                       .arg(s.rightLast3);
+        }
+        return out;
+    }
+    int stale() { return int(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM main.WordMemoryStale"))); }
+    bool fileHasSummary()
+    {
+        return countOf(*db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'WordMemory%'")) > 0;
+    }
+};
+
+// The due day of a word after these answers, as the scheduler gives it.
+qint64 dueAfter(const QVector<std::pair<QDate, Fsrs::Rating>> &answers, const Fsrs::Parameters &parameters)
+{
+    Fsrs::State state;
+    for (const auto &[day, rating] : answers)
+        state = Fsrs::review(state, day.toJulianDay(), rating, parameters);
+    return state.lastDay + Fsrs::nextInterval(state.stability, parameters);
+}
+
+} // namespace wordmemory_test
+using namespace wordmemory_test;
+
+class tst_wordmemory : public QObject
+{
+    Q_OBJECT
+private slots:
+    void summaryFollowsAnotherTool_data();
+    void summaryFollowsAnotherTool();
+    void summaryFollowsTheProgramsAnswers();
+    void hostileFile_data();
+    void hostileFile();
+    void fileThatCannotBeWritten();
+    void fileWithoutAnswers();
+    void dueDayFollowsRetention_data();
+    void dueDayFollowsRetention();
+    void dueChoice_data();
+    void dueChoice();
+    void nothingDue();
+    void statisticsFigures();
+};
+
+void tst_wordmemory::summaryFollowsAnotherTool_data()
+{
+    // Statements another SQLite tool runs on the file once the summary is
+    // built; %1 is the dog, %2 the cat.
+    QTest::addColumn<QStringList>("statements");
+    QTest::addRow("answer added") << QStringList{
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-29T10:00:00.000Z', 0, 3, 0)"};
+    QTest::addRow("answer of a word never asked added") << QStringList{
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) SELECT ID, '2026-03-29T10:00:00.000Z', 0, 0, 0 "
+        "FROM Words WHERE WordEnglish = 'roof'"};
+    QTest::addRow("answer deleted") << QStringList{"DELETE FROM Answers WHERE Word = %1 AND Grade = 3"};
+    QTest::addRow("every answer deleted") << QStringList{"DELETE FROM Answers"};
+    QTest::addRow("grade changed") << QStringList{"UPDATE Answers SET Grade = 3 WHERE Word = %2"};
+    QTest::addRow("answer moved to another word") << QStringList{"UPDATE Answers SET Word = %2 WHERE Word = %1"};
+    QTest::addRow("word deleted") << QStringList{"DELETE FROM Words WHERE ID = %1"};
+    QTest::addRow("summary row deleted") << QStringList{"DELETE FROM WordMemory WHERE Word = %1"};
+    QTest::addRow("summary emptied") << QStringList{"DELETE FROM WordMemory"};
+    QTest::addRow("summary row changed") << QStringList{"UPDATE WordMemory SET Stability = 999, LastDay = 0"};
+    QTest::addRow("summary row added") << QStringList{
+        "INSERT INTO WordMemory (Word, Stability, LastDay) SELECT ID, 'plenty', NULL FROM Words WHERE WordEnglish = 'wall'"};
+    QTest::addRow("summary dropped") << QStringList{"DROP TABLE WordMemory"};
+    QTest::addRow("stale list dropped") << QStringList{"DROP TABLE WordMemoryStale"};
+    QTest::addRow("trigger dropped, answer added") << QStringList{
+        "DROP TRIGGER WordMemoryAnswerAdded",
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-29T10:00:00.000Z', 0, 0, 0)"};
+    QTest::addRow("word missing from the stale list") << QStringList{"INSERT INTO WordMemoryStale (Word) VALUES (987654)"};
+}
+
+void tst_wordmemory::summaryFollowsAnotherTool()
+{
+    QFETCH(QStringList, statements);
+    MemoryFixture f;
+    f.answer(f.dog, QDate(2026, 3, 1), MGrade::Correct);
+    f.answer(f.dog, QDate(2026, 3, 5), MGrade::Wrong);
+    f.answer(f.dog, QDate(2026, 3, 5), MGrade::Correct, 5);
+    f.answer(f.cat, QDate(2026, 3, 7), MGrade::Almost, 0, true);
+    f.answer(f.door, QDate(2026, 3, 8), MGrade::WrongArticle);
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::File);
+    QCOMPARE(f.summaryRows(), f.expectedRows());
+    QCOMPARE(f.summaryRows().size(), 3);
+
+    {
+        std::unique_ptr<Database> tool = Database::open(f.db->fileName());
+        for (const QString &statement : statements)
+            tool->Execute(QString(statement).replace(QLatin1String("%1"), QString::number(f.dog))
+                              .replace(QLatin1String("%2"), QString::number(f.cat)),
+                          Db::dbFailOnError);
+    }
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::File);
+    QCOMPARE(f.summaryRows(), f.expectedRows());
+    QCOMPARE(f.stale(), 0);
+}
+
+// The program's own answers go through AnswerLog: the next read has them.
+void tst_wordmemory::summaryFollowsTheProgramsAnswers()
+{
+    MemoryFixture f;
+    WordMemory::refresh(*f.db, f.parameters);
+    QVERIFY(f.summaryRows().isEmpty());
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.dog, noonOf(QDate(2026, 3, 1)), 0, MGrade::Correct, false});
+    log.record({f.dog, noonOf(QDate(2026, 3, 3)), 0, MGrade::Wrong, false});
+    log.flush();
+    QCOMPARE(f.stale(), 1);
+    WordMemory::refresh(*f.db, f.parameters);
+    QCOMPARE(f.summaryRows(), f.expectedRows());
+    QCOMPARE(f.summaryRows().size(), 1);
+    QVERIFY(f.summaryRows().first().contains(QLatin1String(" 2 1 2 1 3 "))); // reviews, lapses, answers, wrong, last grade
+}
+
+void tst_wordmemory::hostileFile_data()
+{
+    // What another tool left in the file before the program read it.
+    QTest::addColumn<QStringList>("statements");
+    QTest::addColumn<bool>("fileSummary"); // the file's own table is used
+    QTest::addRow("a table of that name with other columns")
+        << QStringList{"CREATE TABLE WordMemory (Word TEXT, Note TEXT)", "INSERT INTO WordMemory VALUES ('x', 'y')"} << false;
+    QTest::addRow("a view of that name") << QStringList{"CREATE VIEW WordMemory AS SELECT ID AS Word FROM Words"} << false;
+    QTest::addRow("a stale list of another kind") << QStringList{"CREATE TABLE WordMemoryStale (Word TEXT, Why TEXT)"}
+                                                  << false;
+    QTest::addRow("answers without a word or a date") << QStringList{
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (NULL, '2026-03-01T10:00:00.000Z', 0, 0, 0)",
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, NULL, 0, 0, 0)",
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, 'yesterday-ish', 0, 0, 0)"} << true;
+    QTest::addRow("grades and hints out of range") << QStringList{
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-02T10:00:00.000Z', 0, 99, 'x')",
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-03T10:00:00.000Z', 0, -1, NULL)",
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-04T10:00:00.000Z', 0, 'good', 2)"}
+        << true;
+    QTest::addRow("answers dated ahead and behind") << QStringList{
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '9999-12-31T10:00:00.000Z', 0, 0, 0)",
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '0001-01-01T10:00:00.000Z', 0, 3, 0)"}
+        << true;
+}
+
+// Nothing a hostile file holds stops the program reading its figures, and
+// nothing of ours is made to depend on a table that is not ours.
+void tst_wordmemory::hostileFile()
+{
+    QFETCH(QStringList, statements);
+    QFETCH(bool, fileSummary);
+    MemoryFixture f;
+    f.usualHistory();
+    for (const QString &statement : statements)
+        f.db->Execute(QString(statement).replace(QLatin1String("%1"), QString::number(f.dog)), Db::dbFailOnError);
+
+    const WordMemory::Source source = WordMemory::refresh(*f.db, f.parameters);
+    QCOMPARE(source, fileSummary ? WordMemory::Source::File : WordMemory::Source::Memory);
+    const auto counts = WordMemory::countsByCategory(*f.db, today.toJulianDay(), f.parameters);
+    QCOMPARE(counts.value(f.animals).words, 5);
+    QCOMPARE(counts.value(f.animals).fresh, 2); // fish, horse
+    QCOMPARE(counts.value(f.house).fresh, 2);   // roof, wall
+    const Statistics s = Statistics::read(*f.db, {}, noonOf(today), f.parameters);
+    QCOMPARE(s.words, 8);
+    if (fileSummary) {
+        QCOMPARE(f.stale(), 0);
+    } else {
+        // Recording answers still works: no trigger of ours on a foreign table.
+        QCOMPARE(countOf(*f.db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
+                                              "AND name LIKE 'WordMemory%'")),
+                 0);
+        AnswerLog log;
+        log.attach(f.db);
+        log.record({f.dog, noonOf(today), 0, MGrade::Correct, false});
+        log.flush();
+    }
+}
+
+// A file the program cannot write now (another program holds it locked for
+// writing) keeps giving its figures, computed for the connection, and is
+// left as it was; the reads do not wait for the other program.
+void tst_wordmemory::fileThatCannotBeWritten()
+{
+    MemoryFixture f;
+    f.usualHistory();
+    {
+        std::unique_ptr<Database> other = Database::open(f.db->fileName());
+        other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+        QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::Memory);
+        const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 20, f.parameters);
+        QCOMPARE(choice.due, 3);
+        QCOMPARE(choice.newToday, 1);
+        QCOMPARE(Statistics::read(*f.db, {}, noonOf(today), f.parameters).neverAsked, 4);
+        other->Execute(QStringLiteral("ROLLBACK"));
+    }
+    QVERIFY(!f.fileHasSummary());
+
+    // Once it can be written, the file gets its own.
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::File);
+    QVERIFY(f.fileHasSummary());
+    QCOMPARE(f.summaryRows(), f.expectedRows());
+}
+
+void tst_wordmemory::fileWithoutAnswers()
+{
+    MemoryFixture f;
+    f.db->Execute(QStringLiteral("DROP TRIGGER AnswersGoWithTheirWord"));
+    f.db->Execute(QStringLiteral("DROP TABLE Answers"));
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::NoAnswers);
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {f.house}, today.toJulianDay(), 20, f.parameters);
+    QCOMPARE(choice.words, (QVector<qint64>{f.door, f.roof, f.wall}));
+    const Statistics s = Statistics::read(*f.db, {}, noonOf(today), f.parameters);
+    QCOMPARE(s.neverAsked, 8);
+    QCOMPARE(s.forecast, QVector<int>(Statistics::forecastDays, 0));
+    QVERIFY(!f.fileHasSummary());
+    QVERIFY(!AnswerSchema::exists(*f.db));
+}
+
+void tst_wordmemory::dueDayFollowsRetention_data()
+{
+    QTest::addColumn<double>("stability");
+    QTest::addColumn<int>("retention");
+    for (const int retention : {70, 80, 90, 95, 99})
+        for (const double stability : {0.01, 0.6, 1.0, 2.3065, 7.3, 41.3, 365.0, 1e6})
+            QTest::addRow("S %g at %d %%", stability, retention) << stability << retention;
+}
+
+// The due day worked out in SQL is the scheduler's, to the day, at any
+// retention: a change of retention needs nothing recomputed.
+void tst_wordmemory::dueDayFollowsRetention()
+{
+    QFETCH(double, stability);
+    QFETCH(int, retention);
+    MemoryFixture f;
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(retention);
+    qint64 due = -1;
+    f.db->ReadRows(QStringLiteral("SELECT %1 FROM (SELECT ? AS Stability, 1000 AS LastDay) AS WordMemory")
+                       .arg(WordMemory::dueDayExpression(parameters)),
+                   {stability}, [&](const RowReader &row) { due = row.integer(0); });
+    QCOMPARE(due, 1000 + Fsrs::nextInterval(stability, parameters));
+}
+
+void tst_wordmemory::dueChoice_data()
+{
+    QTest::addColumn<QString>("categories"); // "all", "animals", "house"
+    QTest::addColumn<int>("newPerDay");
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<bool>("freshLeft");
+    // Most overdue first, then the new words in the order they were added;
+    // the bird, first answered today, counts against the day's new words.
+    QTest::addRow("all categories, room for every new word")
+        << "all" << 20 << QStringList{"dog", "door", "cat", "fish", "horse", "roof", "wall"} << false;
+    QTest::addRow("all categories, new words capped")
+        << "all" << 3 << QStringList{"dog", "door", "cat", "fish", "horse"} << true;
+    QTest::addRow("the day's new words met already") << "all" << 1 << QStringList{"dog", "door", "cat"} << true;
+    QTest::addRow("no new words") << "all" << 0 << QStringList{"dog", "door", "cat"} << true;
+    QTest::addRow("one category") << "house" << 20 << QStringList{"door", "roof", "wall"} << false;
+    QTest::addRow("one category, cap shared with the others") << "house" << 2 << QStringList{"door", "roof"} << true;
+}
+
+void tst_wordmemory::dueChoice()
+{
+    QFETCH(QString, categories);
+    QFETCH(int, newPerDay);
+    QFETCH(QStringList, words);
+    QFETCH(bool, freshLeft);
+    MemoryFixture f;
+    f.usualHistory();
+    const QVector<qint64> ids = categories == QLatin1String("all")       ? QVector<qint64>{}
+                                : categories == QLatin1String("animals") ? QVector<qint64>{f.animals}
+                                                                         : QVector<qint64>{f.house};
+    WordMemory::refresh(*f.db, f.parameters);
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, ids, today.toJulianDay(), newPerDay, f.parameters);
+    QStringList names;
+    for (const qint64 id : choice.words)
+        names << f.nameOf(id);
+    QCOMPARE(names, words);
+    QCOMPARE(choice.newToday, 1);
+    QCOMPARE(choice.freshLeft, freshLeft);
+    QVERIFY(!choice.nextDue);
+}
+
+// With nothing due and no new word allowed, the first day a word falls due
+// is told; with no answered word there is none.
+void tst_wordmemory::nothingDue()
+{
+    MemoryFixture f;
+    f.answer(f.dog, today, MGrade::Correct);
+    f.answer(f.cat, today, MGrade::Almost);
+    WordMemory::refresh(*f.db, f.parameters);
+    const qint64 dogDue = dueAfter({{today, Fsrs::Rating::Good}}, f.parameters);
+    const qint64 catDue = dueAfter({{today, Fsrs::Rating::Hard}}, f.parameters);
+    QVERIFY(dogDue > today.toJulianDay() && catDue > today.toJulianDay());
+
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {f.animals}, today.toJulianDay(), 2, f.parameters);
+    QVERIFY(choice.words.isEmpty());
+    QCOMPARE(choice.nextDue, std::min(dogDue, catDue));
+    QVERIFY(choice.freshLeft);
+    const WordMemory::DueChoice house = WordMemory::chooseDue(*f.db, {f.house}, today.toJulianDay(), 0, f.parameters);
+    QVERIFY(house.words.isEmpty());
+    QVERIFY(!house.nextDue);
+}
+
+void tst_wordmemory::statisticsFigures()
+{
+    MemoryFixture f;
+    // Reviews of the last 30 days: dog's of 5 March (wrong) and 20 March
+    // (almost: remembered), door's of 28 March; not the first answers, not
+    // dog's second answer of 5 March, not the cat's repeat of its first day,
+    // not door's answer before the 30 days.
+    f.answer(f.dog, QDate(2026, 3, 1), MGrade::Correct);
+    f.answer(f.dog, QDate(2026, 3, 5), MGrade::Wrong);
+    f.answer(f.dog, QDate(2026, 3, 5), MGrade::Correct, 5);
+    f.answer(f.dog, QDate(2026, 3, 20), MGrade::Almost);
+    f.answer(f.cat, QDate(2026, 3, 25), MGrade::Correct);
+    f.answer(f.cat, QDate(2026, 3, 25), MGrade::Wrong, 5);
+    f.answer(f.door, QDate(2026, 2, 1), MGrade::Correct);
+    f.answer(f.door, QDate(2026, 3, 28), MGrade::WrongCase);
+
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
+    const Statistics s = Statistics::read(*f.db, {}, noonOf(today), parameters);
+    QCOMPARE(s.reviews, 3);
+    QCOMPARE(s.recalled, 2);
+    QCOMPARE(s.targetRetention, 0.9);
+    QCOMPARE(s.perDay.at(19), (std::array<int, Statistics::gradeCount>{0, 0, 0, 0, 1}));
+    QCOMPARE(s.perDay.at(4), (std::array<int, Statistics::gradeCount>{1, 0, 0, 1, 0}));
+
+    using R = Fsrs::Rating;
+    const qint64 day = today.toJulianDay();
+    const qint64 dogDue = dueAfter({{QDate(2026, 3, 1), R::Good}, {QDate(2026, 3, 5), R::Again},
+                                    {QDate(2026, 3, 5), R::Good}, {QDate(2026, 3, 20), R::Hard}},
+                                   parameters);
+    const qint64 catDue = dueAfter({{QDate(2026, 3, 25), R::Good}, {QDate(2026, 3, 25), R::Again}}, parameters);
+    const qint64 doorDue = dueAfter({{QDate(2026, 2, 1), R::Good}, {QDate(2026, 3, 28), R::Hard}}, parameters);
+    QVector<int> forecast(Statistics::forecastDays, 0);
+    for (const qint64 due : {dogDue, catDue, doorDue})
+        if (due - day < Statistics::forecastDays)
+            ++forecast[int(std::max<qint64>(0, due - day))];
+    QCOMPARE(s.forecast, forecast);
+
+    // Each category's words known, due and new, sorted by name.
+    const auto isDue = [&](qint64 due) { return due <= day ? 1 : 0; };
+    QCOMPARE(s.categories.size(), 2);
+    const Statistics::Category &animals = s.categories.at(0);
+    QCOMPARE(animals.name, QStringLiteral("German - Animals"));
+    QCOMPARE(animals.words, 5);
+    QCOMPARE(animals.fresh, 3);
+    QCOMPARE(animals.due, isDue(dogDue) + isDue(catDue));
+    QCOMPARE(animals.known, 2 - animals.due);
+    const Statistics::Category &house = s.categories.at(1);
+    QCOMPARE(house.name, QStringLiteral("German - House"));
+    QCOMPARE(house.fresh, 2);
+    QCOMPARE(house.due, isDue(doorDue));
+
+    const Statistics only = Statistics::read(*f.db, {f.house}, noonOf(today), parameters);
+    QCOMPARE(only.categories.size(), 1);
+    QCOMPARE(only.reviews, 1);
+    QCOMPARE(only.recalled, 1);
+    // Hardest words come from the summary: most wrong answers first.
+    QCOMPARE(s.hardest.size(), 3);
+    QCOMPARE(s.hardest.at(0).english, QStringLiteral("dog"));
+    QCOMPARE(s.hardest.at(0).wrong, 2);
+    QCOMPARE(s.hardest.at(0).lastGrade, int(MGrade::Almost));
+}
+
+VELKO_TEST_GUILESS_MAIN(tst_wordmemory)
+#include "tst_wordmemory.moc"

@@ -1,0 +1,74 @@
+#include "progress/DueOptions.h"
+
+#include "app/ErrorHandling.h"
+#include "app/Platform.h"
+#include "progress/WordMemory.h"
+#include "settings/basRegistry.h"
+
+#include <QLabel>
+#include <QSpinBox>
+
+namespace {
+void placeRow(QLabel *label, QSpinBox *box, const QWidget *row, int rightEdge)
+{
+    const int height = qMax(box->sizeHint().height(), label->sizeHint().height());
+    const int top = row->geometry().center().y() - height / 2;
+    const int boxWidth = box->sizeHint().width();
+    box->setGeometry(rightEdge - boxWidth, top, boxWidth, height);
+    const int labelWidth = label->sizeHint().width();
+    label->setGeometry(box->x() - 7 - labelWidth, top, labelWidth, height);
+}
+} // namespace
+
+DueOptions::DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWidget *retentionRow, QWidget *newRow,
+                       int rightEdge, std::function<void()> changed)
+    : QObject(tab), m_platform(platform), m_registry(registry), m_changed(std::move(changed)),
+      m_retentionLabel(new QLabel(tr("&Retention:"), tab)), m_retention(new QSpinBox(tab)),
+      m_newLabel(new QLabel(tr("New words a &day:"), tab)), m_newPerDay(new QSpinBox(tab))
+{
+    m_retentionLabel->setObjectName(QStringLiteral("lblRetention"));
+    m_retention->setObjectName(QStringLiteral("spnRetention"));
+    m_retentionLabel->setBuddy(m_retention);
+    m_retention->setRange(70, 99);
+    m_retention->setSuffix(tr(" %"));
+    m_retention->setAccessibleName(tr("Desired retention"));
+    m_retention->setToolTip(tr("How many of the due words you want still to know when they are asked: "
+                               "higher means shorter gaps and more reviews"));
+    m_newLabel->setObjectName(QStringLiteral("lblNewPerDay"));
+    m_newPerDay->setObjectName(QStringLiteral("spnNewPerDay"));
+    m_newLabel->setBuddy(m_newPerDay);
+    m_newPerDay->setRange(0, 999);
+    m_newPerDay->setAccessibleName(tr("New words a day"));
+    m_newPerDay->setToolTip(tr("At most this many words never asked join the due words each day"));
+    restoreOptions();
+    placeRow(m_retentionLabel, m_retention, retentionRow, rightEdge);
+    placeRow(m_newLabel, m_newPerDay, newRow, rightEdge);
+
+    connect(m_retention, &QSpinBox::valueChanged, this, guarded(m_platform, [this](int value) {
+                store(QStringLiteral("DesiredRetention"), value);
+            }));
+    connect(m_newPerDay, &QSpinBox::valueChanged, this, guarded(m_platform, [this](int value) {
+                store(QStringLiteral("NewWordsPerDay"), value);
+            }));
+}
+
+void DueOptions::restoreOptions()
+{
+    m_restoring = true;
+    const std::optional<qint32> retention =
+        basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("DesiredRetention"));
+    m_retention->setValue(retention && *retention >= 70 && *retention <= 99 ? *retention
+                                                                            : WordMemory::defaultRetentionPercent);
+    const std::optional<qint32> fresh = basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("NewWordsPerDay"));
+    m_newPerDay->setValue(fresh && *fresh >= 0 && *fresh <= 999 ? *fresh : WordMemory::defaultNewPerDay);
+    m_restoring = false;
+}
+
+void DueOptions::store(const QString &name, int value)
+{
+    if (m_restoring)
+        return;
+    basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), name, value);
+    if (m_changed)
+        m_changed();
+}

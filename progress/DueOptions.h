@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class QLabel;
+class QSpinBox;
+class Registry;
+struct Platform;
+
+// The due words' options on the options tab: the desired retention (the
+// share of words a learner wants still to know when they fall due, 70 to
+// 99 %, stored as "DesiredRetention") and the new words a day ("NewWordsPerDay").
+// Practice reads them from the settings when it needs them.
+class DueOptions : public QObject
+{
+    Q_OBJECT
+public:
+    // The boxes go on `tab`, right-aligned to `rightEdge`: the retention on
+    // the line of `retentionRow`, the new words on the line of `newRow`.
+    // `changed` is told after either changes.
+    DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWidget *retentionRow, QWidget *newRow,
+               int rightEdge, std::function<void()> changed);
+
+    QSpinBox *retention() const { return m_retention; }
+    QSpinBox *newPerDay() const { return m_newPerDay; }
+    // The stored values into the boxes.
+    void restoreOptions();
+
+private:
+    void store(const QString &name, int value);
+
+    Platform &m_platform;
+    Registry &m_registry;
+    std::function<void()> m_changed;
+    QLabel *m_retentionLabel;
+    QSpinBox *m_retention;
+    QLabel *m_newLabel;
+    QSpinBox *m_newPerDay;
+    bool m_restoring = false;
+};
