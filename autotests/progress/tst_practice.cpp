@@ -115,6 +115,9 @@ private slots:
     void optionsAreKept();
     void startFromProgress_data();
     void startFromProgress();
+    void dueWords_data();
+    void dueWords();
+    void dueCountsOnTheList();
     void recordingFailureIsShownOnce();
     void iWasRightCorrectsTheRecord_data();
     void iWasRightCorrectsTheRecord();
@@ -323,6 +326,91 @@ void tst_practice::startFromProgress()
         for (const QString &line : rest)
             QVERIFY2(line.endsWith(QLatin1String("  1")), qPrintable(line));
     }
+}
+
+void tst_practice::dueWords_data()
+{
+    // Answers as (word, AskedAt, grade); the clock says 2 March 2026, 09:30 UTC.
+    QTest::addColumn<QList<QVariantList>>("answers");
+    QTest::addColumn<bool>("chooseCategory");
+    QTest::addColumn<QString>("asked");   // the first word on show; empty: no test
+    QTest::addColumn<QStringList>("rest"); // the queue after it
+    QTest::addColumn<QString>("told");    // the start of the box shown, if any
+    // a is the most overdue, c less; b was met today; d is new.
+    const QList<QVariantList> history{{1, "2026-01-01T12:00:00.000Z", 0},
+                                      {3, "2026-02-20T12:00:00.000Z", 0},
+                                      {2, "2026-03-02T08:00:00.000Z", 0}};
+    QTest::addRow("no category chosen: all of them") << history << false << "a" << QStringList{"c  1", "d  1"} << "";
+    QTest::addRow("the chosen category") << history << true << "a" << QStringList{"c  1", "d  1"} << "";
+    // Every word met today, "almost": each is due tomorrow.
+    QList<QVariantList> today;
+    for (int word = 1; word <= 4; ++word)
+        today.append({word, "2026-03-02T08:00:00.000Z", 4});
+    QTest::addRow("nothing due") << today << false << "" << QStringList{}
+                                 << "No words are due today. The next word is due tomorrow, ";
+}
+
+// "Due words" starts a test of the words due today, most overdue first, then
+// the new words of the day; with none, the learner is told when the next
+// word is due and no test starts.
+void tst_practice::dueWords()
+{
+    QFETCH(QList<QVariantList>, answers);
+    QFETCH(bool, chooseCategory);
+    QFETCH(QString, asked);
+    QFETCH(QStringList, rest);
+    QFETCH(QString, told);
+    Tab tab;
+    const qint32 id = tab.category(QStringLiteral("Four"), {{"a", "", "A"}, {"b", "", "B"}, {"c", "", "C"}, {"d", "", "D"}});
+    tab.category(QStringLiteral("Other"), {});
+    for (const QVariantList &row : answers)
+        tab.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, 0)"),
+                         Db::dbFailOnError, row);
+    tab.resume()->click();
+    auto *due = tab.find<QCheckBox>("chkDueWords");
+    due->click();
+    QVERIFY(due->isChecked());
+    QVERIFY(!tab.resume()->isChecked()); // one or the other
+    if (chooseCategory)
+        tab.choose({id});
+    tab.env.dialogs.clear();
+    tab.startStop();
+
+    QCOMPARE(tab.w().testRun().running(), !asked.isEmpty());
+    if (!asked.isEmpty()) {
+        QCOMPARE(tab.asked()->text(), asked);
+        QCOMPARE(tab.stackLines(), rest);
+        QVERIFY(!due->isEnabled());
+    }
+    const QStringList prompts = tab.env.dialogs.prompts();
+    if (told.isEmpty()) {
+        QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join(QLatin1Char('|'))));
+    } else {
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts.first().startsWith(told), qPrintable(prompts.first()));
+    }
+    QVERIFY(readSettings(tab.env).contains("DueWords"));
+}
+
+// Each category of the test tab tells how many of its words are due, its
+// text left as it is.
+void tst_practice::dueCountsOnTheList()
+{
+    Tab tab;
+    tab.category(QStringLiteral("Four"), {{"a", "", "A"}, {"b", "", "B"}, {"c", "", "C"}, {"d", "", "D"}});
+    tab.category(QStringLiteral("None due"), {{"e", "", "E"}});
+    tab.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES "
+                                    "(1, '2026-01-01T12:00:00.000Z', 0, 0, 0), (2, '2026-01-02T12:00:00.000Z', 0, 3, 0), "
+                                    "(3, '2026-03-02T08:00:00.000Z', 0, 0, 0)"));
+    tab.choose({});
+    tab.w().practice().updateDueCounts();
+    auto *list = tab.find<QListWidget>("lstCategories");
+    QCOMPARE(list->count(), 2);
+    QMap<QString, QString> tips;
+    for (int i = 0; i < list->count(); ++i)
+        tips.insert(list->item(i)->text(), list->item(i)->toolTip());
+    QCOMPARE(tips.value(QStringLiteral("German - Four")), QStringLiteral("2 due today, 1 new"));
+    QCOMPARE(tips.value(QStringLiteral("German - None due")), QStringLiteral("Nothing due today, 1 new"));
 }
 
 void tst_practice::recordingFailureIsShownOnce()
