@@ -9,6 +9,7 @@
 #include "progress/AnswerLog.h"
 #include "progress/Progress.h"
 #include "progress/Statistics.h"
+#include "progress/WordMemory.h"
 #include "progress/frmStatistics.h"
 #include "ui/WidgetResources.h"
 #include "progress/Practice.h"
@@ -77,6 +78,76 @@ void addAnswers(Database &db, int answers)
                    .arg(words),
                Db::dbFailOnError);
     db.Execute(QStringLiteral("COMMIT"));
+}
+
+// The statistics' figures as they were read before the per-word summary:
+// each word's last three answers by a subquery of its own, and the hardest
+// words grouped from every answer.  Kept here only as the "before" figure.
+void statisticsBeforeSummary(Database &db)
+{
+    db.ReadRows(QStringLiteral("SELECT COUNT(*), SUM(Last IS NULL), SUM(Last <> 0), SUM(Right3 = 3) FROM (SELECT "
+                               "(SELECT Grade FROM Answers WHERE Answers.Word = Words.ID "
+                               "ORDER BY AskedAt DESC, ID DESC LIMIT 1) AS Last, "
+                               "(SELECT COUNT(*) FROM (SELECT Grade FROM Answers WHERE Answers.Word = Words.ID "
+                               "ORDER BY AskedAt DESC, ID DESC LIMIT 3) WHERE Grade = 0) AS Right3 FROM Words)"),
+                [](const RowReader &) {});
+    db.ReadRows(QStringLiteral("SELECT Word, COUNT(*) AS Wrong FROM Answers WHERE Grade <> 0 GROUP BY Word "
+                               "ORDER BY Wrong DESC, Word LIMIT 20"),
+                [](const RowReader &) {});
+}
+
+// The per-word memory summary: built once, then what reads it.
+void memorySummary(const QString &path, const Options &options)
+{
+    std::shared_ptr<Database> db = Database::open(path);
+    const qint64 words = scalar(*db, QStringLiteral("SELECT COUNT(*) AS v FROM Words"));
+    const qint64 answers = scalar(*db, QStringLiteral("SELECT COUNT(*) AS v FROM Answers"));
+    const QString scale = QStringLiteral("%1 words, %2 answers").arg(count(words), count(answers));
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 today = WordMemory::dayOf(now.toLocalTime().date());
+
+    Timings before;
+    for (int r = 0; r < qMax(3, options.repeat / 3); ++r)
+        before.add(measure([&] { statisticsBeforeSummary(*db); }));
+    printRow({QStringLiteral("before: statistics' per-word subqueries, %1").arg(scale), ms(before.median()),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+
+    const Timing rebuild = measure([&] { WordMemory::refresh(*db, parameters); });
+    printRow({QStringLiteral("memory summary built from every answer (once), %1").arg(scale), ms(rebuild),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 30 s"), yesNo(rebuild.cpu < 30000)});
+
+    Timings counts, choice, statistics;
+    for (int r = 0; r < options.repeat; ++r) {
+        counts.add(measure([&] {
+            WordMemory::refresh(*db, parameters);
+            WordMemory::countsByCategory(*db, today, parameters);
+        }));
+        choice.add(measure([&] {
+            WordMemory::refresh(*db, parameters);
+            WordMemory::chooseDue(*db, {}, today, 20, parameters);
+        }));
+    }
+    for (int r = 0; r < qMax(3, options.repeat / 3); ++r)
+        statistics.add(measure([&] { Statistics::read(*db, {}, now, parameters); }));
+    printRow({QStringLiteral("due counts of every category, %1").arg(scale), ms(counts.median()), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("< 100 ms"), yesNo(counts.median().cpu < 100)});
+    printRow({QStringLiteral("due words of every category chosen for a test, %1").arg(scale), ms(choice.median()),
+              QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+    printRow({QStringLiteral("after: statistics figures with forecast and retention, every word, %1").arg(scale),
+              ms(statistics.median()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 200 ms"),
+              yesNo(statistics.median().cpu < 200)});
+
+    // A test's worth of answers makes their words stale: the next read
+    // recomputes them.
+    AnswerLog log;
+    log.attach(db);
+    for (int i = 0; i < 100; ++i)
+        log.record({1 + i * 997 % words, now, 0, AnswerCheck::Grade::Correct, false});
+    log.flush();
+    const Timing stale = measure([&] { WordMemory::refresh(*db, parameters); });
+    printRow({QStringLiteral("memory summary after 100 new answers, %1").arg(scale), ms(stale), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
 }
 
 void keepAndWrite(const QString &path, const Options &options)
@@ -189,6 +260,7 @@ int main(int argc, char *argv[])
             const Timing made = measure([&] { addAnswers(*db, options.answers); });
             std::fprintf(stderr, "made %d answers in %.0f ms\n", options.answers, made.wall);
         }
+        memorySummary(path, options);
         keepAndWrite(path, options);
         inTheWindow(path, options);
     } catch (const Failure &failure) {

@@ -6,6 +6,10 @@
 #include "progress/WordMemory.h"
 #include "quiz/AnswerCheck.h"
 
+#include <QHash>
+#include <QPair>
+#include <QSet>
+
 #include <algorithm>
 
 namespace {
@@ -22,57 +26,108 @@ QString wordsWhere(const QVector<qint64> &ids)
     return QStringLiteral("Words.Category IN (%1)").arg(numbers.join(QLatin1Char(',')));
 }
 
-void readCounts(Database &db, const QString &where, Statistics &s)
+// The local day of an AskedAt text ("2026-03-02T09:30:00.000Z") as a Julian
+// day number, or -1 for a text of another form.  Read by hand: tens of
+// thousands of answers are read at each opening, and a parse and a time
+// zone conversion each through QDateTime, or SQLite's 'localtime', cost
+// more than everything else together.  The zone's offset is looked up once
+// an hour of answers.
+class LocalDays
 {
-    db.ReadRows(QStringLiteral("SELECT COUNT(*), SUM(WordMemory.Word IS NULL), SUM(WordMemory.LastGrade <> 0), "
-                               "SUM(WordMemory.RightLast3 >= 3) FROM Words LEFT JOIN WordMemory "
-                               "ON WordMemory.Word = Words.ID WHERE %1")
-                    .arg(where),
-                [&](const RowReader &counts) {
-                    s.words = int(counts.integer(0));
-                    s.neverAsked = int(counts.integer(1));
-                    s.shaky = int(counts.integer(2));
-                    s.known = int(counts.integer(3));
-                });
-}
+public:
+    qint64 of(const QString &text)
+    {
+        if (text.size() < 19 || text.at(4) != QLatin1Char('-') || text.at(10) != QLatin1Char('T'))
+            return -1;
+        const auto number = [&](int from, int digits) {
+            int n = 0;
+            for (int i = from; i < from + digits; ++i) {
+                const int d = text.at(i).unicode() - '0';
+                if (d < 0 || d > 9)
+                    return -1;
+                n = n * 10 + d;
+            }
+            return n;
+        };
+        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+        const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+        if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0
+            || second < 0)
+            return -1;
+        const qint64 utcDay = QDate(year, month, day).toJulianDay();
+        const qint64 utcHour = utcDay * 24 + hour;
+        auto offset = m_offsets.constFind(utcHour);
+        if (offset == m_offsets.constEnd()) {
+            const QDateTime at(QDate::fromJulianDay(utcDay), QTime(hour, 0), Qt::UTC);
+            offset = m_offsets.insert(utcHour, at.toLocalTime().offsetFromUtc());
+        }
+        const qint64 seconds = utcDay * 86400 + hour * 3600 + minute * 60 + second + *offset;
+        return seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    }
 
-void readDays(Database &db, const QVector<qint64> &ids, const QString &since, Statistics &s)
-{
-    // Local days: SQLite's 'localtime' and QDateTime's local time both
-    // follow the process's time zone.
-    db.ReadRows(ids.isEmpty()
-                    ? QStringLiteral("SELECT date(AskedAt, 'localtime') AS Day, Grade, COUNT(*) AS N FROM Answers "
-                                     "WHERE AskedAt >= ? AND Word IN (SELECT ID FROM Words) GROUP BY Day, Grade")
-                    : QStringLiteral("SELECT date(Answers.AskedAt, 'localtime') AS Day, Answers.Grade AS Grade, "
-                                     "COUNT(*) AS N FROM Words JOIN Answers ON Answers.Word = Words.ID "
-                                     "WHERE %1 AND Answers.AskedAt >= ? GROUP BY Day, Grade")
-                          .arg(wordsWhere(ids)),
-                {since}, [&](const RowReader &days) {
-                    const QDate day = QDate::fromString(days.text(0), Qt::ISODate);
-                    const qint64 at = s.firstDay.daysTo(day);
-                    const qint64 grade = days.integer(1);
-                    if (day.isValid() && at >= 0 && at < Statistics::dayCount && grade >= 0
-                        && grade < Statistics::gradeCount)
-                        s.perDay[at][grade] += int(days.integer(2));
-                });
-}
+private:
+    QHash<qint64, int> m_offsets;
+};
 
-void readRetention(Database &db, const QString &where, const QString &since, Statistics &s)
+// The answers of the days shown, read once: by day and grade for the chart,
+// and for the retention the first answer of each word and day that comes on
+// a later day than the word's first answer (a review; a repeat the same day
+// says little of memory), recalled unless answered wrong.
+void readDaysAndRetention(Database &db, const QVector<qint64> &ids, const QString &since, Statistics &s)
 {
-    // The first answer of each word and day; with MIN() SQLite gives the
-    // other columns of that very row.  A review is one on a later day than
-    // the word's first answer.
-    db.ReadRows(QStringLiteral("SELECT COUNT(*), SUM(First.Grade <> %1) FROM (SELECT Answers.Word AS Word, "
-                               "CAST(julianday(Answers.AskedAt, 'localtime') + 0.5 AS INTEGER) AS Day, "
-                               "MIN(Answers.AskedAt), Answers.Grade AS Grade FROM Answers JOIN Words "
-                               "ON Words.ID = Answers.Word WHERE %2 AND Answers.AskedAt >= ? GROUP BY Answers.Word, Day) "
-                               "AS First JOIN WordMemory ON WordMemory.Word = First.Word WHERE First.Day > WordMemory.FirstDay")
-                    .arg(int(AnswerCheck::Grade::Wrong))
-                    .arg(where),
+    const qint64 firstDay = s.firstDay.toJulianDay();
+    // The first grade of each word and day.  The rows come in time order
+    // (by AnswersByTime, or by word and time through AnswersByWord), so the
+    // first one seen is the first given.
+    QHash<QPair<qint64, qint64>, int> firsts;
+    LocalDays days;
+    // The answers of the days through AnswersByTime, the categories' words
+    // as a set SQLite makes once rather than a join at every answer.  For a
+    // few categories their words' answers are sought through AnswersByWord
+    // instead; for many, a "+" keeps SQLite from seeking every word.
+    // Answers of every word need no set: their words' trigger deletes them
+    // with the word.
+    constexpr qsizetype fewCategories = 50;
+    const QString words =
+        ids.isEmpty() ? QString()
+                      : QStringLiteral(" AND %1Word IN (SELECT ID FROM Words WHERE %2)")
+                            .arg(ids.size() > fewCategories ? QStringLiteral("+") : QString(), wordsWhere(ids));
+    db.ReadRows(QStringLiteral("SELECT Word, AskedAt, Grade FROM Answers WHERE AskedAt >= ?%1").arg(words),
                 {since}, [&](const RowReader &row) {
-                    s.reviews = int(row.integer(0));
-                    s.recalled = int(row.integer(1));
+                    const qint64 day = days.of(row.text(1));
+                    const qint64 at = day - firstDay;
+                    if (day < 0 || at < 0 || at >= Statistics::dayCount)
+                        return;
+                    const int grade = int(row.integer(2));
+                    if (grade >= 0 && grade < Statistics::gradeCount)
+                        ++s.perDay[at][grade];
+                    const QPair<qint64, qint64> key(row.integer(0), day);
+                    if (!firsts.contains(key))
+                        firsts.insert(key, grade);
                 });
+    // A day of a word is a review when the word was answered on an earlier
+    // day: its first day is read in one pass over the summary, which is
+    // cheaper than looking each answer's word up in it.
+    QHash<qint64, qint64> firstDays;
+    firstDays.reserve(firsts.size());
+    for (auto it = firsts.cbegin(); it != firsts.cend(); ++it)
+        firstDays.insert(it.key().first, 0);
+    db.ReadRows(QStringLiteral("SELECT Word, FirstDay FROM WordMemory"), [&](const RowReader &row) {
+        const auto word = firstDays.find(row.integer(0));
+        if (word != firstDays.end())
+            *word = row.integer(1);
+    });
+    for (auto it = firsts.begin(); it != firsts.end();) {
+        if (it.key().second <= firstDays.value(it.key().first))
+            it = firsts.erase(it);
+        else
+            ++it;
+    }
+    for (const int grade : std::as_const(firsts)) {
+        ++s.reviews;
+        if (grade >= 0 && grade < Statistics::gradeCount && grade != int(AnswerCheck::Grade::Wrong))
+            ++s.recalled;
+    }
 }
 
 void readHardest(Database &db, const QString &where, Statistics &s)
@@ -99,14 +154,19 @@ void readCategories(Database &db, const QVector<qint64> &ids, qint64 today, cons
                     Statistics &s)
 {
     const QHash<qint64, WordMemory::CategoryCounts> counts = WordMemory::countsByCategory(db, today, parameters);
+    const QSet<qint64> chosen(ids.cbegin(), ids.cend());
     db.ReadRows(QStringLiteral("SELECT Categories.ID, Languages.Language || ' - ' || Categories.Category "
                                "FROM Categories LEFT JOIN Languages ON Languages.ID = Categories.Language"),
                 [&](const RowReader &row) {
                     const qint64 id = row.integer(0);
-                    if (!ids.isEmpty() && !ids.contains(id))
+                    if (!chosen.isEmpty() && !chosen.contains(id))
                         return;
                     const WordMemory::CategoryCounts c = counts.value(id);
                     s.categories.append({id, row.text(1), c.words, c.known(), c.due, c.fresh});
+                    s.words += c.words;
+                    s.neverAsked += c.fresh;
+                    s.shaky += c.shaky;
+                    s.known += c.rightThree;
                 });
     std::stable_sort(s.categories.begin(), s.categories.end(),
                      [](const Statistics::Category &a, const Statistics::Category &b) {
@@ -140,12 +200,10 @@ Statistics Statistics::read(Database &db, const QVector<qint64> &categoryIds, co
     const bool answers = WordMemory::refresh(db, parameters) != WordMemory::Source::NoAnswers;
     // The figures of one moment, though another program writes in between.
     Transaction transaction(db, Transaction::Read);
-    readCounts(db, where, s);
     readCategories(db, categoryIds, day, parameters, s);
     s.forecast = WordMemory::forecast(db, categoryIds, day, forecastDays, parameters);
     if (answers) {
-        readDays(db, categoryIds, since, s);
-        readRetention(db, where, since, s);
+        readDaysAndRetention(db, categoryIds, since, s);
         readHardest(db, where, s);
     }
     transaction.commit();

@@ -300,7 +300,8 @@ QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const
 {
     QHash<qint64, CategoryCounts> counts;
     db.ReadRows(QStringLiteral("SELECT Words.Category AS Category, COUNT(*) AS N, "
-                               "SUM(WordMemory.Word IS NULL) AS Fresh, SUM(%1 <= %2) AS Due "
+                               "SUM(WordMemory.Word IS NULL) AS Fresh, SUM(%1 <= %2) AS Due, SUM(WordMemory.LastGrade <> 0), "
+                               "SUM(WordMemory.RightLast3 >= 3) "
                                "FROM Words LEFT JOIN WordMemory ON WordMemory.Word = Words.ID GROUP BY Words.Category")
                     .arg(dueDayExpression(parameters))
                     .arg(today),
@@ -309,6 +310,8 @@ QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const
                     c.words = int(row.integer(1));
                     c.fresh = int(row.integer(2));
                     c.due = int(row.integer(3));
+                    c.shaky = int(row.integer(4));
+                    c.rightThree = int(row.integer(5));
                 });
     return counts;
 }

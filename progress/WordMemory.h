@@ -77,6 +77,8 @@ struct CategoryCounts
     int words = 0;
     int due = 0;   // answered before and due today or earlier
     int fresh = 0; // never answered
+    int shaky = 0; // last answer not correct
+    int rightThree = 0; // last three answers correct
     int known() const { return words - due - fresh; }
 };
 // Every category's counts (a refreshed summary assumed).
