@@ -261,35 +261,38 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
     const QStringList typed = letters(answer.toCaseFolded());
     const QString typedBare = rules.nearMisses ? withoutAccents(answer) : QString();
 
+    // Every accepted form, and last the stored text as it stands ("der/das
+    // Teil", "Bank; Sitzbank"): graded the classic way it can never fare
+    // worse than under the classic judge.
+    QVector<QPair<QString, QString>> forms; // article, word
+    for (const QString &a : articlesAccepted) {
+        for (const QString &word : words)
+            forms.append({a, word});
+    }
+    if (words.size() > 1 || words.constFirst() != storedWord || articlesAccepted.size() > 1
+        || articlesAccepted.constFirst() != article)
+        forms.append({article, storedWord});
+
     Verdict best;
     int bestRank = severity(Grade::Wrong) + 1;
     int bestDistance = 0;
-    for (const QString &a : articlesAccepted) {
-        for (const QString &word : words) {
-            const QString form = articleWordForeign(a, word);
-            Grade g = grade(answer, form, word);
-            if (g == Grade::WrongArticle && a.isEmpty() && side == Side::English)
-                g = Grade::Wrong;
-            const int edits = distance(typed, letters(form.toCaseFolded()));
-            if (g == Grade::Wrong && rules.nearMisses) {
-                const QString formBare = withoutAccents(form);
-                if (edits <= allowedEdits(word) || (!formBare.isEmpty() && typedBare == formBare))
-                    g = Grade::Almost;
-            }
-            const int rank = severity(g);
-            if (rank < bestRank || (rank == bestRank && edits < bestDistance)) {
-                best = {g, form};
-                bestRank = rank;
-                bestDistance = edits;
-            }
+    for (const auto &[a, word] : forms) {
+        const QString form = articleWordForeign(a, word);
+        Grade g = grade(answer, form, word);
+        if (g == Grade::WrongArticle && a.isEmpty() && side == Side::English)
+            g = Grade::Wrong;
+        const int edits = distance(typed, letters(form.toCaseFolded()));
+        if (g == Grade::Wrong && rules.nearMisses) {
+            const QString formBare = withoutAccents(form);
+            if (edits <= allowedEdits(word) || (!formBare.isEmpty() && typedBare == formBare))
+                g = Grade::Almost;
         }
-    }
-    // The stored text typed as it stands ("der/das Teil", "Bank; Sitzbank")
-    // shows the learner knows every form.
-    if (bestRank > 0) {
-        const QString stored = articleWordForeign(article, storedWord);
-        if (answer.normalized(QString::NormalizationForm_C) == stored.normalized(QString::NormalizationForm_C))
-            best = {Grade::Correct, stored};
+        const int rank = severity(g);
+        if (rank < bestRank || (rank == bestRank && edits < bestDistance)) {
+            best = {g, form};
+            bestRank = rank;
+            bestDistance = edits;
+        }
     }
     return best;
 }
