@@ -115,17 +115,53 @@ void addForms(const QString &alternative, QStringList *forms)
         forms->append(alternative); // "()": nothing but parentheses
 }
 
+// A text's letters as views into its NFC form, which they keep alive: what
+// judging compares, without a string per letter.
+struct Letters
+{
+    QString text;
+    QVector<QStringView> parts;
+};
+
+Letters splitLetters(const QString &text)
+{
+    Letters out{text.normalized(QString::NormalizationForm_C), {}};
+    const QString &nfc = out.text;
+    out.parts.reserve(nfc.size());
+    // Below U+0300 no letter joins the next but CR with LF, and no code unit
+    // is half of a pair: each is a letter of its own.
+    const bool simple = std::all_of(nfc.cbegin(), nfc.cend(), [](QChar c) {
+        return c.unicode() < 0x300 && c != QLatin1Char('\r');
+    });
+    if (simple) {
+        for (qsizetype i = 0; i < nfc.size(); ++i)
+            out.parts.append(QStringView(nfc).mid(i, 1));
+        return out;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, nfc);
+    qsizetype from = 0;
+    while (finder.toNextBoundary() >= 0) {
+        const qsizetype to = finder.position();
+        if (to > from)
+            out.parts.append(QStringView(nfc).mid(from, to - from));
+        from = to;
+    }
+    return out;
+}
+
 constexpr int rankOf[gradeCount] = {0, 1, 2, 4, 3}; // by the enum's value
 
 int allowedEdits(const QString &word)
 {
-    const qsizetype length = letters(word).size();
+    const qsizetype length = splitLetters(word).parts.size();
     return length >= 10 ? 2 : length >= 5 ? 1 : 0;
 }
 
 // The text with its accents taken off and its letter case folded.
 QString withoutAccents(const QString &text)
 {
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toCaseFolded();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
@@ -138,7 +174,8 @@ QString withoutAccents(const QString &text)
 
 // Optimal string alignment over two lists of letters: the table of edits,
 // one row per letter of `a` (and one for none).
-QVector<QVector<int>> editTable(const QStringList &a, const QStringList &b)
+template<typename List>
+QVector<QVector<int>> editTable(const List &a, const List &b)
 {
     const qsizetype n = a.size();
     const qsizetype m = b.size();
@@ -160,7 +197,8 @@ QVector<QVector<int>> editTable(const QStringList &a, const QStringList &b)
 }
 
 // The distance alone, in three rows.
-int distance(const QStringList &a, const QStringList &b)
+template<typename List>
+int distance(const List &a, const List &b)
 {
     const qsizetype m = b.size();
     QVector<int> previous2(m + 1), previous(m + 1), current(m + 1);
@@ -185,22 +223,15 @@ int distance(const QStringList &a, const QStringList &b)
 
 QStringList letters(const QString &text)
 {
-    const QString nfc = text.normalized(QString::NormalizationForm_C);
     QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, nfc);
-    qsizetype from = 0;
-    while (finder.toNextBoundary() >= 0) {
-        const qsizetype to = finder.position();
-        if (to > from)
-            out << nfc.mid(from, to - from);
-        from = to;
-    }
+    for (const QStringView letter : splitLetters(text).parts)
+        out << letter.toString();
     return out;
 }
 
 int editDistance(const QString &a, const QString &b)
 {
-    return distance(letters(a), letters(b));
+    return distance(splitLetters(a).parts, splitLetters(b).parts);
 }
 
 QStringList alternatives(const QString &storedWord)
@@ -258,7 +289,7 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
     const QStringList words = alternatives(storedWord);
     const QStringList articlesAccepted = article.isEmpty() ? QStringList{QString()} : articles(article);
     // Near misses and the closest form are measured letter case aside.
-    const QStringList typed = letters(answer.toCaseFolded());
+    const Letters typed = splitLetters(answer.toCaseFolded());
     const QString typedBare = rules.nearMisses ? withoutAccents(answer) : QString();
 
     // Every accepted form, and last the stored text as it stands ("der/das
@@ -281,7 +312,7 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
         Grade g = grade(answer, form, word);
         if (g == Grade::WrongArticle && a.isEmpty() && side == Side::English)
             g = Grade::Wrong;
-        const int edits = distance(typed, letters(form.toCaseFolded()));
+        const int edits = distance(typed.parts, splitLetters(form.toCaseFolded()).parts);
         if (g == Grade::Wrong && rules.nearMisses) {
             const QString formBare = withoutAccents(form);
             if (edits <= allowedEdits(word) || (!formBare.isEmpty() && typedBare == formBare))
