@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ImportChoices choices = defaultChoices(table);
     choices.language = QStringLiteral("German");
     choices.splitArticles = in.ConsumeBool();
-    const QString separators[] = {QString(), QStringLiteral(", "), QStringLiteral("/")};
-    choices.alternativesSeparator = separators[in.ConsumeIntegralInRange(0, 2)];
+    const QString alternativeSeparators[] = {QString(), QStringLiteral(", "), QStringLiteral("/")};
+    choices.alternativesSeparator = alternativeSeparators[in.ConsumeIntegralInRange(0, 2)];
     ArticleSplitter splitter;
     splitter.addArticles(
         {QStringLiteral("der"), QStringLiteral("die"), QStringLiteral("l'"), QStringLiteral("two words")});
