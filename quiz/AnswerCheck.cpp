@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <climits>
 
 namespace AnswerCheck {
 
@@ -219,6 +220,20 @@ int distance(const List &a, const List &b)
     return previous[m];
 }
 
+// Aligning letter by letter takes time (and for the differences a table) of
+// both texts' lengths multiplied: beyond this many cells the texts are not
+// aligned.
+constexpr qint64 maxAlignedCells = 1 << 20;
+
+// The distance, or for texts too long to align (a pasted page against a
+// long stored text) the longer length: never a near miss.
+int boundedDistance(const Letters &a, const Letters &b)
+{
+    if (qint64(a.parts.size() + 1) * (b.parts.size() + 1) <= maxAlignedCells)
+        return distance(a.parts, b.parts);
+    return a.text == b.text ? 0 : int(std::min<qsizetype>(std::max(a.parts.size(), b.parts.size()), INT_MAX));
+}
+
 } // namespace
 
 QStringList letters(const QString &text)
@@ -231,7 +246,7 @@ QStringList letters(const QString &text)
 
 int editDistance(const QString &a, const QString &b)
 {
-    return distance(splitLetters(a).parts, splitLetters(b).parts);
+    return boundedDistance(splitLetters(a), splitLetters(b));
 }
 
 QStringList alternatives(const QString &storedWord)
@@ -312,7 +327,7 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
         Grade g = grade(answer, form, word);
         if (g == Grade::WrongArticle && a.isEmpty() && side == Side::English)
             g = Grade::Wrong;
-        const int edits = distance(typed.parts, splitLetters(form.toCaseFolded()).parts);
+        const int edits = boundedDistance(typed, splitLetters(form.toCaseFolded()));
         if (g == Grade::Wrong && rules.nearMisses) {
             const QString formBare = withoutAccents(form);
             if (edits <= allowedEdits(word) || (!formBare.isEmpty() && typedBare == formBare))
@@ -332,6 +347,34 @@ QVector<Piece> differences(const QString &typed, const QString &expected)
 {
     const QStringList a = letters(typed);
     const QStringList b = letters(expected);
+    if (qint64(a.size() + 1) * (b.size() + 1) > maxAlignedCells) {
+        // Too long to align: what the two share at the start and
+        // the end, and the rest as one difference, without a table of it all.
+        qsizetype head = 0;
+        while (head < a.size() && head < b.size() && a.at(head) == b.at(head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < a.size() - head && tail < b.size() - head
+               && a.at(a.size() - 1 - tail) == b.at(b.size() - 1 - tail))
+            ++tail;
+        const auto join = [](const QStringList &list, qsizetype from, qsizetype count) {
+            return list.mid(from, count).join(QString());
+        };
+        QVector<Piece> out;
+        if (head > 0)
+            out.append({Piece::Same, join(a, 0, head), join(b, 0, head)});
+        const QString typedMiddle = join(a, head, a.size() - head - tail);
+        const QString expectedMiddle = join(b, head, b.size() - head - tail);
+        if (!typedMiddle.isEmpty() || !expectedMiddle.isEmpty()) {
+            const Piece::Kind kind = typedMiddle.isEmpty()      ? Piece::Missing
+                                     : expectedMiddle.isEmpty() ? Piece::Added
+                                                                : Piece::Changed;
+            out.append({kind, typedMiddle, expectedMiddle});
+        }
+        if (tail > 0)
+            out.append({Piece::Same, join(a, a.size() - tail, tail), join(b, b.size() - tail, tail)});
+        return out;
+    }
     const QVector<QVector<int>> d = editTable(a, b);
     // Walk back from the end, preferring letters that agree, then a changed
     // letter, a swap, and last a letter missing or added.

@@ -298,6 +298,11 @@ void tst_answercheck::judge_data()
     row("empty word, empty answer", "", "", "", true, Grade::Correct, "");
     row("empty word, an answer", "", "", "x", true, Grade::Wrong, "");
     row("only separators, answered", "", "; ; ", "x", true, Grade::Wrong, "; ; ");
+    // Too long to align letter by letter: judged, never a near miss.
+    const QString page = QString(600000, QLatin1Char('x'));
+    row("a pasted page against a word", "", "Wochenende", page, true, Grade::Wrong, "Wochenende");
+    row("a page against itself with a slip", "", page, page + "y", true, Grade::Wrong, page);
+    row("a page against itself", "", page, page, true, Grade::Correct, page);
 }
 
 void tst_answercheck::judge()
@@ -484,6 +489,13 @@ void tst_answercheck::differences_data()
     QTest::addRow("both empty") << ""
                                 << ""
                                 << "";
+    // Too long to align letter by letter: the common ends and one difference.
+    const QString page = QString(600000, QLatin1Char('x'));
+    QTest::addRow("a pasted page") << "Hu" + page + "nd"
+                                   << "Hund"
+                                   << "=Hu|+" + page + "|=nd";
+    QTest::addRow("a pasted page, other letters") << "Ha" + page + "nt" << "Hu" + page + "nd"
+                                                  << "=H|~a" + page + "nt>u" + page + "nd";
 }
 
 void tst_answercheck::differences()
