@@ -109,7 +109,9 @@ void addForms(const QString &alternative, QStringList *forms)
         }
         form += QStringView(alternative).mid(from);
         form = tidyBlanks(form);
-        if (!form.isEmpty() && !forms->contains(form))
+        // Only this alternative's forms can repeat each other here; the
+        // list as a whole loses its repeats once, at the end.
+        if (!form.isEmpty() && !forms->mid(before).contains(form))
             forms->append(form);
     }
     if (forms->size() == before)
