@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <array>
+#include <span>
 
 // FSRS-6, the free spaced-repetition scheduler: how well a word is
 // remembered (stability, difficulty) after each answer, and when it should
@@ -34,11 +35,27 @@ struct State
 
 // The state after one answer on `day`.  The first answer of a word sets its
 // initial state; a later answer on the same day as the one before it is a
-// same-day review.
+// same-day review (an answer dated before the one before it, after the clock
+// was set back, counts as one too).  After a passed review the interval is
+// at least a day longer than a Hard answer's would have been, and an Easy
+// one's a day longer than a Good one's, as the reference scheduler keeps the
+// four choices apart; never longer than the maximum interval.
 State review(const State &state, qint64 day, Rating rating, const Parameters &parameters);
 
-// Whole days until recall falls to the desired retention (at least 1, at
-// most the maximum interval).
+// One recorded answer: its local day and its rating.
+struct Answer
+{
+    qint64 day = 0;
+    Rating rating = Rating::Again;
+};
+
+// The state after a word's answers, in the order they were given; a new
+// word's state when there are none.
+State replay(std::span<const Answer> answers, const Parameters &parameters);
+
+// Whole days, rounded to the nearest, until recall falls to the desired
+// retention (at least 1, at most the maximum interval).  At 90 % that is the
+// stability itself.
 int nextInterval(double stability, const Parameters &parameters);
 
 // The probability of recall `elapsedDays` after the last answer.

@@ -5,6 +5,9 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
+  # A second build of the same sources (another checkout, the next test run)
+  # takes its objects from the cache instead of compiling them again.
+  ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
   # The statistics charts; Debian 12's qt6-charts-dev needs the OpenGL module's
   # CMake files without depending on the package that has them.
