@@ -13,7 +13,7 @@ namespace WordMemory {
 namespace {
 
 const QString table = QStringLiteral("WordMemory");
-const QString columns = QStringLiteral("Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, "
+const QString columns = QStringLiteral("Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, DueDay INTEGER, "
                                        "FirstDay INTEGER, Reviews INTEGER, Lapses INTEGER, Answers INTEGER, "
                                        "Wrong INTEGER, LastGrade INTEGER, LastAsked TEXT, RightLast3 INTEGER");
 
@@ -24,7 +24,7 @@ const QStringList objectNames{
     QStringLiteral("WordMemoryGoesWithItsWord"), QStringLiteral("WordMemoryAnswerAdded"),
     QStringLiteral("WordMemoryAnswerChanged"),   QStringLiteral("WordMemoryAnswerRemoved"),
     QStringLiteral("WordMemoryRowRemoved"),      QStringLiteral("WordMemoryRowChanged"),
-    QStringLiteral("WordMemoryRowAdded"),
+    QStringLiteral("WordMemoryRowAdded"),          QStringLiteral("WordMemoryRetention"),
 };
 
 // The local day of an AskedAt text, as a Julian day number: julianday is
@@ -106,55 +106,22 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
                     answer.askedAt = row.text(4);
                     answers[row.integer(0)].append(answer);
                 });
-    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (Word, Stability, Difficulty, LastDay, FirstDay, "
+    const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (Word, Stability, Difficulty, LastDay, DueDay, FirstDay, "
                                           "Reviews, Lapses, Answers, Wrong, LastGrade, LastAsked, RightLast3) "
-                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                .arg(target);
     // A row another tool added for a word without answers goes too.
     db.Execute(QStringLiteral("DELETE FROM %1 WHERE Word IN (%2)").arg(target, idList(words)), Db::dbFailOnError);
     for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
         const Summary s = summarize(it.value(), parameters);
         db.Execute(insert, Db::dbFailOnError,
-                   {it.key(), s.state.stability, s.state.difficulty, s.state.lastDay, s.firstDay, s.state.reviews,
+                   {it.key(), s.state.stability, s.state.difficulty, s.state.lastDay, s.state.dueDay, s.firstDay, s.state.reviews,
                     s.state.lapses, s.answers, s.wrong, s.lastGrade, s.lastAsked, s.rightLast3});
     }
 }
 
 constexpr int wordsPerBatch = 2000;
 
-
-// A word's interval before rounding is its stability times a factor of the
-// desired retention.  FSRS-6's forgetting curve, R = (1 + FACTOR t / S)^DECAY
-// with DECAY = -w20 and FACTOR = 0.9^(1/DECAY) - 1, gives the interval
-// S / FACTOR * (r^(1/DECAY) - 1): the SQL takes the same steps in the same
-// order, so that it rounds to the same day.  Any other curve is searched.
-struct IntervalTerms
-{
-    double divisor = 1;
-    double multiplier = 1;
-};
-
-IntervalTerms intervalTerms(const Fsrs::Parameters &parameters)
-{
-    const double target = parameters.desiredRetention;
-    const double decay = -parameters.w[20];
-    if (decay < 0) {
-        const double factor = std::pow(0.9, 1 / decay) - 1;
-        const double terms = std::pow(target, 1 / decay) - 1;
-        if (std::isfinite(factor) && std::isfinite(terms) && factor > 0)
-            return {factor, terms};
-    }
-    // Days after which recall of a word of stability 1 falls to the target.
-    double low = 0;
-    double high = 1;
-    while (Fsrs::retrievability(high, 1.0, parameters) > target && high < 1e9)
-        high *= 2;
-    for (int i = 0; i < 200 && high - low > 1e-13 * high; ++i) {
-        const double middle = (low + high) / 2;
-        (Fsrs::retrievability(middle, 1.0, parameters) > target ? low : high) = middle;
-    }
-    return {1, (low + high) / 2};
-}
 
 // The file's own table: made when it is missing, then the stale words'
 // rows recomputed, a batch per write transaction, so that an answer another
@@ -170,6 +137,20 @@ void refreshFile(Database &db, const Fsrs::Parameters &parameters)
         db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) SELECT DISTINCT Word FROM Answers "
                                   "WHERE Word IS NOT NULL"),
                    Db::dbFailOnError);
+        transaction.commit();
+    }
+    // Due days follow the desired retention: a change of it recomputes every
+    // row (once, the next time the figures are read).
+    std::optional<double> retention;
+    db.ReadRows(QStringLiteral("SELECT Retention FROM main.WordMemoryRetention"),
+                [&](const RowReader &row) { retention = row.value(0).toDouble(); });
+    if (!retention || std::abs(*retention - parameters.desiredRetention) > 1e-9) {
+        Transaction transaction(db, Transaction::Write);
+        db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) SELECT Word FROM main.WordMemory"),
+                   Db::dbFailOnError);
+        db.Execute(QStringLiteral("DELETE FROM main.WordMemoryRetention"), Db::dbFailOnError);
+        db.Execute(QStringLiteral("INSERT INTO main.WordMemoryRetention (Retention) VALUES (?)"), Db::dbFailOnError,
+                   {parameters.desiredRetention});
         transaction.commit();
     }
     for (;;) {
@@ -213,6 +194,8 @@ QStringList statements()
     return {
         QStringLiteral("CREATE TABLE IF NOT EXISTS main.WordMemory (%1)").arg(columns),
         QStringLiteral("CREATE TABLE IF NOT EXISTS main.WordMemoryStale (Word INTEGER PRIMARY KEY)"),
+        // The desired retention the due days were worked out for.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS main.WordMemoryRetention (Retention REAL)"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryGoesWithItsWord AFTER DELETE ON Words "
                        "BEGIN DELETE FROM WordMemory WHERE Word = old.ID; END"),
         QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN "
@@ -287,13 +270,9 @@ Source refresh(Database &db, const Fsrs::Parameters &parameters)
     return Source::Memory;
 }
 
-QString dueDayExpression(const Fsrs::Parameters &parameters)
+QString dueDayExpression(const Fsrs::Parameters &)
 {
-    const IntervalTerms terms = intervalTerms(parameters);
-    return QStringLiteral("(WordMemory.LastDay + MAX(1, MIN(%1, CAST(ROUND(WordMemory.Stability / %2 * %3) AS INTEGER))))")
-        .arg(parameters.maximumInterval)
-        .arg(terms.divisor, 0, 'g', 17)
-        .arg(terms.multiplier, 0, 'g', 17);
+    return QStringLiteral("WordMemory.DueDay");
 }
 
 QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const Fsrs::Parameters &parameters)

@@ -22,8 +22,9 @@ class Database;
 // the rows of the words listed there (refresh()); a file that lacks the
 // tables or any of their triggers gains them and is recomputed whole.
 //
-// The due day is not stored: it follows from the stability, the last day and
-// the desired retention, so a change of retention needs no recomputing.
+// The due day is the scheduler's, for the desired retention the rows were
+// computed for (kept in WordMemoryRetention); reading with another one
+// recomputes every row first.
 namespace WordMemory {
 
 // Days are the learner's local days as Julian day numbers (QDate::toJulianDay).
@@ -66,9 +67,8 @@ enum class Source {
 // Engine failures of plain reads propagate.
 Source refresh(Database &db, const Fsrs::Parameters &parameters);
 
-// The SQL of a word's due day for these parameters, over the columns of
-// WordMemory: the last day plus the interval its stability gives at the
-// desired retention.
+// The SQL of a word's due day over the columns of WordMemory, refreshed for
+// these parameters.
 QString dueDayExpression(const Fsrs::Parameters &parameters);
 
 // Words a learner can be asked today, and how many of each kind.

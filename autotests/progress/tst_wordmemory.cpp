@@ -90,7 +90,7 @@ struct MemoryFixture
     // here from the answers with days worked out by Qt.
     QStringList summaryRows()
     {
-        return columnOf(*db, QStringLiteral("SELECT Word, printf('%.9g', Stability), printf('%.9g', Difficulty), LastDay, "
+        return columnOf(*db, QStringLiteral("SELECT Word, printf('%.9g', Stability), printf('%.9g', Difficulty), LastDay, DueDay, "
                                             "FirstDay, Reviews, Lapses, Answers, Wrong, LastGrade, LastAsked, RightLast3 "
                                             "FROM main.WordMemory ORDER BY Word"));
     }
@@ -106,10 +106,11 @@ struct MemoryFixture
         QStringList out;
         for (auto it = answers.cbegin(); it != answers.cend(); ++it) {
             const WordMemory::Summary s = WordMemory::summarize(it.value(), parameters);
-            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12")
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
                        .arg(it.key())
                        .arg(QString::asprintf("%.9g", s.state.stability), QString::asprintf("%.9g", s.state.difficulty))
                        .arg(s.state.lastDay)
+                       .arg(s.state.dueDay)
                        .arg(s.firstDay)
                        .arg(s.state.reviews)
                        .arg(s.state.lapses)
@@ -134,7 +135,7 @@ qint64 dueAfter(const QVector<std::pair<QDate, Fsrs::Rating>> &answers, const Fs
     Fsrs::State state;
     for (const auto &[day, rating] : answers)
         state = Fsrs::review(state, day.toJulianDay(), rating, parameters);
-    return state.lastDay + Fsrs::nextInterval(state.stability, parameters);
+    return state.dueDay;
 }
 
 } // namespace wordmemory_test
@@ -330,26 +331,32 @@ void tst_wordmemory::fileWithoutAnswers()
 
 void tst_wordmemory::dueDayFollowsRetention_data()
 {
-    QTest::addColumn<double>("stability");
     QTest::addColumn<int>("retention");
-    for (const int retention : {70, 80, 90, 95, 99})
-        for (const double stability : {0.01, 0.6, 1.0, 2.3065, 7.3, 41.3, 365.0, 1e6})
-            QTest::addRow("S %g at %d %%", stability, retention) << stability << retention;
+    for (const int retention : {70, 80, 95, 99})
+        QTest::addRow("%d %%", retention) << retention;
 }
 
-// The due day worked out in SQL is the scheduler's, to the day, at any
-// retention: a change of retention needs nothing recomputed.
+// The due days are the scheduler's at the desired retention: a summary built
+// for another one is recomputed when read with this one.
 void tst_wordmemory::dueDayFollowsRetention()
 {
-    QFETCH(double, stability);
     QFETCH(int, retention);
     MemoryFixture f;
-    const Fsrs::Parameters parameters = WordMemory::parametersFor(retention);
-    qint64 due = -1;
-    f.db->ReadRows(QStringLiteral("SELECT %1 FROM (SELECT ? AS Stability, 1000 AS LastDay) AS WordMemory")
-                       .arg(WordMemory::dueDayExpression(parameters)),
-                   {stability}, [&](const RowReader &row) { due = row.integer(0); });
-    QCOMPARE(due, 1000 + Fsrs::nextInterval(stability, parameters));
+    f.usualHistory();
+    f.answer(f.dog, QDate(2026, 3, 20), MGrade::Almost);
+    f.answer(f.cat, QDate(2026, 3, 28), MGrade::Wrong);
+    WordMemory::refresh(*f.db, f.parameters);
+    const QStringList before = f.summaryRows();
+    f.parameters = WordMemory::parametersFor(retention);
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::File);
+    QCOMPARE(f.summaryRows(), f.expectedRows());
+    QVERIFY(f.summaryRows() != before);
+    // The dog's due day as the scheduler gives it at this retention.
+    using R = Fsrs::Rating;
+    const std::array<Fsrs::Answer, 2> dog{{{QDate(2026, 1, 1).toJulianDay(), R::Good},
+                                           {QDate(2026, 3, 20).toJulianDay(), R::Hard}}};
+    const qint64 due = Fsrs::replay(dog, f.parameters).dueDay;
+    QCOMPARE(countOf(*f.db, QStringLiteral("SELECT DueDay FROM WordMemory WHERE Word = %1").arg(f.dog)), due);
 }
 
 void tst_wordmemory::dueChoice_data()
@@ -429,11 +436,11 @@ void tst_wordmemory::statisticsFigures()
     f.answer(f.door, QDate(2026, 2, 1), MGrade::Correct);
     f.answer(f.door, QDate(2026, 3, 28), MGrade::WrongCase);
 
-    const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(85);
     const Statistics s = Statistics::read(*f.db, {}, noonOf(today), parameters);
     QCOMPARE(s.reviews, 3);
     QCOMPARE(s.recalled, 2);
-    QCOMPARE(s.targetRetention, 0.9);
+    QCOMPARE(s.targetRetention, 0.85);
     QCOMPARE(s.perDay.at(19), (std::array<int, Statistics::gradeCount>{0, 0, 0, 0, 1}));
     QCOMPARE(s.perDay.at(4), (std::array<int, Statistics::gradeCount>{1, 0, 0, 1, 0}));
 
