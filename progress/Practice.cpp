@@ -30,8 +30,8 @@ constexpr int flushDelayMs = 2000;
 // Long enough that filling the list with many categories counts once.
 constexpr int countsDelayMs = 250;
 
-// The categories list paints each item's text as ever, and its due count
-// right-aligned after it, in the muted colour.
+// The categories list paints each item's text as ever, and its words due
+// and new right-aligned after it, in the muted colour.
 class DueCountDelegate : public QStyledItemDelegate
 {
 public:
@@ -39,10 +39,16 @@ public:
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::paint(painter, option, index);
-        const QVariant due = index.data(Practice::dueRole);
-        if (!due.isValid() || due.toInt() == 0)
+        const int due = index.data(Practice::dueRole).toInt();
+        const int fresh = index.data(Practice::freshRole).toInt();
+        QStringList parts;
+        if (due > 0)
+            parts << QStringLiteral("%1 due").arg(QLocale().toString(due));
+        if (fresh > 0)
+            parts << QStringLiteral("%1 new").arg(QLocale().toString(fresh));
+        if (parts.isEmpty())
             return;
-        const QString text = QStringLiteral("%1 due").arg(QLocale().toString(due.toInt()));
+        const QString text = parts.join(QStringLiteral(" · "));
         painter->save();
         painter->setPen(option.palette.color(QPalette::Normal, (option.state & QStyle::State_Selected)
                                                                     ? QPalette::HighlightedText

@@ -8,6 +8,8 @@
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
+#include <QCategoryAxis>
+#include <QLegendMarker>
 #include <QHBoxLayout>
 #include <QBarSet>
 #include <QBuffer>
@@ -102,6 +104,35 @@ QString chartSummary(const Statistics &s)
         .arg(figures(total, correct), figures(today, todayCorrect));
 }
 
+
+// Names every `every` days under the bars, across.  A bar axis cuts each name
+// to one bar's width (even turned on its side), so the bars' own axis stays
+// hidden and a ranged axis, whose names may be wider than a bar, shows the
+// names at their days.  A ranged axis needs a series of its own: an unseen
+// one, without a legend entry.
+void nameDays(QChart *chart, QBarCategoryAxis *bars, QValueAxis *counts, const QDate &first, int count, int every,
+              bool fromFirst)
+{
+    bars->setVisible(false);
+    auto *names = new QCategoryAxis;
+    names->setRange(-0.5, count - 0.5);
+    names->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    names->setGridLineVisible(false);
+    for (int d = 0; d < count; ++d)
+        if ((fromFirst ? d : count - 1 - d) % every == 0)
+            names->append(first.addDays(d).toString(QStringLiteral("d MMM")), d);
+    chart->addAxis(names, Qt::AlignBottom);
+    auto *anchor = new QLineSeries;
+    anchor->append(-0.5, 0);
+    anchor->append(count - 0.5, 0);
+    anchor->setPen(Qt::NoPen);
+    chart->addSeries(anchor);
+    anchor->attachAxis(names);
+    anchor->attachAxis(counts);
+    for (QLegendMarker *marker : chart->legend()->markers(anchor))
+        marker->setVisible(false);
+}
+
 } // namespace
 
 frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope, Dialogs *dialogs, QWidget *parent)
@@ -150,8 +181,12 @@ frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope,
     retention->setFocusPolicy(Qt::TabFocus);
     layout->addWidget(retention);
 
-    layout->addWidget(makeDaysChart(), 3);
-    layout->addWidget(makeForecastChart(), 2);
+    // The past and the days to come side by side, each bar wide enough
+    // for the names of its days; the tables under them.
+    auto *charts = new QHBoxLayout;
+    charts->addWidget(makeDaysChart(), 3);
+    charts->addWidget(makeForecastChart(), 2);
+    layout->addLayout(charts, 3);
     auto *tables = new QHBoxLayout;
     tables->addWidget(makeHardest(), 3);
     tables->addWidget(makeCategories(), 2);
@@ -165,7 +200,7 @@ frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope,
     connect(m_save, &QPushButton::clicked, this, &frmStatistics::savePng);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(760, 860);
+    resize(960, 680);
 }
 
 QWidget *frmStatistics::makeDaysChart()
@@ -220,8 +255,6 @@ QWidget *frmStatistics::makeDaysChart()
     auto *dayAxis = new QBarCategoryAxis;
     dayAxis->append(days);
     dayAxis->setGridLineVisible(false);
-    // Across, a day's name would have one bar's width and be cut short.
-    dayAxis->setLabelsAngle(-90);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     auto *countAxis = new QValueAxis;
     countAxis->setRange(0, qMax(most, 1));
@@ -239,6 +272,7 @@ QWidget *frmStatistics::makeDaysChart()
     bars->attachAxis(countAxis);
     share->attachAxis(dayAxis);
     share->attachAxis(shareAxis);
+    nameDays(chart, dayAxis, countAxis, s.firstDay, Statistics::dayCount, 5, false);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setAnimationOptions(QChart::NoAnimation);
 
@@ -290,7 +324,6 @@ QWidget *frmStatistics::makeForecastChart()
     auto *dayAxis = new QBarCategoryAxis;
     dayAxis->append(dayNames(today, int(s.forecast.size()), 5, true));
     dayAxis->setGridLineVisible(false);
-    dayAxis->setLabelsAngle(-90);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     auto *countAxis = new QValueAxis;
     countAxis->setRange(0, qMax(most, 1));
@@ -300,13 +333,15 @@ QWidget *frmStatistics::makeForecastChart()
     chart->addAxis(countAxis, Qt::AlignLeft);
     bars->attachAxis(dayAxis);
     bars->attachAxis(countAxis);
+    // The narrower chart names a day a week.
+    nameDays(chart, dayAxis, countAxis, today, int(s.forecast.size()), 7, true);
     chart->legend()->setAlignment(Qt::AlignBottom);
     chart->setAnimationOptions(QChart::NoAnimation);
 
     auto *view = new QChartView(chart);
     view->setObjectName(QStringLiteral("chtForecast"));
     view->setRenderHint(QPainter::Antialiasing);
-    view->setMinimumHeight(200);
+    view->setMinimumHeight(260);
     view->setFocusPolicy(Qt::TabFocus);
     const QLocale locale;
     view->setAccessibleName(QStringLiteral("Words due, next %1 days: %2 today, %3 within a week, %4 in all")

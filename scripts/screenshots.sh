@@ -13,6 +13,7 @@
 #   statistics.png       Test > Statistics... after a few answers
 #   tab-options.png      the Options tab
 #   import-preview.png   Category > Import... showing a word list's first rows
+#   tab-test-due.png     the Test tab with "Due words" chosen and each lesson's words due and new
 #
 # The words are put in by the program's own command line (--import).  The
 # program runs in a home of its own, seen by it as /home/you (a mount
@@ -90,6 +91,30 @@ if ! env HOME="$you" XDG_CONFIG_HOME="$you/.config" XDG_RUNTIME_DIR="$work/runti
     cat "$work/import.log" >&2
     warn "the words could not be imported; the pictures are left as they were"
     exit 0
+fi
+
+# Due words: answers of the last weeks, as practice on earlier days leaves
+# them, so that words fall due today and on the days to come.  Written
+# straight into the file's Answers table, as any SQLite tool may.
+if ! python3 - "$data/vkVocabulary.mdb" >"$work/history.log" 2>&1 <<'HISTORY'
+import datetime, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+now = datetime.datetime.now(datetime.timezone.utc).replace(hour=9, minute=0, second=0, microsecond=0)
+words = db.execute("SELECT Words.ID FROM Words JOIN Categories ON Categories.ID = Words.Category "
+                   "WHERE Categories.Category <> 'Greetings' ORDER BY Words.ID").fetchall()
+for i, (word,) in enumerate(words):
+    first = 35 - (i * 7) % 25           # days ago
+    second = first - 3 - (i * 5) % 9   # a review some days later
+    third = max(1, second - 8 - i % 6)
+    for days, grade in ((first, 0), (second, 3 if i % 4 == 0 else 0), (third, 4 if i % 5 == 0 else 0)):
+        at = (now - datetime.timedelta(days=days, minutes=i)).strftime('%Y-%m-%dT%H:%M:%S.000Z')
+        db.execute("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, 0)",
+                   (word, at, grade))
+db.commit()
+HISTORY
+then
+    cat "$work/history.log" >&2
+    warn "the earlier answers could not be written; the due words show none"
 fi
 
 # /home seen by the program: a fresh one holding every real home (the
@@ -263,6 +288,12 @@ preview=$(wait_window '^Import Words$' "$picker") || give_up "the import preview
 keys_to "$preview" alt+s || give_up "keys could not be sent"
 shot "$preview" import-preview.png || give_up "the import preview"
 keys_to "$preview" Escape
+
+# Due words: the Test tab with the choice made, each lesson telling its
+# words due and new.  From the Options tab back to the Test tab; Alt+D
+# checks "Due words".
+keys_to "$main" ctrl+shift+Tab alt+d || give_up "keys could not be sent"
+shot "$main" tab-test-due.png || give_up "the Test tab with the due words"
 
 echo "screenshots: ${taken[*]} in $docs"
 exit 0
