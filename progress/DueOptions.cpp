@@ -6,6 +6,7 @@
 #include "settings/basRegistry.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QSpinBox>
 
 namespace {
@@ -40,6 +41,10 @@ DueOptions::DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWi
     m_newPerDay->setRange(0, 999);
     m_newPerDay->setAccessibleName(tr("New words a day"));
     m_newPerDay->setToolTip(tr("At most this many words never asked join the due words each day"));
+    // The box's typing field is what a screen reader lands on: it says the same.
+    for (QSpinBox *box : {m_retention, m_newPerDay})
+        if (auto *edit = box->findChild<QLineEdit *>())
+            edit->setAccessibleName(box->accessibleName());
     restoreOptions();
     placeRow(m_retentionLabel, m_retention, retentionRow, rightEdge);
     placeRow(m_newLabel, m_newPerDay, newRow, rightEdge);
