@@ -26,49 +26,6 @@ QString wordsWhere(const QVector<qint64> &ids)
     return QStringLiteral("Words.Category IN (%1)").arg(numbers.join(QLatin1Char(',')));
 }
 
-// The local day of an AskedAt text ("2026-03-02T09:30:00.000Z") as a Julian
-// day number, or -1 for a text of another form.  Read by hand: tens of
-// thousands of answers are read at each opening, and a parse and a time
-// zone conversion each through QDateTime, or SQLite's 'localtime', cost
-// more than everything else together.  The zone's offset is looked up once
-// an hour of answers.
-class LocalDays
-{
-public:
-    qint64 of(const QString &text)
-    {
-        if (text.size() < 19 || text.at(4) != QLatin1Char('-') || text.at(10) != QLatin1Char('T'))
-            return -1;
-        const auto number = [&](int from, int digits) {
-            int n = 0;
-            for (int i = from; i < from + digits; ++i) {
-                const int d = text.at(i).unicode() - '0';
-                if (d < 0 || d > 9)
-                    return -1;
-                n = n * 10 + d;
-            }
-            return n;
-        };
-        const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-        const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-        if (year < 0 || month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0
-            || second < 0)
-            return -1;
-        const qint64 utcDay = QDate(year, month, day).toJulianDay();
-        const qint64 utcHour = utcDay * 24 + hour;
-        auto offset = m_offsets.constFind(utcHour);
-        if (offset == m_offsets.constEnd()) {
-            const QDateTime at(QDate::fromJulianDay(utcDay), QTime(hour, 0), Qt::UTC);
-            offset = m_offsets.insert(utcHour, at.toLocalTime().offsetFromUtc());
-        }
-        const qint64 seconds = utcDay * 86400 + hour * 3600 + minute * 60 + second + *offset;
-        return seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
-    }
-
-private:
-    QHash<qint64, int> m_offsets;
-};
-
 // The answers of the days shown, read once: by day and grade for the chart,
 // and for the retention the first answer of each word and day that comes on
 // a later day than the word's first answer (a review; a repeat the same day
@@ -80,7 +37,7 @@ void readDaysAndRetention(Database &db, const QVector<qint64> &ids, const QStrin
     // (by AnswersByTime, or by word and time through AnswersByWord), so the
     // first one seen is the first given.
     QHash<QPair<qint64, qint64>, int> firsts;
-    LocalDays days;
+    WordMemory::LocalDays days;
     // The answers of the days through AnswersByTime, the categories' words
     // as a set SQLite makes once rather than a join at every answer.  For a
     // few categories their words' answers are sought through AnswersByWord

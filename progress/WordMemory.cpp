@@ -189,6 +189,37 @@ qint64 dayOf(const QDate &date)
     return date.toJulianDay();
 }
 
+qint64 LocalDays::of(const QString &text)
+{
+    if (text.size() < 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
+        || text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
+        return -1;
+    const auto number = [&](int from, int digits) {
+        int n = 0;
+        for (int i = from; i < from + digits; ++i) {
+            const int d = text.at(i).unicode() - '0';
+            if (d < 0 || d > 9)
+                return -1;
+            n = n * 10 + d;
+        }
+        return n;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    const QDate date(year, month, day);
+    if (year < 1 || !date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
+        return -1;
+    const qint64 utcDay = date.toJulianDay();
+    const qint64 utcHour = utcDay * 24 + hour;
+    auto offset = m_offsets.constFind(utcHour);
+    if (offset == m_offsets.constEnd()) {
+        const QDateTime at(date, QTime(hour, 0), Qt::UTC);
+        offset = m_offsets.insert(utcHour, int(at.toLocalTime().offsetFromUtc()));
+    }
+    const qint64 seconds = utcDay * 86400 + hour * 3600 + minute * 60 + second + *offset;
+    return seconds / 86400; // the day numbers of years 1 and later are positive
+}
+
 QStringList statements()
 {
     return {
