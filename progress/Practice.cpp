@@ -191,6 +191,11 @@ std::optional<QVector<qint64>> Practice::chooseWords(const QVector<qint64> &cate
     return choice.words;
 }
 
+void Practice::scheduleDueCounts()
+{
+    m_dueCounts->start();
+}
+
 void Practice::updateDueCounts()
 {
     m_dueCounts->stop();

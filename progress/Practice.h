@@ -57,6 +57,10 @@ public:
     // text stays as it is).  Done shortly after the list changes and after a
     // test; tests call it to have it now.
     void updateDueCounts();
+    // The same a moment later, once changes in a row (a retention's arrows
+    // held down, a list filled) have settled: a new retention recomputes
+    // every word's due day.
+    void scheduleDueCounts();
     // The data role of an item's due count and of its new words.
     static constexpr int dueRole = Qt::UserRole + 40;
     static constexpr int freshRole = Qt::UserRole + 41;

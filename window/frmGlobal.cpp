@@ -81,7 +81,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_speechOptions = new SpeechOptions(m_platform, m_registry, m_datWords, *m_pronunciation, ui->tabOptions,
                                         m_zoomOption->label(), ui->frmSort->x());
     new DueOptions(m_platform, m_registry, ui->tabOptions, m_zoomOption->box(), ui->chkTabsStyle,
-                   ui->fraDatabase->geometry().right(), [this] { m_practice->updateDueCounts(); });
+                   ui->fraDatabase->geometry().right(), [this] { m_practice->scheduleDueCounts(); });
 
     // A fixed-size window, as laid out, grown only as far as the desktop's
     // font needs.  The central area has no layout: it is as big as the tabs.

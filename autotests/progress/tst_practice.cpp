@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -118,6 +119,7 @@ private slots:
     void dueWords_data();
     void dueWords();
     void dueCountsOnTheList();
+    void dueOptionsAreKept();
     void recordingFailureIsShownOnce();
     void iWasRightCorrectsTheRecord_data();
     void iWasRightCorrectsTheRecord();
@@ -411,6 +413,26 @@ void tst_practice::dueCountsOnTheList()
         tips.insert(list->item(i)->text(), list->item(i)->toolTip());
     QCOMPARE(tips.value(QStringLiteral("German - Four")), QStringLiteral("2 due today, 1 new"));
     QCOMPARE(tips.value(QStringLiteral("German - None due")), QStringLiteral("Nothing due today, 1 new"));
+}
+
+// The retention and the new words a day: 90 % and 20 until chosen, nothing
+// stored before; a choice is stored and used.
+void tst_practice::dueOptionsAreKept()
+{
+    Tab tab;
+    auto *retention = tab.find<QSpinBox>("spnRetention");
+    auto *fresh = tab.find<QSpinBox>("spnNewPerDay");
+    QCOMPARE(retention->value(), 90);
+    QCOMPARE(fresh->value(), 20);
+    QVERIFY(!readSettings(tab.env).contains("DesiredRetention"));
+    QVERIFY(!readSettings(tab.env).contains("NewWordsPerDay"));
+    retention->setValue(80);
+    fresh->setValue(5);
+    QCOMPARE(tab.w().practice().retentionPercent(), 80);
+    QCOMPARE(tab.w().practice().newWordsPerDay(), 5);
+    QVERIFY(readSettings(tab.env).contains("DesiredRetention"));
+    retention->setValue(60); // below its range: the box keeps 70
+    QCOMPARE(tab.w().practice().retentionPercent(), 70);
 }
 
 void tst_practice::recordingFailureIsShownOnce()
