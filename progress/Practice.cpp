@@ -62,7 +62,7 @@ QString dayText(const QDate &day, const QDate &today)
 {
     const qint64 days = today.daysTo(day);
     const QString date = QLocale().toString(day, QLocale::LongFormat);
-    return days == 1 ? QStringLiteral("tomorrow, %1").arg(date) : QStringLiteral("%1 (in %2 days)").arg(date).arg(days);
+    return days == 1 ? QStringLiteral("tomorrow, %1").arg(date) : QStringLiteral("on %1, in %2 days").arg(date).arg(days);
 }
 
 QVector<qint64> selectedCategories(const QListWidget &list)

@@ -350,6 +350,11 @@ void tst_practice::dueWords_data()
         today.append({word, "2026-03-02T08:00:00.000Z", 4});
     QTest::addRow("nothing due") << today << false << "" << QStringList{}
                                  << "No words are due today. The next word is due tomorrow, ";
+    // Every word met today, right: the first is due in some days.
+    for (QVariantList &answer : today)
+        answer[2] = 0;
+    QTest::addRow("nothing due for days") << today << false << "" << QStringList{}
+                                          << "No words are due today. The next word is due on ";
 }
 
 // "Due words" starts a test of the words due today, most overdue first, then
