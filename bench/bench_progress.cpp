@@ -81,8 +81,9 @@ void addAnswers(Database &db, int answers)
 }
 
 // The statistics' figures as they were read before the per-word summary:
-// each word's last three answers by a subquery of its own, and the hardest
-// words grouped from every answer.  Kept here only as the "before" figure.
+// each word's last three answers by a subquery of its own, the hardest words
+// grouped from every answer, the days' answers by SQLite's local time.  Kept
+// here only as the "before" figure.
 void statisticsBeforeSummary(Database &db)
 {
     db.ReadRows(QStringLiteral("SELECT COUNT(*), SUM(Last IS NULL), SUM(Last <> 0), SUM(Right3 = 3) FROM (SELECT "
@@ -94,6 +95,10 @@ void statisticsBeforeSummary(Database &db)
     db.ReadRows(QStringLiteral("SELECT Word, COUNT(*) AS Wrong FROM Answers WHERE Grade <> 0 GROUP BY Word "
                                "ORDER BY Wrong DESC, Word LIMIT 20"),
                 [](const RowReader &) {});
+    const QDate first = QDate::currentDate().addDays(-29);
+    db.ReadRows(QStringLiteral("SELECT date(AskedAt, 'localtime') AS Day, Grade, COUNT(*) AS N FROM Answers "
+                               "WHERE AskedAt >= ? AND Word IN (SELECT ID FROM Words) GROUP BY Day, Grade"),
+                {AnswerLog::timeText(first.startOfDay())}, [](const RowReader &) {});
 }
 
 // The per-word memory summary: built once, then what reads it.
@@ -110,7 +115,7 @@ void memorySummary(const QString &path, const Options &options)
     Timings before;
     for (int r = 0; r < qMax(3, options.repeat / 3); ++r)
         before.add(measure([&] { statisticsBeforeSummary(*db); }));
-    printRow({QStringLiteral("before: statistics' per-word subqueries, %1").arg(scale), ms(before.median()),
+    printRow({QStringLiteral("before: statistics figures as read without the summary, %1").arg(scale), ms(before.median()),
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
 
     const Timing rebuild = measure([&] { WordMemory::refresh(*db, parameters); });
