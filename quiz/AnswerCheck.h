@@ -41,15 +41,63 @@ struct Verdict
 // A stored word may hold alternatives ("Bank; Sitzbank") and optional parts
 // ("(sich) erinnern"), a stored article several articles ("der/das").
 // Every form the learner may type for the word alone, first alternative first.
+//
+// Alternatives are separated by a semicolon and a blank; each is trimmed and
+// empty ones are dropped.  A semicolon without a blank after it ("a;b") is
+// a letter of the word, as it always was.  Text in parentheses may be left
+// out: each such part doubles the forms (all parts kept comes first: that
+// is the form "in full"), and a blank left doubled or at an end by leaving
+// one out goes with it.  Parentheses that do not pair up, or nest, are
+// letters of the word; so is a stored word made of nothing but separators.
+// A stored word with neither "; " nor "(" gives itself alone, untouched.
 QStringList alternatives(const QString &storedWord);
 // What a hint reveals letters of: the first alternative, in full.
 QString firstAlternative(const QString &storedWord);
+// The articles a stored article accepts: "der/das" gives "der" and "das".
+// An article without "/" gives itself; one with an empty part ("/", "der/")
+// is taken as it stands.
+QStringList articles(const QString &storedArticle);
+
+// Whether text typed before a word stored without an article counts as a
+// wrong article (a foreign word, as the classic judge has it) or makes the
+// answer wrong (an English word, which has no article to get wrong).
+enum class Side { English, Foreign };
 
 // The verdict on an answer to a foreign word with its (possibly empty)
 // article, or to an English word (an empty article: no wrong article).
+//
+// Every accepted form (each article with each alternative) is graded the
+// classic way and the best grade wins, so for a word with one form and no
+// near misses the grade is exactly grade()'s.  With near misses, an answer
+// graded Wrong against a form is Almost when, letter case aside, it is one
+// edit (a letter added, missing or changed, or two neighbours swapped) from
+// the whole form, article and all, and the form's word has at least 5
+// letters, or two edits and 10 letters; or when it differs from the form in
+// accents and letter case only.  So "die brucke" is Almost for "die
+// Brücke", "das Brücke" stays a wrong article, and "Brucke" with the
+// article left out is two mistakes: wrong.  Letters are grapheme clusters
+// in NFC.
+Verdict judge(const QString &answer, const QString &article, const QString &storedWord, const Rules &rules,
+              Side side);
+// The same, the side told by the article: none stored is the English side.
 Verdict judge(const QString &answer, const QString &article, const QString &storedWord, const Rules &rules);
 
-// The letters (grapheme clusters, NFC) of `typed` against `expected`, aligned.
+// How bad a grade is, 0 for Correct: Almost ranks between a wrong article
+// and a wrong answer, whatever number the Answers table keeps for it.
+int severity(Grade grade);
+
+// The letters of a text as a reader sees them: its grapheme clusters, in NFC.
+QStringList letters(const QString &text);
+// The least number of edits (a letter added, missing or changed, two
+// neighbours swapped) that turn one text into the other, counted in letters
+// (optimal string alignment).
+int editDistance(const QString &a, const QString &b);
+
+// The letters (grapheme clusters, NFC) of `typed` against `expected`, aligned
+// with the fewest edits.  Neighbouring pieces of one kind are merged, so the
+// pieces alternate between Same and runs of differences; two swapped
+// neighbours are one Changed piece ("ab" typed, "ba" expected).  The typed
+// parts joined give `typed` in NFC, the expected parts `expected` in NFC.
 struct Piece
 {
     enum Kind { Same, Added, Missing, Changed };
@@ -59,6 +107,8 @@ struct Piece
 };
 QVector<Piece> differences(const QString &typed, const QString &expected);
 // The same as words, for a screen reader: "you typed Hunt; letter 4 is d, not t".
+// Letters are counted in `expected`.  When the answer has little in common
+// with it, only both texts: "you typed Katze; it is Hund".
 QString spokenDifferences(const QString &typed, const QString &expected);
 
 // The factor the word's weight is multiplied by.

@@ -31,7 +31,7 @@ QString solution(const basStack::TestWord &word)
 
 QString hinted(const basStack::TestWord &word)
 {
-    return word.Direction == ForeignToEnglish ? word.WordEnglish : word.WordForeign;
+    return AnswerCheck::firstAlternative(word.Direction == ForeignToEnglish ? word.WordEnglish : word.WordForeign);
 }
 
 AnswerCheck::Grade grade(const QString &answer, const basStack::TestWord &word)
@@ -41,6 +41,13 @@ AnswerCheck::Grade grade(const QString &answer, const basStack::TestWord &word)
     const AnswerCheck::Grade grade = AnswerCheck::grade(answer, word.WordEnglish, word.WordEnglish);
     // An English answer that merely ends with the word has no article to blame.
     return grade == AnswerCheck::Grade::WrongArticle ? AnswerCheck::Grade::Wrong : grade;
+}
+
+AnswerCheck::Verdict judge(const QString &answer, const basStack::TestWord &word, const AnswerCheck::Rules &rules)
+{
+    if (word.Direction == ForeignToEnglish)
+        return AnswerCheck::judge(answer, QString(), word.WordEnglish, rules, AnswerCheck::Side::English);
+    return AnswerCheck::judge(answer, word.Article, word.WordForeign, rules, AnswerCheck::Side::Foreign);
 }
 
 } // namespace Direction

@@ -1,4 +1,5 @@
-// Judging an answer: the full answer, the four grades and what they cost.
+// Judging an answer: the full answer, the four grades and what they cost;
+// alternatives, several articles and near misses; the differences shown and said.
 #include "quiz/AnswerCheck.h"
 #include "common/TestMain.h"
 
@@ -14,9 +15,51 @@ private slots:
     void articleWordForeign();
     void grade_data();
     void grade();
+    void judgeClassic_data();
+    void judgeClassic();
+    void judge_data();
+    void judge();
+    void englishSide_data();
+    void englishSide();
+    void alternatives_data();
+    void alternatives();
+    void articles_data();
+    void articles();
+    void differences_data();
+    void differences();
+    void spokenDifferences_data();
+    void spokenDifferences();
     void factorAndMessage_data();
     void factorAndMessage();
 };
+
+namespace {
+
+// The pieces in one line: "=" same, "+" added, "-" missing, "~" changed
+// (typed>expected), joined by "|".
+QString describe(const QVector<AnswerCheck::Piece> &pieces)
+{
+    QStringList out;
+    for (const AnswerCheck::Piece &piece : pieces) {
+        switch (piece.kind) {
+        case AnswerCheck::Piece::Same:
+            out << QLatin1Char('=') + piece.typed + (piece.typed == piece.expected ? QString() : QStringLiteral("!"));
+            break;
+        case AnswerCheck::Piece::Added:
+            out << QLatin1Char('+') + piece.typed + (piece.expected.isEmpty() ? QString() : QStringLiteral("!"));
+            break;
+        case AnswerCheck::Piece::Missing:
+            out << QLatin1Char('-') + piece.expected + (piece.typed.isEmpty() ? QString() : QStringLiteral("!"));
+            break;
+        case AnswerCheck::Piece::Changed:
+            out << QLatin1Char('~') + piece.typed + QLatin1Char('>') + piece.expected;
+            break;
+        }
+    }
+    return out.join(QLatin1Char('|'));
+}
+
+} // namespace
 
 void tst_answercheck::articleWordForeign_data()
 {
@@ -122,6 +165,361 @@ void tst_answercheck::grade()
     QCOMPARE(AnswerCheck::grade(answer, AnswerCheck::articleWordForeign(article, word), word), expected);
 }
 
+// Every answer the classic judge grades keeps its grade: through the judge
+// without near misses exactly, and with them never worse.
+void tst_answercheck::judgeClassic_data()
+{
+    grade_data();
+}
+
+void tst_answercheck::judgeClassic()
+{
+    QFETCH(QString, article);
+    QFETCH(QString, word);
+    QFETCH(QString, answer);
+    QFETCH(Grade, expected);
+    const AnswerCheck::Verdict classic =
+        AnswerCheck::judge(answer, article, word, AnswerCheck::Rules{false}, AnswerCheck::Side::Foreign);
+    QCOMPARE(classic.grade, expected);
+    QCOMPARE(classic.closest, AnswerCheck::articleWordForeign(article, word));
+    const Grade lenient =
+        AnswerCheck::judge(answer, article, word, AnswerCheck::Rules{true}, AnswerCheck::Side::Foreign).grade;
+    if (expected == Grade::Wrong)
+        QVERIFY(lenient == Grade::Wrong || lenient == Grade::Almost);
+    else
+        QCOMPARE(lenient, expected);
+}
+
+void tst_answercheck::judge_data()
+{
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("nearMisses");
+    QTest::addColumn<Grade>("expected");
+    QTest::addColumn<QString>("closest");
+
+    const auto row = [](const char *name, const QString &article, const QString &word, const QString &answer,
+                        bool near, Grade grade, const QString &closest) {
+        QTest::addRow("%s", name) << article << word << answer << near << grade << closest;
+    };
+    const QString bank = QStringLiteral("Bank; Sitzbank");
+    // Alternatives.
+    row("first alternative", "", bank, "Bank", false, Grade::Correct, "Bank");
+    row("second alternative", "", bank, "Sitzbank", false, Grade::Correct, "Sitzbank");
+    row("second alternative, other case", "", bank, "SITZBANK", false, Grade::WrongCase, "Sitzbank");
+    row("second alternative with its article", "die", bank, "die Sitzbank", false, Grade::Correct, "die Sitzbank");
+    row("second alternative, wrong article", "der", bank, "die Sitzbank", false, Grade::WrongArticle,
+        "der Sitzbank");
+    row("alternatives typed as stored", "", bank, bank, false, Grade::Correct, bank);
+    row("wrong: closest alternative", "", bank, "Sitzban", false, Grade::Wrong, "Sitzbank");
+    row("semicolon without a blank is a letter", "", "a;b", "a", false, Grade::Wrong, "a;b");
+    row("semicolon without a blank, typed", "", "a;b", "a;b", false, Grade::Correct, "a;b");
+    row("nothing but a separator", "", "; ", "", true, Grade::Wrong, "; ");
+    row("empty alternative skipped", "", "; Bank; ", "Bank", false, Grade::Correct, "Bank");
+    // Optional parts.
+    row("optional part left out", "", "(sich) erinnern", "erinnern", false, Grade::Correct, "erinnern");
+    row("optional part typed", "", "(sich) erinnern", "sich erinnern", false, Grade::Correct, "sich erinnern");
+    row("optional part with parentheses", "", "(sich) erinnern", "(sich) erinnern", false, Grade::Correct,
+        "(sich) erinnern");
+    row("optional ending", "", "Haus(e)", "Hause", false, Grade::Correct, "Hause");
+    row("optional ending left out", "", "Haus(e)", "Haus", false, Grade::Correct, "Haus");
+    row("optional middle word", "", "to (be) go", "to go", false, Grade::Correct, "to go");
+    row("optional part doubled blank is wrong", "", "to (be) go", "to  go", false, Grade::Wrong, "to go");
+    row("unbalanced parenthesis is a letter", "", "(sich erinnern", "sich erinnern", false, Grade::Wrong,
+        "(sich erinnern");
+    row("unbalanced parenthesis typed", "", "(sich erinnern", "(sich erinnern", false, Grade::Correct,
+        "(sich erinnern");
+    row("nested parentheses are letters", "", "a((b))", "a", false, Grade::Wrong, "a((b))");
+    row("optional part in an alternative", "", "Bank; (die) Sitzbank", "die Sitzbank", false, Grade::Correct,
+        "die Sitzbank");
+    // Several articles.
+    row("first of two articles", "der/das", "Teil", "der Teil", false, Grade::Correct, "der Teil");
+    row("second of two articles", "der/das", "Teil", "das Teil", false, Grade::Correct, "das Teil");
+    row("neither article", "der/das", "Teil", "die Teil", false, Grade::WrongArticle, "der Teil");
+    row("no article for two", "der/das", "Teil", "Teil", false, Grade::WrongArticle, "der Teil");
+    row("two articles typed as stored", "der/das", "Teil", "der/das Teil", false, Grade::Correct, "der/das Teil");
+    row("second article, other case", "der/das", "Teil", "Das teil", false, Grade::WrongCase, "das Teil");
+    row("two articles, two alternatives", "der/das", "Teil; Stück", "das Stück", false, Grade::Correct,
+        "das Stück");
+    row("slash alone is an article", "/", "x", "/ x", false, Grade::Correct, "/ x");
+    // Near misses: edits at the start, in the middle and at the end.
+    row("5 letters, changed at the start", "", "Katze", "Ratze", true, Grade::Almost, "Katze");
+    row("5 letters, missing in the middle", "", "Katze", "Kaze", true, Grade::Almost, "Katze");
+    row("5 letters, added at the end", "", "Katze", "Katzen", true, Grade::Almost, "Katze");
+    row("5 letters, swapped at the start", "", "Katze", "aKtze", true, Grade::Almost, "Katze");
+    row("5 letters, swapped in the middle", "", "Katze", "Kazte", true, Grade::Almost, "Katze");
+    row("5 letters, swapped at the end", "", "Katze", "Katez", true, Grade::Almost, "Katze");
+    row("5 letters, two edits", "", "Katze", "Kaetz", true, Grade::Wrong, "Katze");
+    row("5 letters, one edit and other case", "", "Katze", "kaTZ", true, Grade::Almost, "Katze");
+    row("5 letters, without near misses", "", "Katze", "Kazte", false, Grade::Wrong, "Katze");
+    row("4 letters, one edit", "", "Hund", "Hunt", true, Grade::Wrong, "Hund");
+    row("4 letters with article, one edit", "der", "Hund", "der Hunt", true, Grade::Wrong, "der Hund");
+    row("9 letters, one edit", "", "Fernseher", "Fernsehr", true, Grade::Almost, "Fernseher");
+    row("9 letters, two edits", "", "Fernseher", "Frensehr", true, Grade::Wrong, "Fernseher");
+    row("10 letters, two edits", "", "Wochenende", "Wohcenend", true, Grade::Almost, "Wochenende");
+    row("10 letters, three edits", "", "Wochenende", "Wohcnend", true, Grade::Wrong, "Wochenende");
+    row("near an alternative", "", bank, "Sitzbnak", true, Grade::Almost, "Sitzbank");
+    row("near an optional form", "", "(sich) erinnern", "sich erinern", true, Grade::Almost, "sich erinnern");
+    // Articles with near misses.
+    row("slip in the article is a wrong article", "die", "Brücke", "dei Brücke", true, Grade::WrongArticle,
+        "die Brücke");
+    row("slip in the article and the word", "die", "Brücke", "dei Brucke", true, Grade::Wrong, "die Brücke");
+    row("wrong article, word right", "die", "Brücke", "das Brücke", true, Grade::WrongArticle, "die Brücke");
+    row("wrong article and a slip", "die", "Brücke", "das Brucke", true, Grade::Wrong, "die Brücke");
+    row("article missing and a slip", "die", "Brücke", "Brucke", true, Grade::Wrong, "die Brücke");
+    row("second article, accent missing", "der/das", "Zäpfchen", "das Zapfchen", true, Grade::Almost,
+        "das Zäpfchen");
+    // Accents, any length, in either Unicode form.
+    row("accent missing", "die", "Brücke", "die Brucke", true, Grade::Almost, "die Brücke");
+    row("accent missing, other case", "die", "Brücke", "Die brucke", true, Grade::Almost, "die Brücke");
+    row("accents missing, short word", "", "été", "ete", true, Grade::Almost, "été");
+    row("accent wrong, short word", "", "été", "éte\u0300", true, Grade::Almost, "été");
+    row("accents missing, without near misses", "", "été", "ete", false, Grade::Wrong, "été");
+    row("stored NFD, typed NFC", "die", "Bru\u0308cke", "die Brücke", true, Grade::Correct, "die Bru\u0308cke");
+    row("stored NFD, accent missing", "", "Bru\u0308cke", "Brucke", true, Grade::Almost, "Bru\u0308cke");
+    row("typed NFD with a slip", "", "Brücke", "Bru\u0308ke", true, Grade::Almost, "Brücke");
+    row("accent added", "", "Hund", "Hünd", true, Grade::Almost, "Hund");
+    // Other scripts.
+    row("Cyrillic, one change", "", "собака", "сабака", true, Grade::Almost, "собака");
+    row("Cyrillic, other case", "", "собака", "Собака", true, Grade::WrongCase, "собака");
+    row("Cyrillic, 3 letters", "", "дом", "дам", true, Grade::Wrong, "дом");
+    row("Cyrillic, breve left off", "", "чай", "чаи", true, Grade::Almost, "чай");
+    row("Greek, accent missing", "", "θάλασσα", "θαλασσα", true, Grade::Almost, "θάλασσα");
+    row("Greek, other case", "", "θάλασσα", "ΘΆΛΑΣΣΑ", true, Grade::WrongCase, "θάλασσα");
+    row("Greek, two edits", "", "θάλασσα", "θάλαζζα", true, Grade::Wrong, "θάλασσα");
+    // Nothing to judge.
+    row("empty answer", "der", "Hund", "", true, Grade::Wrong, "der Hund");
+    row("empty answer, long word", "", "Wochenende", "", true, Grade::Wrong, "Wochenende");
+    row("empty word, empty answer", "", "", "", true, Grade::Correct, "");
+    row("empty word, an answer", "", "", "x", true, Grade::Wrong, "");
+    row("only separators, answered", "", "; ; ", "x", true, Grade::Wrong, "; ; ");
+}
+
+void tst_answercheck::judge()
+{
+    QFETCH(QString, article);
+    QFETCH(QString, word);
+    QFETCH(QString, answer);
+    QFETCH(bool, nearMisses);
+    QFETCH(Grade, expected);
+    QFETCH(QString, closest);
+    const AnswerCheck::Verdict verdict = AnswerCheck::judge(answer, article, word, AnswerCheck::Rules{nearMisses});
+    QCOMPARE(verdict.grade, expected);
+    QCOMPARE(verdict.closest, closest);
+}
+
+// An English word has no article: text before it makes the answer wrong, a
+// foreign word without an article keeps the classic wrong article.
+void tst_answercheck::englishSide_data()
+{
+    QTest::addColumn<int>("side");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Grade>("expected");
+
+    QTest::addRow("English, ends with the word") << int(AnswerCheck::Side::English) << "a dog" << Grade::Wrong;
+    QTest::addRow("foreign, ends with the word") << int(AnswerCheck::Side::Foreign) << "a dog"
+                                                 << Grade::WrongArticle;
+    QTest::addRow("English, right") << int(AnswerCheck::Side::English) << "dog" << Grade::Correct;
+    QTest::addRow("English, other case") << int(AnswerCheck::Side::English) << "Dog" << Grade::WrongCase;
+}
+
+void tst_answercheck::englishSide()
+{
+    QFETCH(int, side);
+    QFETCH(QString, answer);
+    QFETCH(Grade, expected);
+    QCOMPARE(AnswerCheck::judge(answer, QString(), "dog; hound", AnswerCheck::Rules{true}, AnswerCheck::Side(side))
+                 .grade,
+             expected);
+}
+
+void tst_answercheck::alternatives_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("forms");
+
+    QTest::addRow("plain word untouched") << " Hund  " << QStringList{" Hund  "};
+    QTest::addRow("two alternatives") << "Bank; Sitzbank" << QStringList{"Bank", "Sitzbank"};
+    QTest::addRow("blanks around alternatives") << "Bank ;  Sitzbank " << QStringList{"Bank", "Sitzbank"};
+    QTest::addRow("semicolon alone") << "a;b" << QStringList{"a;b"};
+    QTest::addRow("same alternative twice") << "Bank; Bank" << QStringList{"Bank"};
+    QTest::addRow("optional part, in full first") << "(sich) erinnern" << QStringList{"sich erinnern", "erinnern"};
+    QTest::addRow("two optional parts") << "(a) b (c)" << QStringList{"a b c", "b c", "a b", "b"};
+    QTest::addRow("optional part alone") << "(sich)" << QStringList{"sich"};
+    QTest::addRow("empty parentheses") << "()" << QStringList{"()"};
+    QTest::addRow("closing first") << ")a(" << QStringList{")a("};
+    QTest::addRow("nothing but separators") << "; " << QStringList{"; "};
+    QTest::addRow("empty") << "" << QStringList{""};
+}
+
+void tst_answercheck::alternatives()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, forms);
+    QCOMPARE(AnswerCheck::alternatives(stored), forms);
+    QCOMPARE(AnswerCheck::firstAlternative(stored), forms.constFirst());
+}
+
+void tst_answercheck::articles_data()
+{
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QStringList>("accepted");
+
+    QTest::addRow("one") << "der" << QStringList{"der"};
+    QTest::addRow("two") << "der/das" << QStringList{"der", "das"};
+    QTest::addRow("two with blanks") << "der / das" << QStringList{"der", "das"};
+    QTest::addRow("apostrophe and another") << "l'/la" << QStringList{"l'", "la"};
+    QTest::addRow("empty part: as it stands") << "der/" << QStringList{"der/"};
+    QTest::addRow("slash alone") << "/" << QStringList{"/"};
+}
+
+void tst_answercheck::articles()
+{
+    QFETCH(QString, stored);
+    QFETCH(QStringList, accepted);
+    QCOMPARE(AnswerCheck::articles(stored), accepted);
+}
+
+void tst_answercheck::differences_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("pieces");
+
+    QTest::addRow("same") << "Hund"
+                          << "Hund"
+                          << "=Hund";
+    QTest::addRow("changed at the end") << "Hunt"
+                                        << "Hund"
+                                        << "=Hun|~t>d";
+    QTest::addRow("missing in the middle") << "Hnd"
+                                           << "Hund"
+                                           << "=H|-u|=nd";
+    QTest::addRow("added at the start") << "xHund"
+                                        << "Hund"
+                                        << "+x|=Hund";
+    QTest::addRow("swapped neighbours are one piece") << "Hnud"
+                                                      << "Hund"
+                                                      << "=H|~nu>un|=d";
+    QTest::addRow("changed letters merge") << "Haxy"
+                                           << "Hand"
+                                           << "=Ha|~xy>nd";
+    QTest::addRow("other case is a change") << "hund"
+                                            << "Hund"
+                                            << "~h>H|=und";
+    QTest::addRow("é is one letter") << "Cafe"
+                                     << "Café"
+                                     << "=Caf|~e>é";
+    QTest::addRow("ß is one letter") << "Strase"
+                                     << "Straße"
+                                     << "=Stra|~s>ß|=e";
+    QTest::addRow("ß for two letters") << "Strasse"
+                                       << "Straße"
+                                       << "=Stra|+s|~s>ß|=e";
+    QTest::addRow("NFD typed, NFC expected") << "Cafe\u0301"
+                                             << "Café"
+                                             << "=Café";
+    QTest::addRow("combining sequence is one letter") << "q\u0307a"
+                                                      << "qa"
+                                                      << "~q\u0307>q|=a";
+    QTest::addRow("emoji with modifier is one letter") << "ok 👍🏽"
+                                                       << "ok 👍"
+                                                       << "=ok |~👍🏽>👍";
+    QTest::addRow("nothing typed") << ""
+                                   << "Hund"
+                                   << "-Hund";
+    QTest::addRow("nothing expected") << "Hund"
+                                      << ""
+                                      << "+Hund";
+    QTest::addRow("both empty") << ""
+                                << ""
+                                << "";
+}
+
+void tst_answercheck::differences()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(QString, pieces);
+    const QVector<AnswerCheck::Piece> found = AnswerCheck::differences(typed, expected);
+    QCOMPARE(describe(found), pieces);
+    QString typedBack, expectedBack;
+    for (const AnswerCheck::Piece &piece : found) {
+        typedBack += piece.typed;
+        expectedBack += piece.expected;
+    }
+    QCOMPARE(typedBack, typed.normalized(QString::NormalizationForm_C));
+    QCOMPARE(expectedBack, expected.normalized(QString::NormalizationForm_C));
+}
+
+void tst_answercheck::spokenDifferences_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("spoken");
+
+    QTest::addRow("one letter changed") << "Hunt"
+                                        << "Hund"
+                                        << "you typed Hunt; letter 4 is d, not t";
+    QTest::addRow("two differences") << "hunt"
+                                     << "Hund"
+                                     << "you typed hunt; letter 1 is H, not h; letter 4 is d, not t";
+    QTest::addRow("swapped") << "Hnud"
+                             << "Hund"
+                             << "you typed Hnud; letters 2 and 3 are swapped";
+    QTest::addRow("letter missing") << "Hnd"
+                                    << "Hund"
+                                    << "you typed Hnd; letter 2, u, is missing";
+    QTest::addRow("letters missing") << "Katzen"
+                                     << "Katzenklo"
+                                     << "you typed Katzen; letters 7 to 9, klo, are missing";
+    QTest::addRow("blank missing") << "derHund"
+                                   << "der Hund"
+                                   << "you typed derHund; letter 4, a blank, is missing";
+    QTest::addRow("extra letter") << "Hundd"
+                                  << "Hund"
+                                  << "you typed Hundd; an extra d after letter 4";
+    QTest::addRow("extra letter at the start") << "xHund"
+                                               << "Hund"
+                                               << "you typed xHund; an extra x at the start";
+    QTest::addRow("extra letters") << "Hundxyz"
+                                   << "Hund"
+                                   << "you typed Hundxyz; extra letters xyz after letter 4";
+    QTest::addRow("several letters changed") << "Haxyel"
+                                             << "Handel"
+                                             << "you typed Haxyel; letters 3 and 4 are nd, not xy";
+    QTest::addRow("changed and missing") << "Hxndl"
+                                         << "Handel"
+                                         << "you typed Hxndl; letter 2 is a, not x; letter 5, e, is missing";
+    QTest::addRow("little in common") << "Katze"
+                                      << "Hund"
+                                      << "you typed Katze; it is Hund";
+    QTest::addRow("many differences") << "abcdefghij"
+                                      << "aXcXeXgXiX"
+                                      << "you typed abcdefghij; it is aXcXeXgXiX";
+    QTest::addRow("ß is one letter") << "Strase"
+                                     << "Straße"
+                                     << "you typed Strase; letter 5 is ß, not s";
+    QTest::addRow("é is one letter") << "Cafe"
+                                     << "Cafe\u0301"
+                                     << "you typed Cafe; letter 4 is é, not e";
+    QTest::addRow("emoji with modifier") << "ok 👍🏽"
+                                         << "ok 👍"
+                                         << "you typed ok 👍🏽; letter 4 is 👍, not 👍🏽";
+    QTest::addRow("nothing typed") << ""
+                                   << "Hund"
+                                   << "you typed nothing; it is Hund";
+}
+
+void tst_answercheck::spokenDifferences()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    QFETCH(QString, spoken);
+    QCOMPARE(AnswerCheck::spokenDifferences(typed, expected), spoken);
+}
+
 void tst_answercheck::factorAndMessage_data()
 {
     QTest::addColumn<Grade>("grade");
@@ -135,6 +533,8 @@ void tst_answercheck::factorAndMessage_data()
     QTest::addRow("wrong case after a hint") << Grade::WrongCase << true << 0.75f << 22;
     QTest::addRow("wrong article") << Grade::WrongArticle << false << 0.75f << 23;
     QTest::addRow("wrong") << Grade::Wrong << true << 0.5f << 24;
+    QTest::addRow("almost") << Grade::Almost << false << 1.0f << 37;
+    QTest::addRow("almost after a hint") << Grade::Almost << true << 1.0f << 37;
 }
 
 void tst_answercheck::factorAndMessage()
