@@ -35,19 +35,10 @@ QString TestRun::solution(qint32 index)
     return Direction::solution(m_stack.word(index));
 }
 
-namespace {
-// Either direction: the English side has no article to get wrong.
-AnswerCheck::Verdict judgeWord(const QString &answer, const basStack::TestWord &word, const AnswerCheck::Rules &rules)
-{
-    if (word.Direction == Direction::ForeignToEnglish)
-        return AnswerCheck::judge(answer, QString(), word.WordEnglish, rules);
-    return AnswerCheck::judge(answer, word.Article, word.WordForeign, rules);
-}
-} // namespace
 
 AnswerCheck::Verdict TestRun::judge(qint32 index, const QString &answer)
 {
-    return judgeWord(answer, m_stack.word(index), m_rules);
+    return Direction::judge(answer, m_stack.word(index), m_rules);
 }
 
 void TestRun::record(qint32 index, AnswerCheck::Grade grade)
