@@ -17,7 +17,8 @@ with a category of words.  With the keyboard alone, the walk
     that after F2 the answer box has the focus and names the word asked;
   - answers a word wrongly, then with the solution shown: each verdict
     box must be an alert that carries the verdict (in its description and
-    a label), the answer box's name must change no more than once per
+    a label), a wrong answer's box must then say in words where the answer
+    went wrong, the answer box's name must change no more than once per
     word, and Ctrl+R must make it say the word again (a change of name,
     which is what a screen reader speaks of the control with the focus);
   - stops the test, opens Test > Statistics with the keyboard and checks
@@ -612,7 +613,8 @@ def answer(window, keys, what):
     before = len(Names.changes)
     for key in keys:
         press(key)
-    print("    %s \"%s\", Enter" % (what, text_of(box)))
+    typed = text_of(box)
+    print("    %s \"%s\", Enter" % (what, typed))
     press(KEY_RETURN)
     verdict = wait_for_window(window, is_box)
     if verdict is None:
@@ -626,10 +628,20 @@ def answer(window, keys, what):
     print("        description \"%s\"" % description)
     if verdict.getRole() != pyatspi.ROLE_ALERT:
         fault("answering: the verdict box is a %s, not an alert" % verdict.getRoleName())
+    # The message first, then, after any answer that is not right, where it
+    # went wrong in words ("you typed Hunt; letter 4 is d, not t").
+    said = description.split("\n")
     if not labels:
         fault("answering: the verdict box holds no label a screen reader reads")
-    elif description != labels[-1]:
+    elif said[0] != labels[0]:
         fault("answering: the verdict box's description is not its text: %r" % description)
+    elif labels[0].startswith("Correct!"):
+        if len(said) > 1:
+            fault("answering: a right answer is told differences: %r" % description)
+    elif len(said) < 2 or not said[1].startswith("you typed %s" % typed):
+        fault("answering: the verdict box does not say where the answer went wrong: %r" % description)
+    else:
+        print("        differences heard \"%s\"" % said[1])
     print("    focus: %s" % describe(focused(window)))
     during = answer_box_names(before)
     if during:
