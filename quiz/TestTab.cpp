@@ -37,10 +37,14 @@ namespace {
 // read in any colours, in print and to a learner who cannot tell red from
 // green.  Letters typed too many are struck through, letters wrong in the
 // answer underlined; in the solution, the letters missing or wrong are
-// underlined.  Bold for all of them, so that a thin line is not all there is.
-const char *const addedStyle = "color:#b00000; font-weight:bold; text-decoration:line-through";
-const char *const wrongStyle = "color:#b00000; font-weight:bold; text-decoration:underline";
-const char *const rightStyle = "color:#006000; font-weight:bold; text-decoration:underline";
+// underlined.  Bold on a light ground for all of them, so that a thin line
+// under one letter is not all there is to see.
+const char *const addedStyle =
+    "color:#a00000; background-color:#ffe0e0; font-weight:bold; text-decoration:line-through";
+const char *const wrongStyle =
+    "color:#a00000; background-color:#ffe0e0; font-weight:bold; text-decoration:underline";
+const char *const rightStyle =
+    "color:#005a00; background-color:#dcf5dc; font-weight:bold; text-decoration:underline";
 
 QString marked(const QString &text, const char *style)
 {
@@ -71,9 +75,10 @@ Dialogs::Details differencesShown(const QString &typed, const QString &closest)
             break;
         }
     }
-    // A table keeps both words in one column; blanks stay as typed.
+    // A table keeps both words in one column; blanks stay as typed.  Larger
+    // than the message, labels and words alike, so that they share a line.
     const QString row = QStringLiteral("<tr><td>%1</td><td style=\"white-space:pre\">%2</td></tr>");
-    const QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\">") +
+    const QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\" style=\"font-size:large\">") +
                          row.arg(TestTab::tr("You typed:").toHtmlEscaped(), typedLine) +
                          row.arg(TestTab::tr("Solution:").toHtmlEscaped(), solutionLine) + QStringLiteral("</table>");
     return {html, AnswerCheck::spokenDifferences(typed, closest)};

@@ -282,20 +282,28 @@ shot "$preview" import-preview.png || give_up "the import preview"
 keys_to "$preview" Escape
 wait_gone '^Import Words$' "$preview" || give_up "the import preview did not close"
 
-# The verdict again at twice the size: the program ended (Category > Exit),
-# the window size set to 200 % as the Options tab stores it, started again.
-keys_to "$main" alt+c x || give_up "keys could not be sent"
-deadline=$((SECONDS + timeout))
-while kill -0 "$program_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
-kill -0 "$program_pid" 2>/dev/null && give_up "the program did not end"
+# The verdict again at twice the size: the program ended, the window size
+# set to 200 % as the Options tab stores it, and started again.  Ended from
+# outside: what it keeps is in the files already (a choice is stored when it
+# is made), and Category > Exit sent by keys was not taken on this display
+# without a window manager.
+kill "$program_pid" 2>/dev/null
 wait "$program_pid" 2>/dev/null
 program_pid=
 settings=$you/.config/velko-SOFTWARE/velko-VOCABULARY.reg
 grep -q '^"Zoom"=' "$settings" 2>/dev/null && sed -i '/^"Zoom"=/d' "$settings"
 sed -i 's/^\[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY\]\r\?$/&\n"Zoom"=dword:000000c8/' \
     "$settings" && grep -q '^"Zoom"=dword:000000c8' "$settings" || give_up "the window size could not be set"
-launch
-main=$(wait_window '^velko-VOCABULARY$') || give_up "the main window did not come back at 200 %"
+# The display may still be letting the last program go: a second try.
+for _ in 1 2; do
+    launch
+    main=$(wait_window '^velko-VOCABULARY$') && break
+    wait "$program_pid" 2>/dev/null
+    program_pid=
+done
+[ -n "$program_pid" ] || give_up "the main window did not come back at 200 %"
+# As at the first start: into the tree, then the Test tab's lesson list.
+keys_to "$main" Tab Down Right Down || give_up "keys could not be sent"
 keys_to "$main" ctrl+Tab Home Down Down space F2 || give_up "keys could not be sent"
 verdict_shot verdict-differences-200.png || give_up "the verdict at 200 %"
 
