@@ -590,6 +590,10 @@ void tst_testtab::differencesShown()
 void tst_testtab::takeBackThreeDeep()
 {
     TestWindow tab;
+    // Shown and active: a shortcut works in the active window only.
+    tab.window->show();
+    tab.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tab.window.get()));
     const qint32 ten = tab.category(QStringLiteral("Ten"), 10);
     tab.setNearMisses(true);
     tab.choose({ten});
@@ -614,9 +618,21 @@ void tst_testtab::takeBackThreeDeep()
     QCOMPARE(tab.query(QStringLiteral("SELECT COUNT(*) AS n FROM Answers"), {"n"}), QStringList{"1"});
     QVERIFY(tab.ui().mnuTestTakeBack->isEnabled());
 
+    // Each way in turn: the key where the keyboard is after an answer, the
+    // menu item, the key from elsewhere on the tab.
+    QStringList ways{"key in the answer box", "menu item", "key on the review stack"};
     while (!before.isEmpty()) {
-        tab.takeBack();
-        QCOMPARE(tab.moment(), before.takeLast());
+        const QString way = ways.takeLast();
+        if (way == QLatin1String("menu item")) {
+            tab.ui().mnuTestTakeBack->trigger();
+        } else if (way == QLatin1String("key on the review stack")) {
+            tab.ui().lstStack->setFocus();
+            QTest::keyClick(tab.ui().lstStack, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            tab.takeBack();
+        }
+        QVERIFY2(tab.moment() == before.constLast(), qPrintable(way));
+        before.removeLast();
         // The answer as it was typed, to be put right.
         QCOMPARE(tab.ui().txtWordForeign->text(), typed.takeLast());
         QCOMPARE(tab.answers().size(), before.size());
