@@ -113,8 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QStringList articles = article.isEmpty() ? QStringList{QString()} : AnswerCheck::articles(article);
     FUZZ_CHECK(!forms.isEmpty() && !articles.isEmpty());
     FUZZ_CHECK(AnswerCheck::firstAlternative(word) == forms.constFirst());
-    for (const QString &a : articles) {
-        for (const QString &form : forms) {
+    // (The first few of each: a word of many forms would make each run slow.)
+    for (const QString &a : articles.mid(0, 2)) {
+        for (const QString &form : forms.mid(0, 4)) {
             const AnswerCheck::Verdict right =
                 AnswerCheck::judge(AnswerCheck::articleWordForeign(a, form), article, word, rules);
             FUZZ_CHECK(right.grade == Grade::Correct);

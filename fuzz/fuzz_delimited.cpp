@@ -55,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ImportChoices choices = defaultChoices(table);
     choices.language = QStringLiteral("German");
     choices.splitArticles = in.ConsumeBool();
+    const QString alternativeSeparators[] = {QString(), QStringLiteral(", "), QStringLiteral("/")};
+    choices.alternativesSeparator = alternativeSeparators[in.ConsumeIntegralInRange(0, 2)];
     ArticleSplitter splitter;
-    splitter.addArticles({QStringLiteral("der"), QStringLiteral("l'"), QStringLiteral("two words")});
+    splitter.addArticles(
+        {QStringLiteral("der"), QStringLiteral("die"), QStringLiteral("l'"), QStringLiteral("two words")});
     try {
         const PreparedImport prepared = prepareWords(table, choices, splitter);
         for (const ImportWord &word : prepared.words) {
@@ -64,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(!hasNul(word.english) && !hasNul(word.foreign) && !hasNul(word.article) && !hasNul(word.category));
             if (choices.articleColumn < 0)
                 FUZZ_CHECK(!word.article.contains(QLatin1Char(' '))); // the splitter's, never "two words"
+            // The file's separators are all rewritten at once.
+            FUZZ_CHECK(mapAlternatives(word.english, choices.alternativesSeparator) == word.english);
+            FUZZ_CHECK(mapAlternatives(word.foreign, choices.alternativesSeparator) == word.foreign);
         }
     } catch (const Failure &) {
         // Choices that cannot work (one column only) are refused, nothing else.

@@ -16,6 +16,19 @@ bool ArticleSplitter::joinsWithoutBlank(const QString &article)
     return !article.isEmpty() && apostrophe(article.back());
 }
 
+QStringList ArticleSplitter::pairParts(QStringView text)
+{
+    if (!text.contains(QLatin1Char('/')))
+        return {};
+    QStringList parts;
+    for (const QStringView part : text.split(QLatin1Char('/'))) {
+        if (part.isEmpty() || std::any_of(part.cbegin(), part.cend(), [](QChar c) { return c.isSpace(); }))
+            return {};
+        parts << part.toString();
+    }
+    return parts;
+}
+
 void ArticleSplitter::addArticles(const QStringList &articles)
 {
     for (const QString &raw : articles) {
@@ -39,8 +52,16 @@ ArticleSplitter::Split ArticleSplitter::split(const QString &foreign) const
     qsizetype blank = 0;
     while (blank < foreign.size() && !foreign.at(blank).isSpace())
         ++blank;
+    const auto known = [&](const QString &article) { return m_folded.contains(article.toCaseFolded()); };
     const auto found = [&](qsizetype length) {
-        return length > 0 && m_folded.contains(QStringView(foreign).left(length).toString().toCaseFolded());
+        if (length <= 0)
+            return false;
+        const QStringView leading = QStringView(foreign).left(length);
+        if (known(leading.toString()))
+            return true;
+        // Several articles of one noun ("der/das"), each one known.
+        const QStringList pair = pairParts(leading);
+        return !pair.isEmpty() && std::all_of(pair.cbegin(), pair.cend(), known);
     };
     if (blank < foreign.size() && found(blank)) {
         const QString word = foreign.mid(blank).trimmed();

@@ -9,7 +9,8 @@
 // already use and those a file declares.  An article ending in an
 // apostrophe joins its word without a blank ("l'arbre").  A word that is
 // nothing but an article stays whole.  An article is one word: one with a
-// blank in it is never split off.
+// blank in it is never split off.  Several articles of one noun, joined by
+// "/" ("der/das Teil"), are split off together when each is an article.
 class ArticleSplitter
 {
 public:
@@ -29,6 +30,10 @@ public:
 
     // An elided article ("l'") is written against its word, without a blank.
     static bool joinsWithoutBlank(const QString &article);
+
+    // The articles of a pair ("der/das": "der", "das"), or none when the
+    // text is not one: no "/", an empty part, or a blank.
+    static QStringList pairParts(QStringView text);
 
 private:
     QStringList m_articles;         // in the order given, each once (letter case aside)

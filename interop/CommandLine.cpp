@@ -21,7 +21,8 @@ const QStringList ownOptions{QStringLiteral("--import"),         QStringLiteral(
                              QStringLiteral("--database"),       QStringLiteral("--language"),
                              QStringLiteral("--category"),       QStringLiteral("--split-articles"),
                              QStringLiteral("--skip-duplicates"), QStringLiteral("--encoding"),
-                             QStringLiteral("--help"),           QStringLiteral("-h")};
+                             QStringLiteral("--alternatives"),   QStringLiteral("--help"),
+                             QStringLiteral("-h")};
 
 struct Usage
 {
@@ -39,6 +40,7 @@ struct Options
     std::optional<QString> database;
     std::optional<QString> encodingName;
     TextEncoding encoding = TextEncoding::Auto;
+    std::optional<QString> alternatives; // the file's separator between a word's alternatives
     bool splitArticles = false;
     bool skipDuplicates = false;
     bool help = false;
@@ -97,6 +99,16 @@ Options parse(const QStringList &arguments)
                 throw Usage{QStringLiteral("--encoding: unknown encoding \"%1\"; give UTF-8, UTF-16LE, UTF-16BE or "
                                            "Windows-1252.")
                                 .arg(*options.encodingName)};
+        } else if (name == QLatin1String("--alternatives")) {
+            once(options.alternatives, name, valueOf(i, name));
+            // A comma is read with the blank after it, as the words have it.
+            if (options.alternatives->trimmed() == QLatin1String(","))
+                options.alternatives = QStringLiteral(", ");
+            else if (options.alternatives->trimmed() == QLatin1String("/"))
+                options.alternatives = QStringLiteral("/");
+            else
+                throw Usage{QStringLiteral("--alternatives: give \", \" or \"/\", the separator between a word's "
+                                           "alternatives in the file.")};
         } else if (name == QLatin1String("--split-articles")) {
             options.splitArticles = true;
         } else if (name == QLatin1String("--skip-duplicates")) {
@@ -110,8 +122,9 @@ Options parse(const QStringList &arguments)
     if (options.importing == options.exporting)
         throw Usage{options.importing ? QStringLiteral("--import and --export cannot be used together.")
                                       : QStringLiteral("Give --import or --export.")};
-    if (options.exporting && (options.splitArticles || options.skipDuplicates || options.encodingName))
-        throw Usage{QStringLiteral("--split-articles, --skip-duplicates and --encoding go with --import.")};
+    if (options.exporting
+        && (options.splitArticles || options.skipDuplicates || options.encodingName || options.alternatives))
+        throw Usage{QStringLiteral("--split-articles, --skip-duplicates, --encoding and --alternatives go with --import.")};
     if (options.exporting && options.category && !options.language)
         throw Usage{QStringLiteral("--category needs --language to name the category to export.")};
     if (options.language && options.language->trimmed().isEmpty())
@@ -190,6 +203,7 @@ int runImport(const Options &options, Database &db, QTextStream &out, QTextStrea
         }
         choices.splitArticles = options.splitArticles;
         choices.skipDuplicates = options.skipDuplicates;
+        choices.alternativesSeparator = options.alternatives.value_or(QString());
         if (choices.languageColumn < 0 && choices.language.isEmpty())
             throw Usage{QStringLiteral("%1 names no language for its words: give --language NAME.").arg(file)};
         if (choices.foreignColumn < 0)
@@ -321,6 +335,8 @@ QString helpText()
         "  --skip-duplicates     Import: skip words already in their category.\n"
         "  --encoding NAME       Import: read text files as UTF-8, UTF-16LE, UTF-16BE or\n"
         "                        Windows-1252 (default: found in each file).\n"
+        "  --alternatives SEP    Import: the file separates a word's alternatives with SEP,\n"
+        "                        \", \" or \"/\"; they are stored separated by \"; \".\n"
         "  --database PATH       Work on this database instead of the one in the settings.\n"
         "  --help                Show this text.\n"
         "\n"

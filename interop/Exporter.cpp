@@ -89,8 +89,13 @@ void definiteArticles(const QString &language, const QVector<Row> &rows, QString
     }
     QHash<QString, int> uses;
     for (const Row &row : rows) {
-        if (!row.article.isEmpty())
-            ++uses[row.article];
+        // A noun of several articles ("der/das") uses each of them: the pair
+        // is no article of the language.
+        const QStringList pair = ArticleSplitter::pairParts(row.article);
+        for (const QString &article : pair.isEmpty() ? QStringList{row.article} : pair) {
+            if (!article.isEmpty())
+                ++uses[article];
+        }
     }
     QStringList common = uses.keys();
     std::sort(common.begin(), common.end(), [&uses](const QString &a, const QString &b) {

@@ -65,7 +65,56 @@ bool startsWithArticle(const QString &text, const QString &article, QString *res
     return !rest->isEmpty();
 }
 
+// Several articles of one noun written before it ("der/das Teil") with one
+// of them as the noun's gender gives: the pair is the article.
+bool startsWithArticlePair(const QString &text, const QString &gender, QString *pair, QString *rest)
+{
+    qsizetype blank = 0;
+    while (blank < text.size() && !text.at(blank).isSpace())
+        ++blank;
+    const QStringList parts = ArticleSplitter::pairParts(QStringView(text).left(blank));
+    if (!parts.contains(gender, Qt::CaseInsensitive))
+        return false;
+    *pair = text.left(blank);
+    *rest = text.mid(blank).trimmed();
+    return !rest->isEmpty();
+}
+
 } // namespace
+
+QString mapAlternatives(const QString &text, const QString &separator)
+{
+    const bool comma = separator == QLatin1String(", ");
+    const bool slash = separator == QLatin1String("/");
+    if (!comma && !slash)
+        return text;
+    QStringList parts;
+    QString part;
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && depth > 0)
+            --depth;
+        const bool splits = depth == 0
+                            && (slash ? c == QLatin1Char('/')
+                                      : c == QLatin1Char(',') && i + 1 < text.size() && text.at(i + 1).isSpace());
+        if (!splits) {
+            part += c;
+            continue;
+        }
+        parts << part.trimmed();
+        part.clear();
+    }
+    if (parts.isEmpty())
+        return text;
+    parts << part.trimmed();
+    parts.removeAll(QString());
+    if (parts.size() < 2)
+        return parts.isEmpty() ? text : parts.constFirst();
+    return parts.join(QLatin1String("; "));
+}
 
 bool looksLikeHeader(const QStringList &cells)
 {
@@ -402,9 +451,12 @@ void forEachWord(const ImportTable &table, const ImportChoices &choices, const A
         const QString gender = records.genderArticle(r, choices.foreignColumn);
         if (word.article.isEmpty() && !gender.isEmpty()) {
             // The file may carry the article in the text as well as in the gender.
-            QString rest;
+            QString rest, pair;
             if (startsWithArticle(word.foreign, gender, &rest)) {
                 word.article = word.foreign.left(gender.size());
+                word.foreign = rest;
+            } else if (startsWithArticlePair(word.foreign, gender, &pair, &rest)) {
+                word.article = pair;
                 word.foreign = rest;
             } else {
                 word.article = gender;
@@ -415,6 +467,9 @@ void forEachWord(const ImportTable &table, const ImportChoices &choices, const A
             word.article = split.article;
             word.foreign = split.word;
         }
+        // After the article is off, so that "der/das" stays one.
+        word.english = mapAlternatives(word.english, choices.alternativesSeparator);
+        word.foreign = mapAlternatives(word.foreign, choices.alternativesSeparator);
         take(word);
     }
 }

@@ -154,7 +154,18 @@ struct ImportChoices
     QString category;        // the one category, or for words in no lesson
     bool splitArticles = false;
     bool skipDuplicates = false;
+    // The file's own separator between a word's alternatives (", " or "/"),
+    // written as the "; " this program reads; empty: none, the words as
+    // they stand.  For both word columns, never for articles.
+    QString alternativesSeparator;
 };
+
+// A word's alternatives separated by `separator` (", " or "/") rewritten
+// with "; ".  A comma counts only with a blank after it ("1,5" stays), a
+// slash with or without blanks around it; a separator inside parentheses
+// stays, and so does a text that would be left with no alternative ("/").
+// Any other separator, or none, leaves the text as it is.
+QString mapAlternatives(const QString &text, const QString &separator);
 
 // The command line's defaults: English is the column or identifier named
 // English (or with an English locale), else the first; the foreign one is

@@ -48,6 +48,16 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
     for (const TextEncoding encoding :
          {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE, TextEncoding::Windows1252})
         ui->cboEncoding->addItem(encodingName(encoding), int(encoding));
+    // A file's own separator between a word's alternatives, read as "; ".
+    ui->cboAlternatives->addItem(QStringLiteral("none"), QString());
+    ui->cboAlternatives->addItem(QStringLiteral(", "), QStringLiteral(", "));
+    ui->cboAlternatives->addItem(QStringLiteral("/"), QStringLiteral("/"));
+    const QStringList alternativesSaid{QStringLiteral("none"), QStringLiteral("comma and blank"),
+                                       QStringLiteral("slash")};
+    for (int i = 0; i < alternativesSaid.size(); ++i) {
+        ui->cboAlternatives->setItemData(i, alternativesSaid.at(i), Qt::AccessibleTextRole);
+        ui->cboAlternatives->setItemData(i, alternativesSaid.at(i), Qt::ToolTipRole);
+    }
     ui->cboLanguage->addItems(setup.languages);
     ui->tblPreview->setColumnCount(4);
     ui->tblPreview->setHorizontalHeaderLabels(
@@ -87,6 +97,7 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
     connect(ui->txtCategory, &QLineEdit::textChanged, this, refresh);
     connect(ui->optCategoryOne, &QRadioButton::toggled, this, refresh);
     connect(ui->chkSplitArticles, &QCheckBox::toggled, this, refresh);
+    connect(ui->cboAlternatives, &QComboBox::currentIndexChanged, this, refresh);
     connect(ui->optCategoryOne, &QRadioButton::toggled, ui->txtCategory, &QWidget::setEnabled);
 
     // Presets: the tree's selection first, then what the file says.
@@ -162,6 +173,7 @@ ImportChoices frmImport::choices() const
     choices.category = ui->optCategoryOne->isChecked() ? ui->txtCategory->text().trimmed() : m_table.title;
     choices.splitArticles = ui->chkSplitArticles->isChecked();
     choices.skipDuplicates = ui->chkSkipDuplicates->isChecked();
+    choices.alternativesSeparator = ui->cboAlternatives->currentData().toString();
     return choices;
 }
 

@@ -12,7 +12,8 @@ class frmImport;
 
 // Gathers the choices of an import: the text's encoding and separator,
 // which column is English and which the foreign language, the language and
-// category the words go to, splitting articles and skipping duplicates,
+// category the words go to, splitting articles, the file's separator
+// between a word's alternatives and skipping duplicates,
 // with a preview of the first rows as they will be stored, the encoding
 // used, the lines with stray bytes and a quote that never closes.  It
 // stores nothing itself.

@@ -3,6 +3,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <climits>
 
 namespace AnswerCheck {
 
@@ -108,24 +109,62 @@ void addForms(const QString &alternative, QStringList *forms)
         }
         form += QStringView(alternative).mid(from);
         form = tidyBlanks(form);
-        if (!form.isEmpty() && !forms->contains(form))
+        // Only this alternative's forms can repeat each other here; the
+        // list as a whole loses its repeats once, at the end.
+        if (!form.isEmpty() && !forms->mid(before).contains(form))
             forms->append(form);
     }
     if (forms->size() == before)
         forms->append(alternative); // "()": nothing but parentheses
 }
 
+// A text's letters as views into its NFC form, which they keep alive: what
+// judging compares, without a string per letter.
+struct Letters
+{
+    QString text;
+    QVector<QStringView> parts;
+};
+
+Letters splitLetters(const QString &text)
+{
+    Letters out{text.normalized(QString::NormalizationForm_C), {}};
+    const QString &nfc = out.text;
+    out.parts.reserve(nfc.size());
+    // Below U+0300 no letter joins the next but CR with LF, and no code unit
+    // is half of a pair: each is a letter of its own.
+    const bool simple = std::all_of(nfc.cbegin(), nfc.cend(), [](QChar c) {
+        return c.unicode() < 0x300 && c != QLatin1Char('\r');
+    });
+    if (simple) {
+        for (qsizetype i = 0; i < nfc.size(); ++i)
+            out.parts.append(QStringView(nfc).mid(i, 1));
+        return out;
+    }
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, nfc);
+    qsizetype from = 0;
+    while (finder.toNextBoundary() >= 0) {
+        const qsizetype to = finder.position();
+        if (to > from)
+            out.parts.append(QStringView(nfc).mid(from, to - from));
+        from = to;
+    }
+    return out;
+}
+
 constexpr int rankOf[gradeCount] = {0, 1, 2, 4, 3}; // by the enum's value
 
 int allowedEdits(const QString &word)
 {
-    const qsizetype length = letters(word).size();
+    const qsizetype length = splitLetters(word).parts.size();
     return length >= 10 ? 2 : length >= 5 ? 1 : 0;
 }
 
 // The text with its accents taken off and its letter case folded.
 QString withoutAccents(const QString &text)
 {
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toCaseFolded();
     const QString decomposed = text.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
@@ -138,7 +177,8 @@ QString withoutAccents(const QString &text)
 
 // Optimal string alignment over two lists of letters: the table of edits,
 // one row per letter of `a` (and one for none).
-QVector<QVector<int>> editTable(const QStringList &a, const QStringList &b)
+template<typename List>
+QVector<QVector<int>> editTable(const List &a, const List &b)
 {
     const qsizetype n = a.size();
     const qsizetype m = b.size();
@@ -160,7 +200,8 @@ QVector<QVector<int>> editTable(const QStringList &a, const QStringList &b)
 }
 
 // The distance alone, in three rows.
-int distance(const QStringList &a, const QStringList &b)
+template<typename List>
+int distance(const List &a, const List &b)
 {
     const qsizetype m = b.size();
     QVector<int> previous2(m + 1), previous(m + 1), current(m + 1);
@@ -181,26 +222,33 @@ int distance(const QStringList &a, const QStringList &b)
     return previous[m];
 }
 
+// Aligning letter by letter takes time (and for the differences a table) of
+// both texts' lengths multiplied: beyond this many cells the texts are not
+// aligned.
+constexpr qint64 maxAlignedCells = 1 << 20;
+
+// The distance, or for texts too long to align (a pasted page against a
+// long stored text) the longer length: never a near miss.
+int boundedDistance(const Letters &a, const Letters &b)
+{
+    if (qint64(a.parts.size() + 1) * (b.parts.size() + 1) <= maxAlignedCells)
+        return distance(a.parts, b.parts);
+    return a.text == b.text ? 0 : int(std::min<qsizetype>(std::max(a.parts.size(), b.parts.size()), INT_MAX));
+}
+
 } // namespace
 
 QStringList letters(const QString &text)
 {
-    const QString nfc = text.normalized(QString::NormalizationForm_C);
     QStringList out;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, nfc);
-    qsizetype from = 0;
-    while (finder.toNextBoundary() >= 0) {
-        const qsizetype to = finder.position();
-        if (to > from)
-            out << nfc.mid(from, to - from);
-        from = to;
-    }
+    for (const QStringView letter : splitLetters(text).parts)
+        out << letter.toString();
     return out;
 }
 
 int editDistance(const QString &a, const QString &b)
 {
-    return distance(letters(a), letters(b));
+    return boundedDistance(splitLetters(a), splitLetters(b));
 }
 
 QStringList alternatives(const QString &storedWord)
@@ -258,7 +306,7 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
     const QStringList words = alternatives(storedWord);
     const QStringList articlesAccepted = article.isEmpty() ? QStringList{QString()} : articles(article);
     // Near misses and the closest form are measured letter case aside.
-    const QStringList typed = letters(answer.toCaseFolded());
+    const Letters typed = splitLetters(answer.toCaseFolded());
     const QString typedBare = rules.nearMisses ? withoutAccents(answer) : QString();
 
     // Every accepted form, and last the stored text as it stands ("der/das
@@ -281,7 +329,7 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
         Grade g = grade(answer, form, word);
         if (g == Grade::WrongArticle && a.isEmpty() && side == Side::English)
             g = Grade::Wrong;
-        const int edits = distance(typed, letters(form.toCaseFolded()));
+        const int edits = boundedDistance(typed, splitLetters(form.toCaseFolded()));
         if (g == Grade::Wrong && rules.nearMisses) {
             const QString formBare = withoutAccents(form);
             if (edits <= allowedEdits(word) || (!formBare.isEmpty() && typedBare == formBare))
@@ -301,6 +349,34 @@ QVector<Piece> differences(const QString &typed, const QString &expected)
 {
     const QStringList a = letters(typed);
     const QStringList b = letters(expected);
+    if (qint64(a.size() + 1) * (b.size() + 1) > maxAlignedCells) {
+        // Too long to align: what the two share at the start and
+        // the end, and the rest as one difference, without a table of it all.
+        qsizetype head = 0;
+        while (head < a.size() && head < b.size() && a.at(head) == b.at(head))
+            ++head;
+        qsizetype tail = 0;
+        while (tail < a.size() - head && tail < b.size() - head
+               && a.at(a.size() - 1 - tail) == b.at(b.size() - 1 - tail))
+            ++tail;
+        const auto join = [](const QStringList &list, qsizetype from, qsizetype count) {
+            return list.mid(from, count).join(QString());
+        };
+        QVector<Piece> out;
+        if (head > 0)
+            out.append({Piece::Same, join(a, 0, head), join(b, 0, head)});
+        const QString typedMiddle = join(a, head, a.size() - head - tail);
+        const QString expectedMiddle = join(b, head, b.size() - head - tail);
+        if (!typedMiddle.isEmpty() || !expectedMiddle.isEmpty()) {
+            const Piece::Kind kind = typedMiddle.isEmpty()      ? Piece::Missing
+                                     : expectedMiddle.isEmpty() ? Piece::Added
+                                                                : Piece::Changed;
+            out.append({kind, typedMiddle, expectedMiddle});
+        }
+        if (tail > 0)
+            out.append({Piece::Same, join(a, a.size() - tail, tail), join(b, b.size() - tail, tail)});
+        return out;
+    }
     const QVector<QVector<int>> d = editTable(a, b);
     // Walk back from the end, preferring letters that agree, then a changed
     // letter, a swap, and last a letter missing or added.

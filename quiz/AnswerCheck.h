@@ -90,7 +90,8 @@ int severity(Grade grade);
 QStringList letters(const QString &text);
 // The least number of edits (a letter added, missing or changed, two
 // neighbours swapped) that turn one text into the other, counted in letters
-// (optimal string alignment).
+// (optimal string alignment).  Texts too long to align against each other
+// (their lengths multiplied past a million) count as all different.
 int editDistance(const QString &a, const QString &b);
 
 // The letters (grapheme clusters, NFC) of `typed` against `expected`, aligned

@@ -31,7 +31,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKO_BUILD_BENCH=ON >/dev/null
 fi
 if ! cmake --build "$build" --target template velko-benchdata bench_window bench_startup \
-  bench_startup_program bench_startup_floor bench_interop bench_twowriters bench_settings bench_kvtml >"$build/bench-build.log" 2>&1; then
+  bench_startup_program bench_startup_floor bench_interop bench_twowriters bench_settings bench_kvtml bench_judge >"$build/bench-build.log" 2>&1; then
   cat "$build/bench-build.log" >&2
   exit 1
 fi
@@ -83,6 +83,7 @@ run "$bin/bench_twowriters" --db "$data/lessons.mdb" --saves "$((answers * 5))"
 run "$bin/bench_settings" --runs "$((repeat / 2 + 1))"
 run "$bin/bench_interop" --db "$data/vocabulary.mdb" --template "$build/vkVocabulary.tem" --runs "$((repeat / 2 + 1))" --rows "$importrows"
 run "$bin/bench_kvtml"
+run "$bin/bench_judge" --answers "$((answers * 100))" --runs "$((repeat / 2 + 1))"
 
 echo
 {

@@ -120,6 +120,13 @@ private slots:
                                                       << "--encoding: unknown encoding \"EBCDIC\"" << 0;
         QTest::addRow("--encoding goes with --import") << QStringList{"--export", "x.tsv", "--encoding=UTF-8"} << 2 << ""
                                                        << "go with --import" << 0;
+        QTest::addRow("help names --alternatives") << QStringList{"--help"} << 0 << "--alternatives SEP" << "" << 0;
+        QTest::addRow("a separator of alternatives it does not offer")
+            << QStringList{"--import", csv, "--alternatives", "|"} << 2 << "" << "--alternatives: give \", \" or \"/\"" << 0;
+        QTest::addRow("--alternatives goes with --import") << QStringList{"--export", "x.tsv", "--alternatives=/"} << 2
+                                                           << "" << "go with --import" << 0;
+        QTest::addRow("--alternatives given twice")
+            << QStringList{"--import", csv, "--alternatives", "/", "--alternatives", ","} << 2 << "" << "given twice" << 0;
         QTest::addRow("export a language that is not there")
             << QStringList{"--database", "DB", "--export", "x.tsv", "--language", "Welsh"} << 1 << ""
             << "no language named \"Welsh\"" << 0;
@@ -147,6 +154,42 @@ private slots:
         QCOMPARE(result.err.isEmpty(), err.isEmpty());
         QCOMPARE(result.code, code);
         QCOMPARE(::words(db), words);
+    }
+
+    // --alternatives rewrites the file's separator in both word columns and
+    // leaves a noun's two articles whole.
+    void alternativesSeparator_data()
+    {
+        QTest::addColumn<QString>("separator"); // "" for none given
+        QTest::addColumn<QString>("stored");
+        QTest::addRow("slash") << "/" << "bench; seat|der/die|Bank; Sitzbank";
+        QTest::addRow("none") << "" << "bench/seat|der/die|Bank/Sitzbank";
+    }
+    void alternativesSeparator()
+    {
+        QFETCH(QString, separator);
+        QFETCH(QString, stored);
+        TestEnvironment env;
+        const QString db = env.makeDatabase(QStringLiteral("words.mdb"));
+        const QString path = env.path(QStringLiteral("words.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("English\tForeign\nbench/seat\tder/die Bank/Sitzbank\n");
+        file.close();
+        QStringList arguments{"--database", db, "--import", path, "--language", "German", "--split-articles"};
+        if (!separator.isEmpty())
+            arguments << "--alternatives" << separator;
+        const Run result = run(arguments);
+        QCOMPARE(result.code, 0);
+        auto database = Database::open(db);
+        auto rs = database->OpenRecordset(QStringLiteral("SELECT WordEnglish, Article, WordForeign FROM Words"),
+                                          Db::dbOpenSnapshot);
+        QVERIFY(!rs->EOF_());
+        QCOMPARE(QStringList({rs->Field(QStringLiteral("WordEnglish")).toString(),
+                              rs->Field(QStringLiteral("Article")).toString(),
+                              rs->Field(QStringLiteral("WordForeign")).toString()})
+                     .join(QLatin1Char('|')),
+                 stored);
     }
 
     // Without --database the database is the one the settings name, or the

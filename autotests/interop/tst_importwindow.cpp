@@ -294,6 +294,33 @@ private slots:
         QVERIFY(w.gridWords().contains(QStringLiteral("bridge||BrÃ¼cke")));
     }
 
+    // The file's own separator between alternatives: none until chosen, then
+    // "; " in the preview and in what is stored, in both word columns.
+    void chooseAlternativesSeparator()
+    {
+        Window w;
+        w.selectNamed(QStringLiteral("Animals"));
+        const QString path = w.env.path(QStringLiteral("alternatives.txt"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("bench/seat\tBank/Sitzbank\n");
+        file.close();
+        w.env.dialogs.chooseFiles({path});
+        QStringList foreign;
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
+            auto *alternatives = dialogControl<QComboBox>(dialog, "cboAlternatives");
+            QCOMPARE(dialogControl<QLabel>(dialog, "lblAlternatives")->buddy(), alternatives);
+            QCOMPARE(alternatives->currentText(), QStringLiteral("none"));
+            foreign << dialogControl<QTableWidget>(dialog, "tblPreview")->item(0, 3)->text();
+            alternatives->setCurrentIndex(alternatives->findText(QStringLiteral("/")));
+            foreign << dialogControl<QTableWidget>(dialog, "tblPreview")->item(0, 3)->text();
+            QTimer::singleShot(0, &dialog, &QDialog::accept);
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
+        QCOMPARE(foreign, (QStringList{"Bank/Sitzbank", "Bank; Sitzbank"}));
+        QVERIFY2(w.gridWords().contains(QStringLiteral("bench; seat||Bank; Sitzbank")), qPrintable(w.gridWords().join(", ")));
+    }
+
     // A chosen encoding the file cannot be read in leaves nothing to import.
     void encodingThatCannotReadTheFile()
     {

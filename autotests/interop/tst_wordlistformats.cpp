@@ -289,6 +289,12 @@ private slots:
         QTest::addRow("letter case aside, written as the word has it") << "DER Hund" << "DER" << "Hund";
         QTest::addRow("elided article before a blank") << "l' arbre" << "l'" << "arbre";
         QTest::addRow("blanks after the article") << "der \t Hund" << "der" << "Hund";
+        QTest::addRow("two articles of one noun") << "der/die Teil" << "der/die" << "Teil";
+        QTest::addRow("two articles, letter case aside") << "Der/DIE Teil" << "Der/DIE" << "Teil";
+        QTest::addRow("one of two is no article") << "der/das Teil" << "" << "der/das Teil";
+        QTest::addRow("a pair with an empty part") << "der/ Teil" << "" << "der/ Teil";
+        QTest::addRow("a word with a slash") << "km/h" << "" << "km/h";
+        QTest::addRow("two articles alone stay whole") << "der/die" << "" << "der/die";
     }
     void splitArticles()
     {
@@ -340,6 +346,130 @@ private slots:
         QTest::addRow("typographic apostrophe") << "French" << "l’" << "école" << "l’école";
         QTest::addRow("elided, a language the file alone declares") << "Catalan" << "l'" << "arbre" << "l'arbre";
         QTest::addRow("no article") << "German" << "" << "laufen" << "laufen";
+        QTest::addRow("two articles") << "German" << "der/das" << "Teil" << "der/das Teil";
+        QTest::addRow("two articles, a language the file alone declares") << "Catalan" << "el/la" << "mar"
+                                                                         << "el/la mar";
+    }
+
+    // A KVTML noun whose gender gives one article and whose text starts
+    // with it and another keeps both; so does a pair in its own column.
+    void kvtmlGenderWithTwoArticles_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("gender");
+        QTest::addColumn<QString>("article");
+        QTest::addColumn<QString>("word");
+        QTest::addRow("gender's article first") << "der/das Teil" << 0 << "der/das" << "Teil";
+        QTest::addRow("gender's article second") << "der/das Teil" << 2 << "der/das" << "Teil";
+        QTest::addRow("pair without the gender's article") << "der/das Teil" << 1 << "die" << "der/das Teil";
+        QTest::addRow("gender's article alone") << "das Teil" << 2 << "das" << "Teil";
+        QTest::addRow("no article in the text") << "Teil" << 2 << "das" << "Teil";
+    }
+    void kvtmlGenderWithTwoArticles()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, gender);
+        QFETCH(QString, article);
+        QFETCH(QString, word);
+        KvtmlDocument doc;
+        doc.title = QStringLiteral("Nouns");
+        KvtmlIdentifier english;
+        english.id = QStringLiteral("0");
+        english.name = QStringLiteral("English");
+        KvtmlIdentifier german;
+        german.id = QStringLiteral("1");
+        german.name = QStringLiteral("German");
+        german.definite[0] = QStringLiteral("der");
+        german.definite[1] = QStringLiteral("die");
+        german.definite[2] = QStringLiteral("das");
+        german.articles = QStringList{"der", "die", "das"};
+        doc.identifiers << english << german;
+        KvtmlEntry entry;
+        entry.id = QStringLiteral("0");
+        entry.texts.insert(QStringLiteral("0"), QStringLiteral("part"));
+        entry.texts.insert(QStringLiteral("1"), text);
+        entry.genders.insert(QStringLiteral("1"), gender);
+        doc.entries << entry;
+        const ImportTable table = tableFromKvtml(doc, QStringLiteral("nouns.kvtml"));
+        const PreparedImport prepared = prepareWords(table, defaultChoices(table), ArticleSplitter());
+        QCOMPARE(prepared.words.size(), 1);
+        QCOMPARE(prepared.words.at(0).article, article);
+        QCOMPARE(prepared.words.at(0).foreign, word);
+    }
+
+    void mapAlternatives_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("mapped");
+        QTest::addRow("comma and blank") << "Bank, Sitzbank" << ", " << "Bank; Sitzbank";
+        QTest::addRow("comma, three alternatives") << "a, b,  c" << ", " << "a; b; c";
+        QTest::addRow("comma without a blank stays") << "1,5 Liter" << ", " << "1,5 Liter";
+        QTest::addRow("comma inside parentheses stays") << "(sich, einander) treffen, sehen" << ", "
+                                                        << "(sich, einander) treffen; sehen";
+        QTest::addRow("slash") << "Bank/Sitzbank" << "/" << "Bank; Sitzbank";
+        QTest::addRow("slash with blanks") << "Bank / Sitzbank" << "/" << "Bank; Sitzbank";
+        QTest::addRow("slash chosen maps km/h too") << "km/h" << "/" << "km; h";
+        QTest::addRow("slash not chosen") << "km/h" << ", " << "km/h";
+        QTest::addRow("no separator chosen") << "Bank, Sitzbank / Ruhebank" << "" << "Bank, Sitzbank / Ruhebank";
+        QTest::addRow("a separator this program does not offer") << "a|b" << "|" << "a|b";
+        QTest::addRow("nothing but a slash stays") << "/" << "/" << "/";
+        QTest::addRow("an empty alternative dropped") << "Bank/" << "/" << "Bank";
+        QTest::addRow("no separator in the text: untouched") << " Bank " << "/" << " Bank ";
+        QTest::addRow("already separated") << "Bank; Sitzbank" << ", " << "Bank; Sitzbank";
+        QTest::addRow("a parenthesis never closed") << "((((a/b" << "/" << "((((a/b";
+        QTest::addRow("closing before opening") << ")/(" << "/" << "); (";
+        QTest::addRow("nothing but separators") << ", , , " << ", " << ", , , ";
+        QTest::addRow("a million slashes") << QString(1000000, QLatin1Char('/')) << "/"
+                                           << QString(1000000, QLatin1Char('/'));
+        QTest::addRow("a million alternatives") << QString("a/").repeated(1000000) << "/"
+                                                << QString("a; ").repeated(999999) + QLatin1Char('a');
+    }
+    void mapAlternatives()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, separator);
+        QFETCH(QString, mapped);
+        QCOMPARE(::mapAlternatives(text, separator), mapped);
+    }
+
+    // The separator chosen applies to both word columns, after a pair of
+    // articles is split off, and to no article column.
+    void alternativesInAnImport_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("stored"); // english|article|foreign
+        QTest::addRow("comma in both columns") << "bench, seat\t\tBank, Sitzbank" << ", "
+                                               << "bench; seat||Bank; Sitzbank";
+        QTest::addRow("slash after two articles") << "part\t\tder/die Teil/Stück" << "/"
+                                                  << "part|der/die|Teil; Stück";
+        QTest::addRow("article column keeps its slash") << "part\tder/die\tTeil/Stück" << "/"
+                                                        << "part|der/die|Teil; Stück";
+        QTest::addRow("slash not chosen") << "speed\t\tkm/h" << ""
+                                          << "speed||km/h";
+        QTest::addRow("comma chosen, slash kept") << "speed, pace\t\tkm/h" << ", "
+                                                  << "speed; pace||km/h";
+    }
+    void alternativesInAnImport()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, separator);
+        QFETCH(QString, stored);
+        const ImportTable table =
+            tableFromDelimited(parseDelimited(QStringLiteral("English\tArticle\tForeign\n") + line + QLatin1Char('\n'),
+                                              QLatin1Char('\t')),
+                               QStringLiteral("words.txt"), HeaderRow::Yes);
+        ImportChoices choices = defaultChoices(table);
+        choices.language = QStringLiteral("German");
+        choices.splitArticles = true;
+        choices.alternativesSeparator = separator;
+        ArticleSplitter splitter;
+        splitter.addArticles({"der", "die"});
+        const PreparedImport prepared = prepareWords(table, choices, splitter);
+        QCOMPARE(prepared.words.size(), 1);
+        const ImportWord &word = prepared.words.at(0);
+        QCOMPARE(QStringList({word.english, word.article, word.foreign}).join(QLatin1Char('|')), stored);
     }
     void kvtmlArticles()
     {

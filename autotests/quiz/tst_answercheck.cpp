@@ -1,6 +1,8 @@
 // Judging an answer: the full answer, the four grades and what they cost;
 // alternatives, several articles and near misses; the differences shown and said.
 #include "quiz/AnswerCheck.h"
+#include "quiz/Direction.h"
+#include "quiz/basStack.h"
 #include "common/TestMain.h"
 
 #include <QTest>
@@ -21,6 +23,8 @@ private slots:
     void judge();
     void englishSide_data();
     void englishSide();
+    void direction_data();
+    void direction();
     void alternatives_data();
     void alternatives();
     void articles_data();
@@ -294,6 +298,11 @@ void tst_answercheck::judge_data()
     row("empty word, empty answer", "", "", "", true, Grade::Correct, "");
     row("empty word, an answer", "", "", "x", true, Grade::Wrong, "");
     row("only separators, answered", "", "; ; ", "x", true, Grade::Wrong, "; ; ");
+    // Too long to align letter by letter: judged, never a near miss.
+    const QString page = QString(600000, QLatin1Char('x'));
+    row("a pasted page against a word", "", "Wochenende", page, true, Grade::Wrong, "Wochenende");
+    row("a page against itself with a slip", "", page, page + "y", true, Grade::Wrong, page);
+    row("a page against itself", "", page, page, true, Grade::Correct, page);
 }
 
 void tst_answercheck::judge()
@@ -332,6 +341,51 @@ void tst_answercheck::englishSide()
     QCOMPARE(AnswerCheck::judge(answer, QString(), "dog; hound", AnswerCheck::Rules{true}, AnswerCheck::Side(side))
                  .grade,
              expected);
+}
+
+// The test's two directions: English to foreign judges the foreign word and
+// its articles as the classic judge does, foreign to English the English
+// word without an article; a hint reveals the first alternative either way.
+void tst_answercheck::direction_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Grade>("expected");
+    QTest::addColumn<QString>("hinted");
+
+    const int toForeign = Direction::EnglishToForeign;
+    const int toEnglish = Direction::ForeignToEnglish;
+    QTest::addRow("to foreign, second article") << toForeign << "der/das"
+                                                << "das Teil" << Grade::Correct << "Teil";
+    QTest::addRow("to foreign, second alternative") << toForeign << "der/das"
+                                                    << "der Stück" << Grade::Correct << "Teil";
+    QTest::addRow("to foreign, no article stored, text before") << toForeign << ""
+                                                                << "das Stück" << Grade::WrongArticle << "Teil";
+    QTest::addRow("to foreign, a near miss") << toForeign << "der/das"
+                                             << "das Stükc" << Grade::Almost << "Teil";
+    QTest::addRow("to English, second alternative") << toEnglish << "der/das"
+                                                    << "piece" << Grade::Correct << "part";
+    QTest::addRow("to English, text before is wrong") << toEnglish << "der/das"
+                                                      << "a piece" << Grade::Wrong << "part";
+    QTest::addRow("to English, the article typed is wrong") << toEnglish << "der/das"
+                                                            << "das part" << Grade::Wrong << "part";
+}
+
+void tst_answercheck::direction()
+{
+    QFETCH(int, direction);
+    QFETCH(QString, article);
+    QFETCH(QString, answer);
+    QFETCH(Grade, expected);
+    QFETCH(QString, hinted);
+    basStack::TestWord word;
+    word.WordEnglish = QStringLiteral("part; piece");
+    word.Article = article;
+    word.WordForeign = QStringLiteral("Teil; Stück");
+    word.Direction = direction;
+    QCOMPARE(Direction::judge(answer, word, AnswerCheck::Rules{true}).grade, expected);
+    QCOMPARE(Direction::hinted(word), hinted);
 }
 
 void tst_answercheck::alternatives_data()
@@ -435,6 +489,13 @@ void tst_answercheck::differences_data()
     QTest::addRow("both empty") << ""
                                 << ""
                                 << "";
+    // Too long to align letter by letter: the common ends and one difference.
+    const QString page = QString(600000, QLatin1Char('x'));
+    QTest::addRow("a pasted page") << "Hu" + page + "nd"
+                                   << "Hund"
+                                   << "=Hu|+" + page + "|=nd";
+    QTest::addRow("a pasted page, other letters") << "Ha" + page + "nt" << "Hu" + page + "nd"
+                                                  << "=H|~a" + page + "nt>u" + page + "nd";
 }
 
 void tst_answercheck::differences()
