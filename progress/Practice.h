@@ -47,7 +47,7 @@ public:
     AnswerLog &answerLog() { return m_answerLog; }
 
 private:
-    void recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
+    qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
 
     Platform &m_platform;
     Registry &m_registry;
