@@ -81,7 +81,10 @@ void TestRun::ensureHintLetters()
 
 QString TestRun::hintStart(qint32 index)
 {
-    return Direction::hinted(m_stack.word(index)).left(qMax(m_hintLetters, 0));
+    // Counted in letters as a reader sees them: an accent typed as its own
+    // code point, or a letter outside the 16-bit range, is never cut in two.
+    const QStringList letters = AnswerCheck::letters(Direction::hinted(m_stack.word(index)));
+    return letters.mid(0, qMax(m_hintLetters, 0)).join(QString());
 }
 
 TestRun::TakenBack TestRun::takeBack()

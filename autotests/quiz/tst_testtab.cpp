@@ -349,22 +349,32 @@ void tst_testtab::enterInEmptyBoxDoesNothing()
 
 void tst_testtab::hint_data()
 {
+    QTest::addColumn<QString>("foreign");
     QTest::addColumn<int>("letters");
     QTest::addColumn<QString>("prompt");
 
-    QTest::addRow("three letters") << 3 << text(11) + "Hau";
-    QTest::addRow("more letters than the word has") << 10 << text(11) + "Haus";
-    QTest::addRow("the solution, with its article") << 11 << text(12) + "das Haus";
+    const QString haus = QStringLiteral("Haus");
+    QTest::addRow("three letters") << haus << 3 << text(11) + "Hau";
+    QTest::addRow("more letters than the word has") << haus << 10 << text(11) + "Haus";
+    QTest::addRow("the solution, with its article") << haus << 11 << text(12) + "das Haus";
+    QTest::addRow("the first alternative only") << QStringLiteral("Haus; Heim") << 10 << text(11) + "Haus";
+    QTest::addRow("all alternatives in the solution")
+        << QStringLiteral("Haus; Heim") << 11 << text(12) + "das Haus; Heim";
+    QTest::addRow("an accent typed apart stays on its letter")
+        << QStringLiteral("Cafe\u0301s") << 4 << text(11) + QStringLiteral("Caf\u00e9");
+    QTest::addRow("a letter beyond 16 bits is not cut")
+        << QStringLiteral("\U0001D54Fx") << 1 << text(11) + QStringLiteral("\U0001D54F");
 }
 
 void tst_testtab::hint()
 {
+    QFETCH(QString, foreign);
     QFETCH(int, letters);
     QFETCH(QString, prompt);
 
     TestWindow tab;
     const qint32 house = addCategory(tab.db(), QStringLiteral("House"), tab.language);
-    addWord(tab.db(), house, QStringLiteral("house"), QStringLiteral("das"), QStringLiteral("Haus"));
+    addWord(tab.db(), house, QStringLiteral("house"), QStringLiteral("das"), foreign);
     tab.choose({house});
     tab.startStop();
     tab.setHintLetters(letters);
