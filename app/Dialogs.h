@@ -51,6 +51,19 @@ public:
     virtual ~Dialogs() = default;
     // Shows a modal box; an empty title means the program title.
     virtual int msgBox(const QString &prompt, int style, const QString &title = QString()) = 0;
+    // The same with details under the message: rich text (`html`, its
+    // texts escaped by the caller) and what a screen reader says of it
+    // (`spoken`).  Where details cannot be shown, the plain box.
+    struct Details
+    {
+        QString html;
+        QString spoken;
+    };
+    virtual int msgBoxWithDetails(const QString &prompt, int style, const QString &title, const Details &details)
+    {
+        Q_UNUSED(details);
+        return msgBox(prompt, style, title);
+    }
     // Shows the open-file dialog modally and updates request.fileName.
     virtual void showOpen(OpenFileRequest &request) = 0;
 };

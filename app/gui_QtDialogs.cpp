@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -47,13 +48,27 @@ QMessageBox::Icon iconFor(int icon)
 
 int QtDialogs::msgBox(const QString &prompt, int style, const QString &title)
 {
+    return msgBoxWithDetails(prompt, style, title, {});
+}
+
+int QtDialogs::msgBoxWithDetails(const QString &prompt, int style, const QString &title, const Details &details)
+{
     QMessageBox box(iconFor(MsgBox::iconOf(style)), title.isEmpty() ? programTitle() : title, prompt,
                     QMessageBox::NoButton, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     // Qt names the box by its title (an alert named "velko-VOCABULARY"); the
     // message itself is the box's description too, so that a screen reader
-    // has it on the box it announces, not only on a label inside it.
-    box.setAccessibleDescription(prompt);
+    // has it on the box it announces, not only on a label inside it.  The
+    // details are heard in words after it, as they are seen under it.
+    box.setAccessibleDescription(details.spoken.isEmpty() ? prompt : prompt + QLatin1Char('\n') + details.spoken);
+    if (!details.html.isEmpty()) {
+        box.setInformativeText(details.html);
+        // Qt would guess the format; the caller has escaped every text.
+        if (auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            label->setTextFormat(Qt::RichText);
+            label->setAccessibleName(details.spoken);
+        }
+    }
     const QVector<Choice> choices = choicesFor(MsgBox::buttonsOf(style));
     // Qt lets Esc and the close box press a lone rejecting button (Abort, No):
     // Esc would end the program from the error dialog.  So every button gets

@@ -81,6 +81,27 @@ bool AnswerLog::markCorrect(qint64 number)
     return true;
 }
 
+bool AnswerLog::withdraw(qint64 number)
+{
+    for (qsizetype i = 0; i < m_pending.size(); ++i) {
+        if (m_pending.at(i).number == number) {
+            m_pending.remove(i);
+            return true;
+        }
+    }
+    const auto written = m_written.constFind(number);
+    if (written == m_written.constEnd() || !m_db)
+        return false;
+    m_db->Execute(QStringLiteral("DELETE FROM Answers WHERE ID = ?"), Db::dbFailOnError, {*written});
+    m_written.erase(written);
+    return true;
+}
+
+AnswerCheck::Grade AnswerLog::gradeOf(qint64 stored)
+{
+    return stored >= 0 && stored < AnswerCheck::gradeCount ? AnswerCheck::Grade(stored) : AnswerCheck::Grade::Wrong;
+}
+
 QString AnswerLog::timeText(const QDateTime &utc)
 {
     return utc.toUTC().toString(Qt::ISODateWithMs);
@@ -108,12 +129,6 @@ bool AnswerLog::flush()
         written.insert(kept.number, db.lastInsertId());
     }
     transaction.commit();
-    // Only the freshest verdicts can still be corrected.
-    constexpr qint64 kept = 16;
-    for (auto it = m_written.begin(); it != m_written.end();)
-        it = it.key() <= m_next - 1 - kept ? m_written.erase(it) : std::next(it);
-    for (auto it = written.cbegin(); it != written.cend(); ++it)
-        if (it.key() > m_next - 1 - kept)
-            m_written.insert(it.key(), it.value());
+    m_written.insert(written);
     return true;
 }

@@ -52,8 +52,20 @@ public:
     qint64 lastRecorded() const { return m_next - 1; }
     // Makes a recorded verdict correct (the learner was right after all),
     // whether it is still kept or already written.  False when the number
-    // is unknown or too old to be found again.
+    // is unknown or belongs to an earlier test.
     bool markCorrect(qint64 number);
+    // Forgets a recorded verdict (the learner took the answer back): a kept
+    // one is dropped, a written one deleted.  False when the number is
+    // unknown or belongs to an earlier test.  Throws the engine's message
+    // when the row cannot be deleted.
+    bool withdraw(qint64 number);
+    // A new test: only its own verdicts can be corrected or withdrawn.
+    void newTest() { m_written.clear(); }
+
+    // The grade a number of the Answers table stands for.  A number this
+    // program never writes (another tool's, a later version's) counts as
+    // wrong: the word comes back sooner rather than being taken as known.
+    static AnswerCheck::Grade gradeOf(qint64 stored);
 
     // Verdicts not yet written.
     int pending() const { return int(m_pending.size()); }
@@ -76,8 +88,8 @@ private:
     };
     std::shared_ptr<Database> m_db;
     QVector<Kept> m_pending;
-    // Row IDs of the verdicts written last, by number; only the last few
-    // are kept, as only a fresh verdict is ever corrected.
+    // Row IDs of the verdicts of this test written so far, by number: any
+    // of them may still be taken back.
     QHash<qint64, qint64> m_written;
     qint64 m_next = 1;
 };

@@ -117,10 +117,11 @@ Practice::Practice(Platform &platform, Registry &registry, DataSource &source, T
             }));
     m_run.setRecorder(
         [this](const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed) {
-            recordAnswer(word.ID, word.Direction, grade, hintUsed);
+            return recordAnswer(word.ID, word.Direction, grade, hintUsed);
         },
-        // Only the last verdict can be taken back, and it is the last recorded.
-        [this] { m_answerLog.markCorrect(m_answerLog.lastRecorded()); });
+        [this](qint64 number) { m_answerLog.markCorrect(number); },
+        // The Answers table keeps only what was finally counted.
+        [this](qint64 number) { m_answerLog.withdraw(number); });
 }
 
 Practice::~Practice()
@@ -240,6 +241,7 @@ void Practice::startPractice(const QVector<qint64> &categoryIds)
     m_answerFailureShown = false;
     const std::shared_ptr<Database> db = m_source.sharedDatabase();
     m_answerLog.attach(db);
+    m_answerLog.newTest();
     if (m_ui.resume->isChecked() && !m_ui.due->isChecked() && db) {
         try {
             m_answerLog.flush();
@@ -265,10 +267,11 @@ void Practice::stopPractice()
     m_dueCounts->start();
 }
 
-void Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed)
+qint64 Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed)
 {
-    m_answerLog.record({wordId, m_platform.clock->currentUtc(), direction, grade, hintUsed});
+    const qint64 number = m_answerLog.record({wordId, m_platform.clock->currentUtc(), direction, grade, hintUsed});
     m_answerFlush->start();
+    return number;
 }
 
 void Practice::flushAnswers()

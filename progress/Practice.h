@@ -70,7 +70,7 @@ public:
     int newWordsPerDay();
 
 private:
-    void recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
+    qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
 
     Platform &m_platform;
     Registry &m_registry;

@@ -44,9 +44,9 @@ QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint64> &ca
                             weight = 1.0f;
                             any = true;
                         }
-                        const int grade = int(std::clamp<qint64>(row.integer(QStringLiteral("Grade")), 0, 3));
-                        weight = std::min(1.0f, weight * AnswerCheck::factor(AnswerCheck::Grade(grade),
-                                                                             row.integer(QStringLiteral("Hint")) != 0));
+                        const AnswerCheck::Grade grade = AnswerLog::gradeOf(row.integer(QStringLiteral("Grade")));
+                        weight = std::min(1.0f,
+                                          weight * AnswerCheck::factor(grade, row.integer(QStringLiteral("Hint")) != 0));
                     });
         if (any)
             weights.insert(word, weight);

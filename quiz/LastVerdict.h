@@ -2,43 +2,80 @@
 
 #include "quiz/AnswerCheck.h"
 
+#include <QString>
+#include <QVector>
 #include <QtGlobal>
 
 namespace basStack {
 class Module;
 }
 
-// "I was right": the last verdict of a test, kept so that a learner who
-// knows a slip was no slip (a typo in a word they know, a synonym the list
-// lacks) can have the answer counted as correct.  Only the last verdict, and
-// only once: a later verdict, a new test or the take-back itself forgets it.
+// The verdicts of a test, newest last, so that a learner can set two kinds
+// of slip right.  "I was right": a slip that was no slip (a typo in a word
+// they know, a synonym the list lacks) is counted as correct; only the last
+// verdict, and only once.  Taking back: an answer given too early (Enter
+// pressed half-way through the word) is undone as if it never was, whatever
+// its grade, the last first and as far back as the test's first answer.
+// A new test forgets them all.
 class LastVerdict
 {
 public:
-    // Called before the verdict re-rates the word; remembers its weight then.
-    // A correct verdict leaves nothing to take back.
-    void given(const basStack::Module &stack, qint32 word, AnswerCheck::Grade grade, bool hintUsed);
-    void forget() { m_available = false; }
-    bool available() const { return m_available; }
-    qint32 word() const { return m_word; }
-    AnswerCheck::Grade grade() const { return m_grade; }
+    // One verdict as the test stood before it re-rated the word.
+    struct Given
+    {
+        qint32 word = -1;
+        float weightBefore = 1.0f;
+        AnswerCheck::Grade grade = AnswerCheck::Grade::Correct;
+        bool hintUsed = false;
+        // How the word was asked: the verdict draws its next direction.
+        int direction = 0;
+        // The answer as typed.
+        QString typed;
+        // What the recorder numbered the verdict (0: nobody recorded it).
+        qint64 recorded = 0;
+    };
 
-    // Counts the answer as correct.  `onShow` is the word the test put on
-    // show after the verdict (already taken off the stack).  The word gets
-    // the weight a correct answer would have given it from its weight before
-    // the verdict, and the stack becomes what that answer would have left:
-    // the word pushed by its new weight.  When `onShow` is still the front,
-    // it is taken off again and stays on show (true).  Otherwise the word's
-    // new place is the front, or it was itself back on show and now goes
-    // further back: the stack's front is the next word to show (false).
-    // Throws Failure when there is nothing to take back or the stack no
-    // longer matches the verdict.
+    // Called before the verdict re-rates the word; remembers its weight then.
+    void given(const basStack::Module &stack, qint32 word, AnswerCheck::Grade grade, bool hintUsed,
+               int direction = 0, const QString &typed = QString(), qint64 recorded = 0);
+    void forget() { m_given.clear(); }
+
+    // "I was right" is offered: the last verdict was not correct.
+    bool available() const;
+    // The last verdict's word and grade (-1 and Correct when there is none).
+    qint32 word() const { return m_given.isEmpty() ? -1 : m_given.constLast().word; }
+    AnswerCheck::Grade grade() const
+    {
+        return m_given.isEmpty() ? AnswerCheck::Grade::Correct : m_given.constLast().grade;
+    }
+    qint64 recorded() const { return m_given.isEmpty() ? 0 : m_given.constLast().recorded; }
+    // How many verdicts can be taken back.
+    qsizetype depth() const { return m_given.size(); }
+
+    // "I was right": counts the last answer as correct.  `onShow` is the
+    // word the test put on show after the verdict (already taken off the
+    // stack).  The word gets the weight a correct answer would have given it
+    // from its weight before the verdict, and the stack becomes what that
+    // answer would have left: the word pushed by its new weight.  When
+    // `onShow` is still the front, it is taken off again and stays on show
+    // (true).  Otherwise the word's new place is the front, or it was itself
+    // back on show and now goes further back: the stack's front is the next
+    // word to show (false).  The verdict stays, as a correct one, for taking
+    // back.  Throws Failure when there is nothing to count as correct or the
+    // stack no longer matches the verdict.
     bool takeBack(basStack::Module &stack, qint32 onShow);
 
+    // Takes the last verdict back: the stack, the word's weight and its
+    // direction become what they were while the word was on show before its
+    // answer, and the word judged is the one on show again (it is in no
+    // stack place).  Returns the verdict, which is forgotten.  Throws Failure,
+    // changing nothing, when there is none or the stack no longer matches it.
+    Given undo(basStack::Module &stack, qint32 onShow);
+
 private:
-    bool m_available = false;
-    qint32 m_word = -1;
-    float m_weightBefore = 1.0f;
-    AnswerCheck::Grade m_grade = AnswerCheck::Grade::Correct;
-    bool m_hintUsed = false;
+    // The stack as the last verdict left it before `onShow` was taken off,
+    // less the word judged; throws when that is not what the stack holds.
+    QVector<qint32> beforePush(const basStack::Module &stack, qint32 onShow) const;
+
+    QVector<Given> m_given;
 };

@@ -35,23 +35,25 @@ QString TestRun::solution(qint32 index)
     return Direction::solution(m_stack.word(index));
 }
 
-AnswerCheck::Grade TestRun::grade(qint32 index, const QString &answer)
+
+AnswerCheck::Verdict TestRun::judge(qint32 index, const QString &answer)
 {
-    return Direction::grade(answer, m_stack.word(index));
+    return Direction::judge(answer, m_stack.word(index), m_rules);
 }
 
 void TestRun::record(qint32 index, AnswerCheck::Grade grade)
 {
     basStack::TestWord &word = m_stack.word(index);
-    if (m_record)
-        m_record(word, grade, m_hintUsed);
+    m_recorded = m_record ? m_record(word, grade, m_hintUsed) : 0;
+    m_askedDirection = word.Direction;
     // The word goes back on the stack next, showing how it will be asked.
     word.Direction = Direction::draw(m_direction, m_random);
 }
 
-void TestRun::keepVerdict(qint32 index, AnswerCheck::Grade grade)
+void TestRun::keepVerdict(qint32 index, AnswerCheck::Grade grade, const QString &typed)
 {
-    m_verdict.given(m_stack, index, grade, m_hintUsed);
+    m_verdict.given(m_stack, index, grade, m_hintUsed, m_askedDirection, typed, m_recorded);
+    m_recorded = 0;
 }
 
 void TestRun::rate(qint32 index, AnswerCheck::Grade grade)
@@ -79,7 +81,10 @@ void TestRun::ensureHintLetters()
 
 QString TestRun::hintStart(qint32 index)
 {
-    return Direction::hinted(m_stack.word(index)).left(qMax(m_hintLetters, 0));
+    // Counted in letters as a reader sees them: an accent typed as its own
+    // code point, or a letter outside the 16-bit range, is never cut in two.
+    const QStringList letters = AnswerCheck::letters(Direction::hinted(m_stack.word(index)));
+    return letters.mid(0, qMax(m_hintLetters, 0)).join(QString());
 }
 
 TestRun::TakenBack TestRun::takeBack()
@@ -97,6 +102,27 @@ TestRun::TakenBack TestRun::takeBack()
         throw;
     }
     if (m_takenBack)
-        m_takenBack();
+        m_takenBack(m_verdict.recorded());
     return result;
+}
+
+TestRun::Undone TestRun::undo()
+{
+    if (!canUndo())
+        throw Failure(QStringLiteral("There is no verdict to take back."));
+    if (!m_onShow)
+        throw Failure(QStringLiteral("No word is on show."));
+    LastVerdict::Given given;
+    try {
+        given = m_verdict.undo(m_stack, *m_onShow);
+    } catch (const Failure &) {
+        // A stack that no longer matches one verdict matches none before it.
+        m_verdict.forget();
+        throw;
+    }
+    m_onShow = given.word;
+    m_hintUsed = given.hintUsed;
+    if (m_withdrawn)
+        m_withdrawn(given.recorded);
+    return {given.word, given.typed};
 }

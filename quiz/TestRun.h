@@ -51,13 +51,19 @@ public:
     QString asked(qint32 index);
     QString solution(qint32 index);
 
-    // The answer judged exactly as typed.
-    AnswerCheck::Grade grade(qint32 index, const QString &answer);
+    // The rules the next answers are judged by.
+    const AnswerCheck::Rules &rules() const { return m_rules; }
+    void setRules(const AnswerCheck::Rules &rules) { m_rules = rules; }
+    // The verdict on the answer, judged exactly as typed, and the accepted
+    // form it came closest to.
+    AnswerCheck::Verdict judge(qint32 index, const QString &answer);
+    AnswerCheck::Grade grade(qint32 index, const QString &answer) { return judge(index, answer).grade; }
     // Hands the verdict to the recorder, then draws the direction of the
     // word's next asking.
     void record(qint32 index, AnswerCheck::Grade grade);
-    // Keeps the verdict for "I was right" (before the word is re-rated).
-    void keepVerdict(qint32 index, AnswerCheck::Grade grade);
+    // Keeps the verdict for "I was right" and taking back (before the word
+    // is re-rated), with the answer as typed.
+    void keepVerdict(qint32 index, AnswerCheck::Grade grade, const QString &typed = QString());
     // The word's weight takes the verdict (a hint halves a correct one).
     void rate(qint32 index, AnswerCheck::Grade grade);
 
@@ -75,7 +81,7 @@ public:
 
     // "I was right".
     const LastVerdict &lastVerdict() const { return m_verdict; }
-    // A new test forgets the verdict of the last one.
+    // A new test forgets the verdicts of the last one.
     void forgetVerdict() { m_verdict.forget(); }
     bool canTakeBack() const { return m_verdict.available() && m_running; }
     struct TakenBack
@@ -91,18 +97,44 @@ public:
     // is forgotten then.
     TakenBack takeBack();
 
+    // Taking back the last verdict, whatever it was: while a test runs and
+    // has verdicts left to take back, back to its first answer.
+    bool canUndo() const { return m_running && m_verdict.depth() > 0; }
+    struct Undone
+    {
+        // The word judged, on show again; the hint as it was then.
+        qint32 word = -1;
+        // What the learner had typed.
+        QString typed;
+    };
+    // The word's weight, its direction and the stack become what they were
+    // before the verdict, the word is on show again and the recorder is told
+    // to forget the verdict.  Throws Failure, changing nothing, when it
+    // cannot.
+    Undone undo();
+
     // Whoever records progress is told of each verdict (before the word's
-    // next direction is drawn) and of a verdict taken back.
-    using Recorder = std::function<void(const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed)>;
-    void setRecorder(Recorder record, std::function<void()> takenBack)
+    // next direction is drawn) and gives back a number for it; it is told of
+    // a verdict counted as correct after all and of one taken back by that
+    // number.
+    using Recorder = std::function<qint64(const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed)>;
+    using Recorded = std::function<void(qint64 number)>;
+    void setRecorder(Recorder record, Recorded countedCorrect, Recorded withdrawn = {})
     {
         m_record = std::move(record);
-        m_takenBack = std::move(takenBack);
+        m_takenBack = std::move(countedCorrect);
+        m_withdrawn = std::move(withdrawn);
     }
 
 private:
     Recorder m_record;
-    std::function<void()> m_takenBack;
+    Recorded m_takenBack;
+    Recorded m_withdrawn;
+    AnswerCheck::Rules m_rules;
+    // The recorder's number for the verdict being given, and the word's
+    // direction as it was asked, kept for keepVerdict().
+    qint64 m_recorded = 0;
+    int m_askedDirection = 0;
     RandomSource &m_random;
     basStack::Module m_stack;
     bool m_running = false;

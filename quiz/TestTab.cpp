@@ -32,6 +32,59 @@
 
 using basPrograms::ResStrings;
 
+namespace {
+// The marks of the letters that differ: never a colour alone, so that they
+// read in any colours, in print and to a learner who cannot tell red from
+// green.  Letters typed too many are struck through, letters wrong in the
+// answer underlined; in the solution, the letters missing or wrong are
+// underlined.  Bold on a light ground for all of them, so that a thin line
+// under one letter is not all there is to see.
+const char *const addedStyle =
+    "color:#a00000; background-color:#ffe0e0; font-weight:bold; text-decoration:line-through";
+const char *const wrongStyle =
+    "color:#a00000; background-color:#ffe0e0; font-weight:bold; text-decoration:underline";
+const char *const rightStyle =
+    "color:#005a00; background-color:#dcf5dc; font-weight:bold; text-decoration:underline";
+
+QString marked(const QString &text, const char *style)
+{
+    return QStringLiteral("<span style=\"%1\">%2</span>").arg(QLatin1String(style), text.toHtmlEscaped());
+}
+
+// The answer as typed over the solution it came closest to, the differing
+// letters marked, and the same in words for a screen reader.
+Dialogs::Details differencesShown(const QString &typed, const QString &closest)
+{
+    QString typedLine;
+    QString solutionLine;
+    for (const AnswerCheck::Piece &piece : AnswerCheck::differences(typed, closest)) {
+        switch (piece.kind) {
+        case AnswerCheck::Piece::Same:
+            typedLine += piece.typed.toHtmlEscaped();
+            solutionLine += piece.expected.toHtmlEscaped();
+            break;
+        case AnswerCheck::Piece::Added:
+            typedLine += marked(piece.typed, addedStyle);
+            break;
+        case AnswerCheck::Piece::Missing:
+            solutionLine += marked(piece.expected, rightStyle);
+            break;
+        case AnswerCheck::Piece::Changed:
+            typedLine += marked(piece.typed, wrongStyle);
+            solutionLine += marked(piece.expected, rightStyle);
+            break;
+        }
+    }
+    // A table keeps both words in one column; blanks stay as typed.  Larger
+    // than the message, labels and words alike, so that they share a line.
+    const QString row = QStringLiteral("<tr><td>%1</td><td style=\"white-space:pre\">%2</td></tr>");
+    const QString html = QStringLiteral("<table cellspacing=\"0\" cellpadding=\"2\" style=\"font-size:large\">") +
+                         row.arg(TestTab::tr("You typed:").toHtmlEscaped(), typedLine) +
+                         row.arg(TestTab::tr("Solution:").toHtmlEscaped(), solutionLine) + QStringLiteral("</table>");
+    return {html, AnswerCheck::spokenDifferences(typed, closest)};
+}
+} // namespace
+
 TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Widgets &widgets, QObject *parent)
     : QObject(parent), m_platform(platform), m_source(source), m_run(run), m_ui(widgets),
       m_stackModel(new StackModel(run.stack(), this)), m_answerRow(new CharacterRow(widgets.tab)),
@@ -62,6 +115,9 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
     QWidget::setTabOrder(m_speak, m_wasRight);
     QWidget::setTabOrder(m_wasRight, m_ui.stack);
     addRereadKey();
+    // Its key works anywhere on the tab, and not beyond: elsewhere
+    // Ctrl+Shift+Z belongs to the control that has the focus.
+    m_ui.tab->addAction(m_ui.takeBack);
     wire();
 }
 
@@ -82,6 +138,7 @@ void TestTab::wire()
     connect(m_ui.letters, &SpinButton::SpinDown, this, guarded(m_platform, [this] { spnLetters_SpinDown(); }));
     connect(m_ui.letters, &SpinButton::SpinUp, this, guarded(m_platform, [this] { spnLetters_SpinUp(); }));
     connect(m_wasRight, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdWasRight_Click(); }));
+    connect(m_ui.takeBack, &QAction::triggered, this, guarded(m_platform, [this] { mnuTestTakeBack_Click(); }));
     connect(m_speak, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdSpeak_Click(); }));
     // F6 wherever the focus is on the tab, the answer box above all: the
     // button would take the focus away from the answer.
@@ -218,6 +275,11 @@ void TestTab::ShowNewWord()
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("ShowNewWord"));
     qint32 index = 0;
     on([&] { index = m_run.showNext(); });
+    presentWord(on, index);
+}
+
+void TestTab::presentWord(Handler &on, qint32 index)
+{
     on([&] { m_ui.asked->setText(m_run.asked(index)); });
     on([&] { announceWordAsked(m_ui.asked->text()); });
     // A new word stops the old one, said or not.
@@ -251,6 +313,7 @@ void TestTab::mnuTest_Click()
     const bool idle = !m_run.running();
     m_ui.start->setEnabled(idle);
     m_ui.stop->setEnabled(!idle);
+    updateWasRight();
 }
 
 void TestTab::mnuTestStart_Click()
@@ -279,8 +342,10 @@ void TestTab::txtWordForeign_KeyPress(int &keyAscii)
     QString strCorrect;
     on([&] { strCorrect = m_run.solution(index); });
     // Judged exactly as typed: no trimming, no folding.
-    AnswerCheck::Grade grade = AnswerCheck::Grade::Wrong;
-    on([&] { grade = m_run.grade(index, m_ui.answer->text()); });
+    const QString typed = m_ui.answer->text();
+    AnswerCheck::Verdict verdict;
+    on([&] { verdict = m_run.judge(index, typed); });
+    const AnswerCheck::Grade grade = verdict.grade;
     const bool correct = grade == AnswerCheck::Grade::Correct;
     // Looked up only when it is to be said, and before the verdict is
     // recorded, which draws the direction of the word's next asking.
@@ -295,12 +360,18 @@ void TestTab::txtWordForeign_KeyPress(int &keyAscii)
         on([&] { say(solutionSaid); });
     on([&] {
         const int number = AnswerCheck::messageNumber(grade);
-        const QString message = correct ? ResStrings(dialogs, number) : ResStrings(dialogs, number, {strCorrect});
-        dialogs.msgBox(message, MsgBox::OKOnly, programTitle());
+        if (correct) {
+            dialogs.msgBox(ResStrings(dialogs, number), MsgBox::OKOnly, programTitle());
+            return;
+        }
+        // Under the message, where the answer went wrong.
+        const QString closest = verdict.closest.isEmpty() ? strCorrect : verdict.closest;
+        dialogs.msgBoxWithDetails(ResStrings(dialogs, number, {strCorrect}), MsgBox::OKOnly, programTitle(),
+                                  differencesShown(typed, closest));
     });
     on([&] { m_ui.answer->setText(correct ? QString() : strCorrect); });
     on([&] {
-        m_run.keepVerdict(index, grade);
+        m_run.keepVerdict(index, grade, typed);
         updateWasRight();
     });
     on([&] { m_run.rate(index, grade); });
@@ -361,6 +432,27 @@ void TestTab::tabShown()
 void TestTab::updateWasRight()
 {
     m_wasRight->setEnabled(m_run.canTakeBack());
+    m_ui.takeBack->setEnabled(m_run.canUndo());
+}
+
+void TestTab::mnuTestTakeBack_Click()
+{
+    if (!m_run.canUndo())
+        return;
+    m_ui.tabs->setCurrentWidget(m_ui.tab);
+    try {
+        const TestRun::Undone undone = m_run.undo();
+        Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuTestTakeBack_Click"));
+        presentWord(on, undone.word);
+        // The answer as it was given, to be finished or put right.
+        m_ui.answer->setText(undone.typed);
+    } catch (const Failure &failure) {
+        m_platform.dialogs->msgBox(failure.message(), MsgBox::Critical | MsgBox::OKOnly);
+    }
+    updateWasRight();
+    m_ui.answer->setFocus();
+    m_ui.answer->deselect();
+    m_ui.answer->end(false);
 }
 
 void TestTab::cmdWasRight_Click()
@@ -426,6 +518,16 @@ bool TestTab::eventFilter(QObject *watched, QEvent *event)
             event->accept();
             if (event->type() == QEvent::KeyPress)
                 guardEvent(m_platform, [this] { cmdWasRight_Click(); });
+            return true;
+        }
+        // Before the box's own redo of typing, while there is a verdict to
+        // take back.
+        const bool takeBackKey = key->key() == Qt::Key_Z &&
+                                 (key->modifiers() & ~Qt::KeypadModifier) == (Qt::ControlModifier | Qt::ShiftModifier);
+        if (takeBackKey && m_run.canUndo()) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                guardEvent(m_platform, [this] { mnuTestTakeBack_Click(); });
             return true;
         }
     }

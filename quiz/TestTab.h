@@ -9,6 +9,7 @@
 #include <optional>
 
 class CharacterRow;
+class Handler;
 class DataSource;
 class QAction;
 class QLineEdit;
@@ -43,6 +44,7 @@ public:
         QTableView *stack;
         QAction *start;    // Test > Start and Stop
         QAction *stop;
+        QAction *takeBack; // Test > Take back last answer
     };
     TestTab(Platform &platform, DataSource &source, TestRun &run, const Widgets &widgets, QObject *parent = nullptr);
     ~TestTab() override;
@@ -62,6 +64,10 @@ public:
     void ChangeSpin();
     // "I was right" (the button, or Ctrl+Z in the answer box).
     void cmdWasRight_Click();
+    // Test > Take back last answer (Ctrl+Shift+Z on the tab): the last
+    // verdict, whatever it was, is undone and its word asked again, with
+    // the answer as it was typed.
+    void mnuTestTakeBack_Click();
     // The tab comes on show.
     void tabShown();
     // "Speak" (the button, or F6 anywhere on the tab): says the word asked,
@@ -93,7 +99,10 @@ protected:
 private:
     void wire();
     void placeTypingHelp();
+    // "I was right" and Take back follow the verdicts left.
     void updateWasRight();
+    // The word at `index` is the one asked.
+    void presentWord(Handler &on, qint32 index);
     // The answer box's name says which word is asked, so a screen reader
     // reads it; an empty word: none is asked.
     void announceWordAsked(const QString &word);

@@ -5,7 +5,8 @@
 # focusable control has no name or role, when Tab or Shift+Tab cannot leave
 # a control, or when a control that is not on show holds the focus after a
 # change of tab; or when what a screen reader hears in a test falls short:
-# a verdict box that is no alert carrying its message, an answer box that
+# a verdict box that is no alert carrying its message (and after a wrong
+# answer the letters that differ, in words), an answer box that
 # names a word more than once or that Ctrl+R does not have say again, or a
 # statistics window whose figures are not heard.  It prints a transcript of
 # a test answer and of the statistics window as a screen reader reads them.

@@ -15,9 +15,10 @@ with a category of words.  With the keyboard alone, the walk
     change of tab checks that no control out of sight has the focus;
   - checks that every focusable control on show has a name and a role, and
     that after F2 the answer box has the focus and names the word asked;
-  - answers a word wrongly, then with the solution shown: each verdict
-    box must be an alert that carries the verdict (in its description and
-    a label), the answer box's name must change no more than once per
+  - answers a word wrongly by a letter or two, then with the solution shown:
+    each verdict box must be an alert that carries the verdict (in its
+    description and a label), the wrong answer's box must then say in words
+    which letters went wrong, the answer box's name must change no more than once per
     word, and Ctrl+R must make it say the word again (a change of name,
     which is what a screen reader speaks of the control with the focus);
   - stops the test, opens Test > Statistics with the keyboard and checks
@@ -600,10 +601,11 @@ def is_box(top):
     return top.getRole() in (pyatspi.ROLE_ALERT, pyatspi.ROLE_DIALOG)
 
 
-def answer(window, keys, what):
-    """Types keys (none: the answer box's text stays) and presses Enter in
-    the answer box; prints and checks what the verdict box and the answer
-    box tell.  Returns the answer box, or None."""
+def answer(window, keys, what, differences=None):
+    """Types keys (key codes, or texts typed as they are; none: the answer
+    box's text stays) and presses Enter in the answer box; prints and checks
+    what the verdict box and the answer box tell, and that the box says
+    `differences` where given.  Returns the answer box, or None."""
     box = focused(window)
     if box is None or box.getRole() != pyatspi.ROLE_TEXT:
         fault("answering: the answer box has no focus")
@@ -611,8 +613,13 @@ def answer(window, keys, what):
     print("    focus: %s" % describe(box))
     before = len(Names.changes)
     for key in keys:
-        press(key)
-    print("    %s \"%s\", Enter" % (what, text_of(box)))
+        if isinstance(key, str):
+            Registry.generateKeyboardEvent(0, key, pyatspi.KEY_STRING)
+            wait_until(lambda: text_of(box).endswith(key), 3.0)
+        else:
+            press(key)
+    typed = text_of(box)
+    print("    %s \"%s\", Enter" % (what, typed))
     press(KEY_RETURN)
     verdict = wait_for_window(window, is_box)
     if verdict is None:
@@ -626,10 +633,22 @@ def answer(window, keys, what):
     print("        description \"%s\"" % description)
     if verdict.getRole() != pyatspi.ROLE_ALERT:
         fault("answering: the verdict box is a %s, not an alert" % verdict.getRoleName())
+    # The message first, then, after any answer that is not right, where it
+    # went wrong in words ("you typed Hunt; letter 4 is d, not t").
+    said = description.split("\n")
     if not labels:
         fault("answering: the verdict box holds no label a screen reader reads")
-    elif description != labels[-1]:
+    elif said[0] != labels[0]:
         fault("answering: the verdict box's description is not its text: %r" % description)
+    elif labels[0].startswith("Correct!"):
+        if len(said) > 1:
+            fault("answering: a right answer is told differences: %r" % description)
+    elif len(said) < 2 or not said[1].startswith("you typed %s" % typed):
+        fault("answering: the verdict box does not say where the answer went wrong: %r" % description)
+    else:
+        print("        differences heard \"%s\"" % said[1])
+        if differences is not None and said[1] != differences:
+            fault("answering: the differences heard are not %r" % differences)
     print("    focus: %s" % describe(focused(window)))
     during = answer_box_names(before)
     if during:
@@ -649,11 +668,23 @@ def answer(window, keys, what):
     return back
 
 
+# A wrong answer to each word of the database a11y-check.sh makes, and where
+# a screen reader must hear that it went wrong.  Neither is a near miss
+# (Almost), which would keep the word's weight and ask the other word next.
+SLIPS = {
+    "dog": ("der Hunt", "you typed der Hunt; letter 8 is d, not t"),
+    "cat": ("die Kat", "you typed die Kat; letters 8 and 9, ze, are missing"),
+}
+
+
 def answer_words(window):
-    """A wrong answer, then the solution the box then shows, which is right;
-    then Ctrl+R twice."""
+    """A wrong answer a letter or two off, then the solution the box then
+    shows, which is right; then Ctrl+R twice."""
     print("Transcript of a test answer:")
-    if answer(window, [KEY_X], "typed") is None:
+    box = focused(window)
+    asked = box.name[len("Answer for: "):] if box is not None else ""
+    slip, differences = SLIPS.get(asked, ("x", None))
+    if answer(window, [slip], "typed", differences) is None:
         return
     back = answer(window, [], "the solution shown")
     if back is None:

@@ -13,6 +13,8 @@
 #   statistics.png       Test > Statistics... after a few answers
 #   tab-options.png      the Options tab
 #   import-preview.png   Category > Import... showing a word list's first rows
+#   verdict-differences.png      a near miss's verdict, the differing letters marked
+#   verdict-differences-200.png  the same with the window size at 200 %
 #   tab-test-due.png     the Test tab with "Due words" chosen and each lesson's words due and new
 #
 # The words are put in by the program's own command line (--import).  The
@@ -147,11 +149,15 @@ fi
 start_xvfb "$work" || { warn "Xvfb did not start"; exit 0; }
 export DISPLAY=$display
 
-# shellcheck disable=SC2086
-env -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME=/home/you XDG_CONFIG_HOME=/home/you/.config \
-    XDG_DATA_HOME=/home/you/.local/share XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
-    $namespace sh -c "$inner" sh "$work/realhome" "$you" "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
+# The program as a user starts it, on the settings the last start left.
+launch() {
+    # shellcheck disable=SC2086
+    env -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME=/home/you XDG_CONFIG_HOME=/home/you/.config \
+        XDG_DATA_HOME=/home/you/.local/share XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=xcb \
+        $namespace sh -c "$inner" sh "$work/realhome" "$you" "$program" >>"$work/program.log" 2>&1 &
+    program_pid=$!
+}
+launch
 
 # Ids of the viewable windows whose title matches.
 windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
@@ -262,6 +268,17 @@ keys_to "$main" ctrl+Tab Home Down Down space F2 || give_up "keys could not be s
 for _ in 1 2 3; do
     answer 'guten Morgen' || give_up "no verdict came for an answer"
 done
+# A near miss with a letter too many and one missing: the verdict marks both
+# (settings begun by this start count near misses).
+verdict_shot() {
+    local box
+    settle "$main" || return 1
+    type_to "$main" 'gutten Morgn' && keys_to "$main" Return || return 1
+    box=$(wait_window '^velko-VOCABULARY$' "$main") || return 1
+    shot "$box" "$1"
+    keys_to "$box" Return && wait_gone '^velko-VOCABULARY$' "$box"
+}
+verdict_shot verdict-differences.png || give_up "the verdict with its differences"
 keys_to "$main" F2 || give_up "keys could not be sent"
 # Back into the lesson list: Alt+A is the "Ask" box just after it.
 keys_to "$main" alt+a shift+Tab ctrl+a F2 || give_up "keys could not be sent"
@@ -288,12 +305,40 @@ preview=$(wait_window '^Import Words$' "$picker") || give_up "the import preview
 keys_to "$preview" alt+s || give_up "keys could not be sent"
 shot "$preview" import-preview.png || give_up "the import preview"
 keys_to "$preview" Escape
+wait_gone '^Import Words$' "$preview" || give_up "the import preview did not close"
 
 # Due words: the Test tab with the choice made, each lesson telling its
 # words due and new.  From the Options tab back to the Test tab; Alt+D
-# checks "Due words".
+# checks "Due words", and again unchecks it, so that the tests after it
+# are the classic ones.
 keys_to "$main" ctrl+shift+Tab alt+d || give_up "keys could not be sent"
 shot "$main" tab-test-due.png || give_up "the Test tab with the due words"
+keys_to "$main" alt+d || give_up "keys could not be sent"
+
+# The verdict again at twice the size: the program ended, the window size
+# set to 200 % as the Options tab stores it, and started again.  Ended from
+# outside: what it keeps is in the files already (a choice is stored when it
+# is made), and Category > Exit sent by keys was not taken on this display
+# without a window manager.
+kill "$program_pid" 2>/dev/null
+wait "$program_pid" 2>/dev/null
+program_pid=
+settings=$you/.config/velko-SOFTWARE/velko-VOCABULARY.reg
+grep -q '^"Zoom"=' "$settings" 2>/dev/null && sed -i '/^"Zoom"=/d' "$settings"
+sed -i 's/^\[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY\]\r\?$/&\n"Zoom"=dword:000000c8/' \
+    "$settings" && grep -q '^"Zoom"=dword:000000c8' "$settings" || give_up "the window size could not be set"
+# The display may still be letting the last program go: a second try.
+for _ in 1 2; do
+    launch
+    main=$(wait_window '^velko-VOCABULARY$') && break
+    wait "$program_pid" 2>/dev/null
+    program_pid=
+done
+[ -n "$program_pid" ] || give_up "the main window did not come back at 200 %"
+# As at the first start: into the tree, then the Test tab's lesson list.
+keys_to "$main" Tab Down Right Down || give_up "keys could not be sent"
+keys_to "$main" ctrl+Tab Home Down Down space F2 || give_up "keys could not be sent"
+verdict_shot verdict-differences-200.png || give_up "the verdict at 200 %"
 
 echo "screenshots: ${taken[*]} in $docs"
 exit 0

@@ -549,6 +549,13 @@ long Registry::CreateKeyEx(const QString &subKey, Key *key, quint32 *disposition
     return openKey(subKey, key, disposition, true);
 }
 
+bool Registry::madeKey(const QString &subKey) const
+{
+    const QString path = subKey.isEmpty() ? rootKey : rootKey + QLatin1Char('\\') + subKey;
+    return std::any_of(m_madeKeys.cbegin(), m_madeKeys.cend(),
+                       [&](const QString &made) { return made.compare(path, Qt::CaseInsensitive) == 0; });
+}
+
 long Registry::OpenKeyEx(const QString &subKey, Key *key)
 {
     return openKey(subKey, key, nullptr, false);
@@ -597,6 +604,7 @@ long Registry::openKey(const QString &subKey, Key *key, quint32 *disposition, bo
         if (const long result = save(store); result != ERROR_SUCCESS)
             return result;
         stamp = Stamp();
+        m_madeKeys.append(path);
     }
     m_store = std::move(store);
     m_storeStamp = stamp;

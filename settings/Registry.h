@@ -84,6 +84,10 @@ public:
     // A store file larger than this is taken as damaged rather than read.
     static constexpr qint64 MaximumFileSize = 16 * 1024 * 1024;
 
+    // True when this object made `subKey` (CreateKeyEx found the file
+    // without it): settings being begun now, as at a learner's first start.
+    bool madeKey(const QString &subKey) const;
+
     // How often this object has read and parsed the file.
     int fileReads() const { return m_fileReads; }
     // Why the last write of the file failed, in plain words ("No space left
@@ -128,6 +132,7 @@ private:
     Store m_store; // as read by the last CreateKeyEx, with this object's changes
     Stamp m_storeStamp; // the file m_store was read from, while it is unchanged
     int m_fileReads = 0;
+    QList<QString> m_madeKeys; // full paths, as compared: without regard to case
     mutable QString m_writeFailure;
     QHash<Key, QString> m_open; // open handles and their full key paths
     Key m_nextKey = 0x100;

@@ -17,6 +17,7 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/basRegistry.h"
 #include "ui/WidgetResources.h"
+#include "window/NearMissOption.h"
 #include "window/SpeechOptions.h"
 #include "window/ZoomOption.h"
 #include "window/frmGlobalKeyboard.h"
@@ -59,7 +60,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_test = new TestTab(m_platform, m_datWords, *m_testRun,
                          {ui->tabsGlobal, ui->tabTest, ui->cmdStartStop, ui->txtWordEnglish, ui->txtWordForeign,
                           ui->cmdHint, ui->spnLetters, ui->lstCategories, ui->lstStack, ui->mnuTestStart,
-                          ui->mnuTestStop},
+                          ui->mnuTestStop, ui->mnuTestTakeBack},
                          this);
     m_practice = new Practice(m_platform, m_registry, m_datWords, *m_testRun,
                               {ui->cboDirection, ui->chkResumeProgress, ui->chkDueWords, ui->lstCategories, ui->mnuTestStatistics},
@@ -80,6 +81,12 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_zoomOption = new ZoomOption(m_platform, m_registry, ui->tabOptions, ui->chkTabsStyle, [this] { mnuCategoryExit_Click(); });
     m_speechOptions = new SpeechOptions(m_platform, m_registry, m_datWords, *m_pronunciation, ui->tabOptions,
                                         m_zoomOption->label(), ui->frmSort->x());
+    // A choice about the test beside "use small tabs", in the column of the
+    // second speech option; in the Tab order after the box it stands beside.
+    m_nearMissOption = new NearMissOption(m_platform, m_registry, *m_testRun, ui->tabOptions, ui->chkTabsStyle,
+                                          ui->tabOptions->findChild<QWidget *>(QStringLiteral("chkSpeakSolutions")));
+    QWidget::setTabOrder(ui->chkTabsStyle, m_nearMissOption->box());
+    QWidget::setTabOrder(m_nearMissOption->box(), m_zoomOption->box());
     new DueOptions(m_platform, m_registry, ui->tabOptions, m_zoomOption->box(), ui->chkTabsStyle,
                    ui->fraDatabase->geometry().right(), [this] { m_practice->scheduleDueCounts(); });
 
@@ -95,6 +102,7 @@ frmGlobal::~frmGlobal()
 {
     // The controllers go before the controls they drive: a control torn
     // down still sends signals and events, which must reach no handler.
+    delete m_nearMissOption;
     delete m_speechOptions;
     delete m_importExport;
     delete m_practice;
@@ -303,6 +311,7 @@ void frmGlobal::Form_Load()
     });
     on([&] { m_practice->restorePracticeOptions(); });
     m_speechOptions->restoreOptions(on);
+    m_nearMissOption->restoreOption(on);
     on([&] { tabsGlobal_Click(0); });
 }
 

@@ -12,6 +12,7 @@ class Database;
 class ImportExport;
 class Practice;
 class Pronunciation;
+class NearMissOption;
 class SpeechOptions;
 class Registry;
 class TestRun;
@@ -66,6 +67,7 @@ public:
     ImportExport &importExport() const { return *m_importExport; }
     ZoomOption &zoomOption() const { return *m_zoomOption; }
     SpeechOptions &speechOptions() const { return *m_speechOptions; }
+    NearMissOption &nearMissOption() const { return *m_nearMissOption; }
     Database *dbVocabulary() const { return m_dbVocabulary.get(); }
     // The grid's data source (its statement, its connection).
     const DataSource &datWords() const { return m_datWords; }
@@ -103,6 +105,7 @@ private:
     ZoomOption *m_zoomOption = nullptr;
     Pronunciation *m_pronunciation = nullptr;
     SpeechOptions *m_speechOptions = nullptr;
+    NearMissOption *m_nearMissOption = nullptr;
     QTimer *m_clock = nullptr;
     int m_currentTab = 0;
     bool m_unloading = false;

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -25,6 +26,7 @@ class tst_QtDialogs : public QObject
 private slots:
     void msgBox_data();
     void msgBox();
+    void detailsUnderTheMessage();
     void openDialogFindsDatabasesInAnyLetterCase_data();
     void openDialogFindsDatabasesInAnyLetterCase();
     void boxesShowTheNormalPointer_data();
@@ -158,6 +160,41 @@ void tst_QtDialogs::msgBox()
     std::sort(expectedButtons.begin(), expectedButtons.end());
     QCOMPARE(shownButtons, expectedButtons);
     QCOMPARE(defaultButton, expectedDefault);
+}
+
+// A verdict's differences: rich text under the plain message, heard in
+// words after it; the message itself stays plain text, whatever it holds.
+void tst_QtDialogs::detailsUnderTheMessage()
+{
+    const QString prompt = QStringLiteral("Wrong! <i>der Hund</i> would be correct.");
+    const QString html = QStringLiteral("You typed: Hun<span style=\"text-decoration:underline\">t</span>");
+    const QString spoken = QStringLiteral("you typed Hunt; letter 4 is d, not t");
+    QString shownText, detailsText, described, labelName;
+    Qt::TextFormat detailsFormat = Qt::AutoText;
+    bool detailsShown = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        shownText = box->text();
+        if (QAccessibleInterface *face = QAccessible::queryAccessibleInterface(box))
+            described = face->text(QAccessible::Description);
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))) {
+            detailsText = label->text();
+            detailsFormat = label->textFormat();
+            detailsShown = label->isVisible();
+            labelName = label->accessibleName();
+        }
+        box->buttons().constFirst()->click();
+    });
+    QtDialogs dialogs;
+    QCOMPARE(dialogs.msgBoxWithDetails(prompt, MsgBox::OKOnly, QString(), {html, spoken}), MsgBox::OK);
+    QCOMPARE(shownText, prompt);
+    QCOMPARE(detailsText, html);
+    QCOMPARE(detailsFormat, Qt::RichText);
+    QVERIFY(detailsShown);
+    QCOMPARE(labelName, spoken);
+    QCOMPARE(described, prompt + QLatin1Char('\n') + spoken);
 }
 
 // The file system tells letter case apart, but the dialog must still find the

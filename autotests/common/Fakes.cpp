@@ -2,7 +2,14 @@
 
 int FakeDialogs::msgBox(const QString &prompt, int style, const QString &title)
 {
+    return msgBoxWithDetails(prompt, style, title, {});
+}
+
+int FakeDialogs::msgBoxWithDetails(const QString &prompt, int style, const QString &title, const Details &details)
+{
     ShownBox box;
+    box.details = details.html;
+    box.spokenDetails = details.spoken;
     box.prompt = prompt;
     box.title = title.isEmpty() ? programTitle() : title;
     box.buttons = MsgBox::buttonsOf(style);

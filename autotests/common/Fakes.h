@@ -20,6 +20,9 @@ struct ShownBox
     int icon = 0;
     int defaultButton = 0;
     int answer = 0;
+    // A box with details: the rich text under the message and its words.
+    QString details;
+    QString spokenDetails;
 };
 
 // Thrown when the program shows a box the test did not script an answer for
@@ -35,6 +38,7 @@ class FakeDialogs : public Dialogs
 {
 public:
     int msgBox(const QString &prompt, int style, const QString &title = QString()) override;
+    int msgBoxWithDetails(const QString &prompt, int style, const QString &title, const Details &details) override;
     void showOpen(OpenFileRequest &request) override;
 
     // Answers for the coming boxes, in order.

@@ -9,6 +9,7 @@
 #include "words/WordList.h"
 #include "words/WordRowsModel.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -233,6 +234,18 @@ void MainWindow::answer(const QString &typed)
     answerBox()->clear();
     QTest::keyClicks(answerBox(), typed);
     QTest::keyClick(answerBox(), Qt::Key_Return);
+}
+
+void MainWindow::takeBack()
+{
+    QTest::keyClick(answerBox(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+}
+
+void MainWindow::setNearMisses(bool on)
+{
+    auto *box = control<QCheckBox>("chkCountNearMisses");
+    if (box->isChecked() != on)
+        box->click();
 }
 
 qint32 MainWindow::wordOnShow()

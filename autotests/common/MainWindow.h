@@ -125,6 +125,11 @@ public:
     QLineEdit *answerBox();
     // Types the answer key by key into the emptied answer box and presses Enter.
     void answer(const QString &typed);
+    // Ctrl+Shift+Z in the answer box: takes the last verdict back.
+    void takeBack();
+    // Ticks or clears "Count near misses" on the options tab, with a click
+    // as the learner would.
+    void setNearMisses(bool on);
     // The index in the stack of the word on show; -1 when none is.
     qint32 wordOnShow();
     // Clicks the spinner's arrows until a hint gives `letters` letters (11:

@@ -88,6 +88,10 @@ private slots:
     void verdictsAreWrittenOnFlush();
     void markCorrect_data();
     void markCorrect();
+    void withdraw_data();
+    void withdraw();
+    void storedGradesReplay_data();
+    void storedGradesReplay();
     void failedFlushWritesNothing();
     void flushWaitsForAnotherCommandsTransaction();
     void keptAnswersStayWithTheirFile_data();
@@ -158,6 +162,74 @@ void tst_answerlog::markCorrect()
     QCOMPARE(scalar(*f.db, QStringLiteral("SELECT Grade AS v FROM Answers WHERE Word = %1").arg(f.dog)).toInt(), 3);
     QVERIFY(first != second);
     QVERIFY(!log.markCorrect(second + 1));
+}
+
+void tst_answerlog::withdraw_data()
+{
+    QTest::addColumn<int>("answers");
+    QTest::addColumn<int>("withdrawn"); // 1-based, in the order recorded
+    QTest::addColumn<bool>("flushFirst");
+    QTest::addColumn<bool>("newTestBetween");
+    QTest::addColumn<bool>("found");
+    QTest::addRow("still kept") << 3 << 3 << false << false << true;
+    QTest::addRow("already written") << 3 << 3 << true << false << true;
+    QTest::addRow("the first of many written") << 40 << 1 << true << false << true;
+    QTest::addRow("kept, after a new test began") << 3 << 2 << false << true << true;
+    QTest::addRow("written in an earlier test") << 3 << 2 << true << true << false;
+    QTest::addRow("a number never given") << 3 << 4 << true << false << false;
+}
+
+// Taking an answer back leaves the table with only what was finally counted.
+void tst_answerlog::withdraw()
+{
+    QFETCH(int, answers);
+    QFETCH(int, withdrawn);
+    QFETCH(bool, flushFirst);
+    QFETCH(bool, newTestBetween);
+    QFETCH(bool, found);
+    Fixture f;
+    AnswerLog log;
+    log.attach(f.db);
+    QList<qint64> numbers;
+    for (int i = 0; i < answers; ++i)
+        numbers << log.record({i == withdrawn - 1 ? f.cat : f.dog, utc(2, 9, i), 0, Grade::Wrong, false});
+    if (flushFirst)
+        log.flush();
+    if (newTestBetween)
+        log.newTest();
+
+    const qint64 number = withdrawn <= answers ? numbers.at(withdrawn - 1) : numbers.constLast() + 1;
+    QCOMPARE(log.withdraw(number), found);
+    log.flush();
+    QCOMPARE(f.answersOf(f.cat), found || withdrawn > answers ? 0 : 1);
+    QCOMPARE(f.answersOf(f.dog), answers - 1 + (withdrawn > answers ? 1 : 0));
+    // Once is enough: the number is gone.
+    QVERIFY(!log.withdraw(number));
+}
+
+void tst_answerlog::storedGradesReplay_data()
+{
+    QTest::addColumn<QList<int>>("grades");
+    QTest::addColumn<float>("weight");
+    QTest::addRow("almost keeps the weight") << QList<int>{3, 4} << 0.5f;
+    QTest::addRow("almost, then right") << QList<int>{3, 4, 0} << 0.75f;
+    QTest::addRow("every grade") << QList<int>{0, 1, 2, 3, 4} << 0.28125f;
+    // Numbers this program never writes: another tool's, a later version's.
+    QTest::addRow("an unknown number counts as wrong") << QList<int>{5} << 0.5f;
+    QTest::addRow("a negative number counts as wrong") << QList<int>{-1} << 0.5f;
+    QTest::addRow("a huge number counts as wrong") << QList<int>{2147483647} << 0.5f;
+}
+
+void tst_answerlog::storedGradesReplay()
+{
+    QFETCH(QList<int>, grades);
+    QFETCH(float, weight);
+    Fixture f;
+    AnswerSchema::ensure(*f.db);
+    for (int i = 0; i < grades.size(); ++i)
+        f.db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, 0)"),
+                      Db::dbFailOnError, {f.dog, AnswerLog::timeText(utc(2, 9, i)), grades.at(i)});
+    QCOMPARE(Progress::weightsOfCategories(*f.db, {f.animals}).value(f.dog), weight);
 }
 
 void tst_answerlog::failedFlushWritesNothing()
@@ -336,6 +408,7 @@ void tst_answerlog::replay_data()
     QTest::addRow("case and article") << QList{wrongCase, article} << 0.5625f;
     QTest::addRow("five wrong, no floor") << QList{wrong, wrong, wrong, wrong, wrong} << 0.03125f;
     QTest::addRow("wrong twice then right") << QList{wrong, wrong, right} << 0.375f;
+    QTest::addRow("almost keeps the weight") << QList{wrong, Progress::Verdict{Grade::Almost, false}} << 0.5f;
 }
 
 void tst_answerlog::replay()

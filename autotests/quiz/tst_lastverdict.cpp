@@ -39,7 +39,39 @@ struct Test
         stack.RateWord(onShow, AnswerCheck::factor(grade, hint));
         onShow = stack.PopWord();
     }
+
+    // All a verdict may change, and what undoing it must give back.
+    struct State
+    {
+        qint32 onShow;
+        QList<qint32> entries;
+        QList<float> weights;
+        QList<int> directions;
+        bool operator==(const State &) const = default;
+    };
+    State state() const
+    {
+        State now{onShow, stack.stackEntries().mid(0, stack.stackCount()), {}, {}};
+        for (const basStack::TestWord &word : stack.testWords()) {
+            now.weights << word.Weight;
+            now.directions << word.Direction;
+        }
+        return now;
+    }
 };
+
+char *toString(const Test::State &state)
+{
+    QStringList weights;
+    for (const float w : state.weights)
+        weights << QString::number(w);
+    QStringList entries;
+    for (const qint32 e : state.entries)
+        entries << QString::number(e);
+    return qstrdup(qPrintable(QStringLiteral("on show %1, stack [%2], weights [%3]")
+                                  .arg(state.onShow)
+                                  .arg(entries.join(QLatin1Char(',')), weights.join(QLatin1Char(',')))));
+}
 } // namespace
 
 class tst_lastverdict : public QObject
@@ -52,6 +84,9 @@ private slots:
     void refusedWhenTheTestMovedOn_data();
     void refusedWhenTheTestMovedOn();
     void listShowsTheNewPlace();
+    void undoGoesBackToTheFirstAnswer_data();
+    void undoGoesBackToTheFirstAnswer();
+    void undoRefusedWhenTheTestMovedOn();
 };
 
 void tst_lastverdict::takeBack_data()
@@ -94,6 +129,10 @@ void tst_lastverdict::takeBack_data()
     QTest::addRow("still first when right") << 10 << 0.0625f << Grade::Wrong << false << 0.03125f << 0
                                             << QList<qint32>{1, 2, 3, 4, 5, 6, 7, 8, 9} << 0.09375f << 0
                                             << QList<qint32>{1, 2, 3, 4, 5, 6, 7, 8, 9};
+    // A near miss keeps the weight: 0.5 x 5 ... slot 5.  Right: 0.75, slot 8.
+    QTest::addRow("almost at weight 0.5") << 10 << 0.5f << Grade::Almost << false << 0.5f << 1
+                                          << QList<qint32>{2, 3, 4, 0, 5, 6, 7, 8, 9} << 0.75f << 1
+                                          << QList<qint32>{2, 3, 4, 5, 6, 7, 0, 8, 9};
     QTest::addRow("a one-word test") << 1 << 1.0f << Grade::Wrong << false << 0.5f << 0 << QList<qint32>{} << 1.0f
                                      << 0 << QList<qint32>{};
 }
@@ -213,6 +252,87 @@ void tst_lastverdict::listShowsTheNewPlace()
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("w2  1"));
     QCOMPARE(model.index(2, 0).data().toString(), QStringLiteral("w0  1"));
+}
+
+void tst_lastverdict::undoGoesBackToTheFirstAnswer_data()
+{
+    // Each letter a verdict on the word on show: c correct, h correct after a
+    // hint, k wrong case, a wrong article, m almost, w wrong; r is "I was
+    // right" on the verdict before it.
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("steps");
+    QTest::addRow("one of each grade") << 10 << "ckamwh";
+    QTest::addRow("wrong three times") << 10 << "www";
+    QTest::addRow("I was right, then taken back") << 10 << "wrw";
+    QTest::addRow("a word asked again at once") << 3 << "wwwww";
+    QTest::addRow("a one-word test") << 1 << "wcm";
+}
+
+void tst_lastverdict::undoGoesBackToTheFirstAnswer()
+{
+    QFETCH(int, count);
+    QFETCH(QString, steps);
+    Test test(count, 1.0f);
+    LastVerdict verdict;
+    // The state before each verdict, as the word on show was being answered.
+    QList<Test::State> before;
+    QList<qint32> judged;
+    int asked = 0;
+    for (const QChar step : steps) {
+        if (step == QLatin1Char('r')) {
+            if (!verdict.takeBack(test.stack, test.onShow))
+                test.onShow = test.stack.PopWord();
+            continue;
+        }
+        const Grade grade = step == QLatin1Char('w')   ? Grade::Wrong
+                            : step == QLatin1Char('k') ? Grade::WrongCase
+                            : step == QLatin1Char('a') ? Grade::WrongArticle
+                            : step == QLatin1Char('m') ? Grade::Almost
+                                                       : Grade::Correct;
+        const bool hint = step == QLatin1Char('h');
+        before << test.state();
+        judged << test.onShow;
+        verdict.given(test.stack, test.onShow, grade, hint, test.stack.testWords().at(test.onShow).Direction,
+                      QStringLiteral("typed %1").arg(asked), asked + 1);
+        // The verdict draws the direction of the word's next asking.
+        test.stack.word(test.onShow).Direction = asked + 1;
+        test.stack.RateWord(test.onShow, AnswerCheck::factor(grade, hint));
+        test.onShow = test.stack.PopWord();
+        ++asked;
+    }
+    QCOMPARE(verdict.depth(), asked);
+
+    while (!before.isEmpty()) {
+        const LastVerdict::Given undone = verdict.undo(test.stack, test.onShow);
+        --asked;
+        test.onShow = undone.word;
+        QCOMPARE(undone.word, judged.takeLast());
+        QCOMPARE(undone.typed, QStringLiteral("typed %1").arg(asked));
+        QCOMPARE(undone.recorded, asked + 1);
+        QCOMPARE(undone.hintUsed, steps.remove(QLatin1Char('r')).at(asked) == QLatin1Char('h'));
+        QCOMPARE(test.state(), before.takeLast());
+    }
+    QCOMPARE(verdict.depth(), 0);
+    QVERIFY(!verdict.available());
+    // At the start there is nothing to take back, and nothing changes.
+    const Test::State start = test.state();
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.undo(test.stack, test.onShow));
+    QCOMPARE(test.state(), start);
+}
+
+void tst_lastverdict::undoRefusedWhenTheTestMovedOn()
+{
+    Test test(5, 1.0f);
+    LastVerdict verdict;
+    test.judge(verdict, Grade::Wrong, false);
+    QVector<qint32> entries = test.stack.stackEntries();
+    entries.removeOne(verdict.word());
+    test.stack.reorder(entries);
+    const Test::State moved = test.state();
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.undo(test.stack, test.onShow));
+    QCOMPARE(test.state(), moved);
+    // Still there: the caller decides what a mismatch means.
+    QCOMPARE(verdict.depth(), 1);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_lastverdict)

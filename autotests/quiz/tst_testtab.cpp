@@ -5,10 +5,15 @@
 
 #include "app/Messages.h"
 #include "db/Database.h"
+#include "progress/Practice.h"
 #include "quiz/TestRun.h"
+#include "settings/Registry.h"
+#include "settings/basRegistry.h"
 #include "ui/SpinButton.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -50,6 +55,8 @@ struct TestWindow : MainWindow
         QMenu *const mnuTest = f.control<QMenu>("mnuTest");
         QAction *const mnuTestStart = f.control<QAction>("mnuTestStart");
         QAction *const mnuTestStop = f.control<QAction>("mnuTestStop");
+        QAction *const mnuTestTakeBack = f.control<QAction>("mnuTestTakeBack");
+        QPushButton *const cmdWasRight = f.control<QPushButton>("cmdWasRight");
     };
     Controls controls;
     Controls &ui() { return controls; }
@@ -67,7 +74,47 @@ struct TestWindow : MainWindow
 
     qint32 shownIndex() { return wordOnShow(); }
     const basStack::TestWord &shownWord() { return stack().testWords().at(shownIndex()); }
+
+    // All that a verdict changes in the test, to compare after taking it back.
+    struct Moment
+    {
+        qint32 onShow;
+        QString asked;
+        QList<qint32> entries;
+        QStringList list; // the review stack as shown
+        QList<float> weights;
+        bool operator==(const Moment &) const = default;
+    };
+    Moment moment()
+    {
+        Moment now{shownIndex(), ui().txtWordEnglish->text(), stack().stackEntries().mid(0, stack().stackCount()),
+                   {}, {}};
+        const QAbstractItemModel *list = ui().lstStack->model();
+        for (int row = 0; row < list->rowCount(); ++row)
+            now.list << list->index(row, 0).data().toString();
+        for (const basStack::TestWord &word : stack().testWords())
+            now.weights << word.Weight;
+        return now;
+    }
+
+    // The Answers table as "word|grade", oldest first, once the kept
+    // verdicts are written.
+    QStringList answers()
+    {
+        window->practice().flushAnswers();
+        return query(QStringLiteral("SELECT Word, Grade FROM Answers ORDER BY ID"), {"Word", "Grade"});
+    }
 };
+
+char *toString(const TestWindow::Moment &m)
+{
+    QStringList weights;
+    for (const float w : m.weights)
+        weights << QString::number(w);
+    return qstrdup(qPrintable(QStringLiteral("on show %1 (%2), stack [%3], weights [%4]")
+                                  .arg(m.onShow)
+                                  .arg(m.asked, m.list.join(QLatin1Char(',')), weights.join(QLatin1Char(',')))));
+}
 } // namespace
 
 class tst_testtab : public QObject
@@ -88,6 +135,15 @@ private slots:
     void hintAfterStop();
     void spinner_data();
     void spinner();
+    void nearMisses_data();
+    void nearMisses();
+    void nearMissSetting_data();
+    void nearMissSetting();
+    void differencesShown_data();
+    void differencesShown();
+    void takeBackThreeDeep();
+    void takeBackAtTheStartDoesNothing();
+    void iWasRightAfterAlmost();
     void testMenuEnabling();
     void testMenuItemsStartAndStop();
     void f2StopsARunningTest();
@@ -293,22 +349,32 @@ void tst_testtab::enterInEmptyBoxDoesNothing()
 
 void tst_testtab::hint_data()
 {
+    QTest::addColumn<QString>("foreign");
     QTest::addColumn<int>("letters");
     QTest::addColumn<QString>("prompt");
 
-    QTest::addRow("three letters") << 3 << text(11) + "Hau";
-    QTest::addRow("more letters than the word has") << 10 << text(11) + "Haus";
-    QTest::addRow("the solution, with its article") << 11 << text(12) + "das Haus";
+    const QString haus = QStringLiteral("Haus");
+    QTest::addRow("three letters") << haus << 3 << text(11) + "Hau";
+    QTest::addRow("more letters than the word has") << haus << 10 << text(11) + "Haus";
+    QTest::addRow("the solution, with its article") << haus << 11 << text(12) + "das Haus";
+    QTest::addRow("the first alternative only") << QStringLiteral("Haus; Heim") << 10 << text(11) + "Haus";
+    QTest::addRow("all alternatives in the solution")
+        << QStringLiteral("Haus; Heim") << 11 << text(12) + "das Haus; Heim";
+    QTest::addRow("an accent typed apart stays on its letter")
+        << QStringLiteral("Cafe\u0301s") << 4 << text(11) + QStringLiteral("Caf\u00e9");
+    QTest::addRow("a letter beyond 16 bits is not cut")
+        << QStringLiteral("\U0001D54Fx") << 1 << text(11) + QStringLiteral("\U0001D54F");
 }
 
 void tst_testtab::hint()
 {
+    QFETCH(QString, foreign);
     QFETCH(int, letters);
     QFETCH(QString, prompt);
 
     TestWindow tab;
     const qint32 house = addCategory(tab.db(), QStringLiteral("House"), tab.language);
-    addWord(tab.db(), house, QStringLiteral("house"), QStringLiteral("das"), QStringLiteral("Haus"));
+    addWord(tab.db(), house, QStringLiteral("house"), QStringLiteral("das"), foreign);
     tab.choose({house});
     tab.startStop();
     tab.setHintLetters(letters);
@@ -375,6 +441,278 @@ void tst_testtab::spinner()
 
     QCOMPARE(tab.run().hintLetters(), expected);
     QCOMPARE(tab.ui().cmdHint->text(), caption);
+}
+
+void tst_testtab::nearMisses_data()
+{
+    QTest::addColumn<bool>("counted");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<float>("weight");
+    QTest::addColumn<int>("grade"); // as the Answers table keeps it
+
+    // Ten words of 8 letters at weight 1; a near miss drops one letter.
+    QTest::addRow("near miss counted") << true << "near" << 37 << 1.0f << 4;
+    QTest::addRow("near miss not counted") << false << "near" << 24 << 0.5f << 3;
+    QTest::addRow("far off, counted") << true << "far" << 24 << 0.5f << 3;
+    QTest::addRow("wrong case, counted") << true << "case" << 22 << 0.75f << 1;
+    QTest::addRow("right, counted") << true << "right" << 21 << 1.0f << 0;
+    QTest::addRow("right, not counted") << false << "right" << 21 << 1.0f << 0;
+}
+
+void tst_testtab::nearMisses()
+{
+    QFETCH(bool, counted);
+    QFETCH(QString, kind);
+    QFETCH(int, message);
+    QFETCH(float, weight);
+    QFETCH(int, grade);
+
+    TestWindow tab;
+    const qint32 ten = tab.category(QStringLiteral("Ten"), 10);
+    tab.setNearMisses(counted);
+    tab.choose({ten});
+    tab.startStop();
+    const qint32 asked = tab.shownIndex();
+    const qint64 id = tab.shownWord().ID;
+    const QString correct = QStringLiteral("der ") + tab.shownWord().WordForeign;
+    const QString typed = kind == QLatin1String("near")   ? QString(correct).replace(QLatin1String("wort"), QLatin1String("wrt"))
+                          : kind == QLatin1String("far")  ? QStringLiteral("die Katze")
+                          : kind == QLatin1String("case") ? correct.toUpper()
+                                                          : correct;
+    tab.env.dialogs.clear();
+    tab.answer(typed);
+
+    QCOMPARE(tab.env.dialogs.boxes.size(), 1);
+    QCOMPARE(tab.env.dialogs.last().prompt, message == 21 ? text(21) : text(message, correct));
+    QCOMPARE(tab.stack().testWords().at(asked).Weight, weight);
+    QCOMPARE(tab.answers(), QStringList{QStringLiteral("%1|%2").arg(id).arg(grade)});
+}
+
+void tst_testtab::nearMissSetting_data()
+{
+    // What the settings file holds before the start (-1: no file at all,
+    // -2: a file from before the option, without it).
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<int>("storedAfter"); // -1: still not stored
+    QTest::addRow("settings begun now") << -1 << true << 1;
+    QTest::addRow("settings from before the option") << -2 << false << -1;
+    QTest::addRow("chosen off") << 0 << false << 0;
+    QTest::addRow("chosen on") << 1 << true << 1;
+    QTest::addRow("a value never written") << 7 << false << 7;
+}
+
+void tst_testtab::nearMissSetting()
+{
+    QFETCH(int, stored);
+    QFETCH(bool, on);
+    QFETCH(int, storedAfter);
+
+    MainWindow window({.load = false});
+    if (stored != -1) {
+        // Another start wrote the settings.
+        Registry before(window.registry.filePath());
+        basRegistry::SetRegistryLong(window.env.platform, before, settingsKey(), QStringLiteral("TabsStyle"), 1);
+        if (stored >= 0)
+            basRegistry::SetRegistryLong(window.env.platform, before, settingsKey(), QStringLiteral("CountNearMisses"),
+                                         stored);
+    }
+    const auto storedNow = [&] {
+        Registry reader(window.registry.filePath());
+        return basRegistry::StoredLong(reader, settingsKey(), QStringLiteral("CountNearMisses")).value_or(-1);
+    };
+    window.load();
+    QCOMPARE(window.control<QCheckBox>("chkCountNearMisses")->isChecked(), on);
+    QCOMPARE(window.w().testRun().rules().nearMisses, on);
+    QCOMPARE(storedNow(), storedAfter);
+
+    // The next start finds the same, and a click is kept for the one after.
+    window.reopen();
+    QCOMPARE(window.w().testRun().rules().nearMisses, on);
+    window.setNearMisses(!on);
+    QCOMPARE(window.w().testRun().rules().nearMisses, !on);
+    QCOMPARE(storedNow(), on ? 0 : 1);
+    window.reopen();
+    QCOMPARE(window.control<QCheckBox>("chkCountNearMisses")->isChecked(), !on);
+}
+
+void tst_testtab::differencesShown_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("message");
+    QTest::addColumn<QString>("spoken");
+    // The marked letters as the box shows them: the mark, then the letters.
+    QTest::addColumn<QStringList>("marks");
+
+    // The word is "der Hund": 8 letters with the blank.
+    QTest::addRow("a letter changed") << "der Hunt" << 24 << "you typed der Hunt; letter 8 is d, not t"
+                                      << QStringList{"underline\">t<", "underline\">d<"};
+    QTest::addRow("a letter too many") << "der Hundd" << 24 << "you typed der Hundd; an extra d after letter 8"
+                                       << QStringList{"line-through\">d<"};
+    QTest::addRow("a letter missing") << "der Hnd" << 24 << "you typed der Hnd; letter 6, u, is missing"
+                                      << QStringList{"underline\">u<"};
+    QTest::addRow("wrong case") << "der hund" << 22 << "you typed der hund; letter 5 is H, not h"
+                                << QStringList{"underline\">h<", "underline\">H<"};
+    QTest::addRow("markup typed is shown as typed") << "<b>Hund" << 23 << "you typed <b>Hund; letter 1, d, is missing; letters 2 to 4 are er , not <b>"
+                                                    << QStringList{"&lt;b&gt;"};
+    QTest::addRow("right") << "der Hund" << 21 << "" << QStringList{};
+}
+
+void tst_testtab::differencesShown()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, message);
+    QFETCH(QString, spoken);
+    QFETCH(QStringList, marks);
+
+    TestWindow tab;
+    const qint32 one = addCategory(tab.db(), QStringLiteral("One"), tab.language);
+    addWord(tab.db(), one, QStringLiteral("dog"), QStringLiteral("der"), QStringLiteral("Hund"));
+    tab.choose({one});
+    tab.startStop();
+    tab.answer(typed);
+
+    const ShownBox box = tab.env.dialogs.last();
+    // The message stays as it always was; the differences come under it.
+    QCOMPARE(box.prompt, message == 21 ? text(21) : text(message, QStringLiteral("der Hund")));
+    QCOMPARE(box.spokenDetails, spoken);
+    if (message == 21) {
+        QVERIFY(box.details.isEmpty());
+        return;
+    }
+    QVERIFY2(box.details.contains(QLatin1String("You typed:")) && box.details.contains(QLatin1String("Solution:")),
+             qPrintable(box.details));
+    for (const QString &mark : marks)
+        QVERIFY2(box.details.contains(mark), qPrintable(mark + QStringLiteral(" in ") + box.details));
+    QVERIFY2(!box.details.contains(QLatin1String("<b>")), qPrintable(box.details));
+    // Never colour alone: every coloured letter is struck through or underlined.
+    const QRegularExpression style(QStringLiteral("style=\"([^\"]*)\""));
+    for (const QRegularExpressionMatch &m : style.globalMatch(box.details)) {
+        const QString css = m.captured(1);
+        QVERIFY2(!css.contains(QLatin1String("color")) || css.contains(QLatin1String("text-decoration")), qPrintable(css));
+    }
+}
+
+// Three answers taken back, the last first: each word comes back on show
+// with the test as it stood before its answer, and the Answers table keeps
+// none of them, written or not.
+void tst_testtab::takeBackThreeDeep()
+{
+    TestWindow tab;
+    // Shown and active: a shortcut works in the active window only.
+    tab.window->show();
+    tab.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tab.window.get()));
+    const qint32 ten = tab.category(QStringLiteral("Ten"), 10);
+    tab.setNearMisses(true);
+    tab.choose({ten});
+    tab.startStop();
+    QVERIFY(!tab.ui().mnuTestTakeBack->isEnabled());
+
+    QList<TestWindow::Moment> before;
+    QStringList typed;
+    const auto give = [&](const QString &kind) {
+        before << tab.moment();
+        const QString correct = QStringLiteral("der ") + tab.shownWord().WordForeign;
+        typed << (kind == QLatin1String("wrong")   ? QStringLiteral("die Katze")
+                  : kind == QLatin1String("almost") ? QString(correct).replace(QLatin1String("wort"), QLatin1String("wrt"))
+                                                    : correct);
+        tab.answer(typed.constLast());
+    };
+    give(QStringLiteral("wrong"));
+    tab.window->practice().flushAnswers(); // written
+    give(QStringLiteral("right"));
+    give(QStringLiteral("almost"));         // still kept
+    QCOMPARE(tab.env.dialogs.prompts().size(), 3);
+    QCOMPARE(tab.query(QStringLiteral("SELECT COUNT(*) AS n FROM Answers"), {"n"}), QStringList{"1"});
+    QVERIFY(tab.ui().mnuTestTakeBack->isEnabled());
+
+    // Each way in turn: the key where the keyboard is after an answer, the
+    // menu item, the key from elsewhere on the tab.
+    QStringList ways{"key in the answer box", "menu item", "key on the review stack"};
+    while (!before.isEmpty()) {
+        const QString way = ways.takeLast();
+        if (way == QLatin1String("menu item")) {
+            tab.ui().mnuTestTakeBack->trigger();
+        } else if (way == QLatin1String("key on the review stack")) {
+            tab.ui().lstStack->setFocus();
+            QTest::keyClick(tab.ui().lstStack, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            tab.takeBack();
+        }
+        QVERIFY2(tab.moment() == before.constLast(), qPrintable(way));
+        before.removeLast();
+        // The answer as it was typed, to be put right.
+        QCOMPARE(tab.ui().txtWordForeign->text(), typed.takeLast());
+        QCOMPARE(tab.answers().size(), before.size());
+        QCOMPARE(tab.ui().mnuTestTakeBack->isEnabled(), !before.isEmpty());
+        QCOMPARE(tab.w().focusWidget(), tab.ui().txtWordForeign);
+    }
+    QCOMPARE(tab.env.dialogs.prompts().size(), 3); // no box of its own
+    QVERIFY(!tab.ui().cmdWasRight->isEnabled());
+
+    // Answered again, the word counts as this answer alone.
+    const qint64 id = tab.shownWord().ID;
+    tab.answer(QStringLiteral("der ") + tab.shownWord().WordForeign);
+    QCOMPARE(tab.answers(), QStringList{QStringLiteral("%1|0").arg(id)});
+}
+
+void tst_testtab::takeBackAtTheStartDoesNothing()
+{
+    TestWindow tab;
+    const qint32 three = tab.category(QStringLiteral("Three"), 3);
+    // Before any test, the item and the key do nothing.
+    tab.ui().tabsGlobal->setCurrentIndex(1);
+    tab.ui().mnuTestTakeBack->trigger();
+    QVERIFY(tab.env.dialogs.boxes.isEmpty());
+
+    tab.choose({three});
+    tab.startStop();
+    const TestWindow::Moment start = tab.moment();
+    QTest::keyClicks(tab.ui().txtWordForeign, QStringLiteral("ab"));
+    tab.takeBack();
+    QCOMPARE(tab.moment(), start);
+    QCOMPARE(tab.ui().txtWordForeign->text(), QStringLiteral("ab"));
+    QVERIFY(tab.env.dialogs.boxes.isEmpty());
+    QVERIFY(!tab.ui().mnuTestTakeBack->isEnabled());
+
+    // A new test forgets the verdicts of the last.
+    tab.answer(QStringLiteral("wrong"));
+    QVERIFY(tab.ui().mnuTestTakeBack->isEnabled());
+    tab.startStop();
+    QVERIFY(!tab.ui().mnuTestTakeBack->isEnabled());
+    tab.startStop();
+    QVERIFY(!tab.ui().mnuTestTakeBack->isEnabled());
+    const TestWindow::Moment fresh = tab.moment();
+    tab.takeBack();
+    QCOMPARE(tab.moment(), fresh);
+}
+
+void tst_testtab::iWasRightAfterAlmost()
+{
+    TestWindow tab;
+    const qint32 one = tab.category(QStringLiteral("One"), 1);
+    tab.setNearMisses(true);
+    tab.choose({one});
+    tab.startStop();
+    const QString correct = QStringLiteral("der ") + tab.shownWord().WordForeign;
+    const qint64 id = tab.shownWord().ID;
+    tab.answer(QStringLiteral("nonsense"));
+    tab.answer(QString(correct).replace(QLatin1String("wort"), QLatin1String("wrt")));
+    QCOMPARE(tab.env.dialogs.last().prompt, text(37, correct));
+    QCOMPARE(tab.stack().testWords().at(0).Weight, 0.5f); // kept as it was
+    QVERIFY(tab.ui().cmdWasRight->isEnabled());
+
+    QTest::keyClick(tab.ui().txtWordForeign, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(tab.stack().testWords().at(0).Weight, 0.75f);
+    QVERIFY(!tab.ui().cmdWasRight->isEnabled());
+    QCOMPARE(tab.answers(), (QStringList{QStringLiteral("%1|3").arg(id), QStringLiteral("%1|0").arg(id)}));
+
+    // Taken back after all, it was never counted, nor was its correction.
+    tab.takeBack();
+    QCOMPARE(tab.stack().testWords().at(0).Weight, 0.5f);
+    QCOMPARE(tab.answers(), QStringList{QStringLiteral("%1|3").arg(id)});
 }
 
 void tst_testtab::testMenuEnabling()

@@ -143,6 +143,11 @@ void TestRegistry::creatingAKeyPersistsIt()
         QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, &disposition), ERROR_SUCCESS);
         QCOMPARE(disposition, quint32(REG_CREATED_NEW_KEY));
         QCOMPARE(registry.CloseKey(key), ERROR_SUCCESS);
+        // It remembers having begun these settings, whatever the letter case
+        // asked in; a key only above it it did not make itself.
+        QVERIFY(registry.madeKey(settingsKey()));
+        QVERIFY(registry.madeKey(settingsKey().toLower()));
+        QVERIFY(!registry.madeKey(QStringLiteral("Software\\velko-SOFTWARE")));
     }
     QCOMPARE(readSettings(env), "REGEDIT4\n\n" + settingsSection + "\n");
 
@@ -155,6 +160,7 @@ void TestRegistry::creatingAKeyPersistsIt()
         QCOMPARE(disposition, quint32(REG_OPENED_EXISTING_KEY));
         registry.CloseKey(key);
     }
+    QVERIFY(!registry.madeKey(settingsKey()));
     QCOMPARE(readSettings(env), "REGEDIT4\n\n" + settingsSection + "\n");
 }
 
