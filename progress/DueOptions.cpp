@@ -8,21 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <utility>
 
-namespace {
-void placeRow(QLabel *label, QSpinBox *box, const QWidget *row, int rightEdge)
-{
-    const int height = qMax(box->sizeHint().height(), label->sizeHint().height());
-    const int top = row->geometry().center().y() - height / 2;
-    const int boxWidth = box->sizeHint().width();
-    box->setGeometry(rightEdge - boxWidth, top, boxWidth, height);
-    const int labelWidth = label->sizeHint().width();
-    label->setGeometry(box->x() - 7 - labelWidth, top, labelWidth, height);
-}
-} // namespace
 
-DueOptions::DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWidget *retentionRow, QWidget *newRow,
-                       int rightEdge, std::function<void()> changed)
+DueOptions::DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWidget *above, int left,
+                       std::function<void()> changed)
     : QObject(tab), m_platform(platform), m_registry(registry), m_changed(std::move(changed)),
       m_retentionLabel(new QLabel(tr("&Retention:"), tab)), m_retention(new QSpinBox(tab)),
       m_newLabel(new QLabel(tr("New words a &day:"), tab)), m_newPerDay(new QSpinBox(tab))
@@ -46,8 +36,17 @@ DueOptions::DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWi
         if (auto *edit = box->findChild<QLineEdit *>())
             edit->setAccessibleName(box->accessibleName());
     restoreOptions();
-    placeRow(m_retentionLabel, m_retention, retentionRow, rightEdge);
-    placeRow(m_newLabel, m_newPerDay, newRow, rightEdge);
+    // Under the voices, from their label's column: the new words, then the
+    // retention.
+    const int top = above->geometry().bottom() + 8;
+    const int height = qMax(m_newPerDay->sizeHint().height(), m_newLabel->sizeHint().height());
+    int x = left;
+    for (const auto &[label, box] : {std::pair<QLabel *, QSpinBox *>{m_newLabel, m_newPerDay},
+                                     std::pair<QLabel *, QSpinBox *>{m_retentionLabel, m_retention}}) {
+        label->setGeometry(x, top, label->sizeHint().width(), height);
+        box->setGeometry(label->geometry().right() + 7, top, box->sizeHint().width(), height);
+        x = box->geometry().right() + 24;
+    }
 
     connect(m_retention, &QSpinBox::valueChanged, this, guarded(m_platform, [this](int value) {
                 store(QStringLiteral("DesiredRetention"), value);

@@ -16,11 +16,10 @@ class DueOptions : public QObject
 {
     Q_OBJECT
 public:
-    // The boxes go on `tab`, right-aligned to `rightEdge`: the retention on
-    // the line of `retentionRow`, the new words on the line of `newRow`.
-    // `changed` is told after either changes.
-    DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWidget *retentionRow, QWidget *newRow,
-               int rightEdge, std::function<void()> changed);
+    // The boxes go on `tab` on a line of their own under `above`, from
+    // `left`.  `changed` is told after either changes.
+    DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWidget *above, int left,
+               std::function<void()> changed);
 
     QSpinBox *retention() const { return m_retention; }
     QSpinBox *newPerDay() const { return m_newPerDay; }

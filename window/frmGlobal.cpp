@@ -87,8 +87,10 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                                           ui->tabOptions->findChild<QWidget *>(QStringLiteral("chkSpeakSolutions")));
     QWidget::setTabOrder(ui->chkTabsStyle, m_nearMissOption->box());
     QWidget::setTabOrder(m_nearMissOption->box(), m_zoomOption->box());
-    new DueOptions(m_platform, m_registry, ui->tabOptions, m_zoomOption->box(), ui->chkTabsStyle,
-                   ui->fraDatabase->geometry().right(), [this] { m_practice->scheduleDueCounts(); });
+    // A line of their own under the voices.
+    new DueOptions(m_platform, m_registry, ui->tabOptions,
+                   ui->tabOptions->findChild<QWidget *>(QStringLiteral("cboVoiceLanguage")), ui->frmSort->x(),
+                   [this] { m_practice->scheduleDueCounts(); });
 
     // A fixed-size window, as laid out, grown only as far as the desktop's
     // font needs.  The central area has no layout: it is as big as the tabs.
