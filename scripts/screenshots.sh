@@ -313,7 +313,9 @@ wait_gone '^Import Words$' "$preview" || give_up "the import preview did not clo
 # are the classic ones.
 keys_to "$main" ctrl+shift+Tab alt+d || give_up "keys could not be sent"
 shot "$main" tab-test-due.png || give_up "the Test tab with the due words"
-keys_to "$main" alt+d || give_up "keys could not be sent"
+# The click comes a moment after the key: the box is seen unticked (and the
+# choice stored) before the program is ended below.
+keys_to "$main" alt+d && settle "$main" || give_up "keys could not be sent"
 
 # The verdict again at twice the size: the program ended, the window size
 # set to 200 % as the Options tab stores it, and started again.  Ended from
