@@ -117,6 +117,15 @@ if [ -z "$found" ]; then
     exit 1
 fi
 
+# The window paints first and the database is made just after, from the
+# template: on a busy machine the file may come a moment after the window.
+if [ "$installed" = 1 ]; then
+    deadline=$((SECONDS + timeout))
+    while [ ! -f "$work/data/velko-VOCABULARY/vkVocabulary.mdb" ] && [ "$SECONDS" -lt "$deadline" ] &&
+        kill -0 "$program_pid" 2>/dev/null; do
+        sleep 0.3
+    done
+fi
 if [ "$installed" = 1 ] && [ ! -f "$work/data/velko-VOCABULARY/vkVocabulary.mdb" ]; then
     echo "window-check: the installed program made no database in its data folder" >&2
     find "$work/home" "$work/data" >&2
