@@ -24,9 +24,13 @@ if [ "$step" != test ]; then
   # would make the window tests several times slower.  Built with clang: every
   # test program pulls in most of Qt, and clang's precompiled headers are read
   # only as far as a file uses them, where g++ loads all of them for each
-  # file; the tests compile in half the time.
+  # file; the tests compile in half the time.  No precompiled headers though:
+  # compiled in batches, the build takes as long without them (161 s against
+  # 165 s here), and a precompiled header holds the absolute paths of its
+  # checkout, so ccache never reuses a compile that uses one in another clone.
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF \
+    -DVELKO_PRECOMPILED_HEADERS=OFF >/dev/null
   started=$SECONDS
   cmake --build "$build" -j "$jobs"
   echo "== sanitizer build took $((SECONDS - started)) s"
