@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 using basPrograms::ResStrings;
