@@ -25,9 +25,10 @@ if [ "$step" != test ]; then
   # test program pulls in most of Qt, and clang's precompiled headers are read
   # only as far as a file uses them, where g++ loads all of them for each
   # file; the tests compile in half the time.  No precompiled headers though:
-  # compiled in batches, the build takes as long without them (161 s against
-  # 165 s here), and a precompiled header holds the absolute paths of its
-  # checkout, so ccache never reuses a compile that uses one in another clone.
+  # compiled in batches, a first build takes little longer without them (187 s
+  # against 165 s here), while a precompiled header holds the absolute paths
+  # of its checkout, so that ccache never reuses a compile that uses one in
+  # another clone: with them every test run compiled the checked build anew.
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1" -DVELKO_SANITIZE=ON -DVELKO_BUILD_BENCH=OFF \
     -DVELKO_PRECOMPILED_HEADERS=OFF >/dev/null
