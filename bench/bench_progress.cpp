@@ -126,11 +126,11 @@ void memorySummary(const QString &path, const Options &options)
     for (int r = 0; r < options.repeat; ++r) {
         counts.add(measure([&] {
             WordMemory::refresh(*db, parameters);
-            WordMemory::countsByCategory(*db, today, parameters);
+            WordMemory::countsByCategory(*db, today);
         }));
         choice.add(measure([&] {
             WordMemory::refresh(*db, parameters);
-            WordMemory::chooseDue(*db, {}, today, 20, parameters);
+            WordMemory::chooseDue(*db, {}, today, 20);
         }));
     }
     for (int r = 0; r < qMax(3, options.repeat / 3); ++r)

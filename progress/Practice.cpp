@@ -169,7 +169,7 @@ std::optional<QVector<qint64>> Practice::chooseWords(const QVector<qint64> &cate
     WordMemory::DueChoice choice;
     try {
         WordMemory::refresh(*db, parameters);
-        choice = WordMemory::chooseDue(*db, categoryIds, WordMemory::dayOf(today), newWordsPerDay(), parameters);
+        choice = WordMemory::chooseDue(*db, categoryIds, WordMemory::dayOf(today), newWordsPerDay());
     } catch (const Failure &failure) {
         m_platform.dialogs->msgBox(
             QStringLiteral("The words due today could not be read: %1").arg(failure.message()),
@@ -212,8 +212,7 @@ void Practice::updateDueCounts()
     try {
         const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
         WordMemory::refresh(*db, parameters);
-        counts = WordMemory::countsByCategory(
-            *db, WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date()), parameters);
+        counts = WordMemory::countsByCategory(*db, WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date()));
     } catch (const Failure &) {
         // The counts are a courtesy: a file that cannot be read now shows
         // none, and whatever the learner does next reports the failure.

@@ -14,18 +14,6 @@
 
 namespace {
 
-// The words a statement looks at: every word, or those of some categories
-// (the program's own numbers, spliced in; SQLite takes a list of any length).
-QString wordsWhere(const QVector<qint64> &ids)
-{
-    if (ids.isEmpty())
-        return QStringLiteral("1 = 1");
-    QStringList numbers;
-    for (const qint64 id : ids)
-        numbers << QString::number(id);
-    return QStringLiteral("Words.Category IN (%1)").arg(numbers.join(QLatin1Char(',')));
-}
-
 // The answers of the days shown, read once: by day and grade for the chart,
 // and for the retention the first answer of each word and day that comes on
 // a later day than the word's first answer (a review; a repeat the same day
@@ -48,7 +36,7 @@ void readDaysAndRetention(Database &db, const QVector<qint64> &ids, const QStrin
     const QString words =
         ids.isEmpty() ? QString()
                       : QStringLiteral(" AND %1Word IN (SELECT ID FROM Words WHERE %2)")
-                            .arg(ids.size() > fewCategories ? QStringLiteral("+") : QString(), wordsWhere(ids));
+                            .arg(ids.size() > fewCategories ? QStringLiteral("+") : QString(), WordMemory::wordsOfCategories(ids));
     db.ReadRows(QStringLiteral("SELECT Word, AskedAt, Grade FROM Answers WHERE AskedAt >= ?%1").arg(words),
                 {since}, [&](const RowReader &row) {
                     const qint64 day = days.of(row.text(1));
@@ -107,10 +95,9 @@ void readHardest(Database &db, const QString &where, Statistics &s)
                 });
 }
 
-void readCategories(Database &db, const QVector<qint64> &ids, qint64 today, const Fsrs::Parameters &parameters,
-                    Statistics &s)
+void readCategories(Database &db, const QVector<qint64> &ids, qint64 today, Statistics &s)
 {
-    const QHash<qint64, WordMemory::CategoryCounts> counts = WordMemory::countsByCategory(db, today, parameters);
+    const QHash<qint64, WordMemory::CategoryCounts> counts = WordMemory::countsByCategory(db, today);
     const QSet<qint64> chosen(ids.cbegin(), ids.cend());
     db.ReadRows(QStringLiteral("SELECT Categories.ID, Languages.Language || ' - ' || Categories.Category "
                                "FROM Categories LEFT JOIN Languages ON Languages.ID = Categories.Language"),
@@ -151,14 +138,14 @@ Statistics Statistics::read(Database &db, const QVector<qint64> &categoryIds, co
     s.perDay = QVector<std::array<int, gradeCount>>(dayCount, std::array<int, gradeCount>{});
     s.targetRetention = parameters.desiredRetention;
     const QString since = AnswerLog::timeText(s.firstDay.startOfDay());
-    const QString where = wordsWhere(categoryIds);
+    const QString where = WordMemory::wordsOfCategories(categoryIds);
     const qint64 day = WordMemory::dayOf(today);
 
     const bool answers = WordMemory::refresh(db, parameters) != WordMemory::Source::NoAnswers;
     // The figures of one moment, though another program writes in between.
     Transaction transaction(db, Transaction::Read);
-    readCategories(db, categoryIds, day, parameters, s);
-    s.forecast = WordMemory::forecast(db, categoryIds, day, forecastDays, parameters);
+    readCategories(db, categoryIds, day, s);
+    s.forecast = WordMemory::forecast(db, categoryIds, day, forecastDays);
     if (answers) {
         readDaysAndRetention(db, categoryIds, since, s);
         readHardest(db, where, s);

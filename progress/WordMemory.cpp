@@ -40,13 +40,6 @@ QString idList(const QVector<qint64> &ids)
     return numbers.join(QLatin1Char(','));
 }
 
-// The words a statement looks at: every word, or those of some categories
-// (the program's own numbers, spliced in).
-QString inCategories(const QVector<qint64> &ids)
-{
-    return ids.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("Words.Category IN (%1)").arg(idList(ids));
-}
-
 // A table of one of our names that another tool made differently is left
 // alone: no trigger of ours may depend on it, or recording answers would
 // fail with it.
@@ -301,19 +294,18 @@ Source refresh(Database &db, const Fsrs::Parameters &parameters)
     return Source::Memory;
 }
 
-QString dueDayExpression(const Fsrs::Parameters &)
+QString wordsOfCategories(const QVector<qint64> &ids)
 {
-    return QStringLiteral("WordMemory.DueDay");
+    return ids.isEmpty() ? QStringLiteral("1 = 1") : QStringLiteral("Words.Category IN (%1)").arg(idList(ids));
 }
 
-QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const Fsrs::Parameters &parameters)
+QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today)
 {
     QHash<qint64, CategoryCounts> counts;
     db.ReadRows(QStringLiteral("SELECT Words.Category AS Category, COUNT(*) AS N, "
-                               "SUM(WordMemory.Word IS NULL) AS Fresh, SUM(%1 <= %2) AS Due, SUM(WordMemory.LastGrade <> 0), "
-                               "SUM(WordMemory.RightLast3 >= 3) "
+                               "SUM(WordMemory.Word IS NULL) AS Fresh, SUM(WordMemory.DueDay <= %1) AS Due, "
+                               "SUM(WordMemory.LastGrade <> 0), SUM(WordMemory.RightLast3 >= 3) "
                                "FROM Words LEFT JOIN WordMemory ON WordMemory.Word = Words.ID GROUP BY Words.Category")
-                    .arg(dueDayExpression(parameters))
                     .arg(today),
                 [&](const RowReader &row) {
                     CategoryCounts &c = counts[row.integer(0)];
@@ -326,12 +318,11 @@ QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const
     return counts;
 }
 
-DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay,
-                    const Fsrs::Parameters &parameters)
+DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay)
 {
     DueChoice choice;
-    const QString due = dueDayExpression(parameters);
-    const QString where = inCategories(categoryIds);
+    const QString due = QStringLiteral("WordMemory.DueDay");
+    const QString where = wordsOfCategories(categoryIds);
     Transaction transaction(db, Transaction::Read);
     db.ReadRows(QStringLiteral("SELECT WordMemory.Word, %1 AS Due FROM WordMemory JOIN Words ON Words.ID = WordMemory.Word "
                                "WHERE %2 AND %1 <= %3 ORDER BY Due, WordMemory.Stability, WordMemory.Word")
@@ -367,15 +358,13 @@ DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 tod
     return choice;
 }
 
-QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days,
-                      const Fsrs::Parameters &parameters)
+QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days)
 {
     QVector<int> perDay(days, 0);
-    db.ReadRows(QStringLiteral("SELECT MAX(%1, %2) AS Due, COUNT(*) FROM WordMemory JOIN Words ON Words.ID = WordMemory.Word "
-                               "WHERE %3 GROUP BY Due HAVING Due < %4")
-                    .arg(dueDayExpression(parameters))
+    db.ReadRows(QStringLiteral("SELECT MAX(WordMemory.DueDay, %1) AS Due, COUNT(*) FROM WordMemory "
+                               "JOIN Words ON Words.ID = WordMemory.Word WHERE %2 GROUP BY Due HAVING Due < %3")
                     .arg(today)
-                    .arg(inCategories(categoryIds))
+                    .arg(wordsOfCategories(categoryIds))
                     .arg(today + days),
                 [&](const RowReader &row) {
                     const qint64 at = row.integer(0) - today;

@@ -82,9 +82,10 @@ enum class Source {
 // Engine failures of plain reads propagate.
 Source refresh(Database &db, const Fsrs::Parameters &parameters);
 
-// The SQL of a word's due day over the columns of WordMemory, refreshed for
-// these parameters.
-QString dueDayExpression(const Fsrs::Parameters &parameters);
+// The condition that picks the words of some categories (every word when
+// `categoryIds` is empty), for a statement over Words: the program's own
+// numbers, spliced in, as SQLite takes a list of any length.
+QString wordsOfCategories(const QVector<qint64> &categoryIds);
 
 // Words a learner can be asked today, and how many of each kind.
 struct CategoryCounts
@@ -96,8 +97,10 @@ struct CategoryCounts
     int rightThree = 0; // last three answers correct
     int known() const { return words - due - fresh; }
 };
-// Every category's counts (a refreshed summary assumed).
-QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today, const Fsrs::Parameters &parameters);
+// The functions below read the summary as the last refresh() left it, due
+// days for the retention that refresh was given.
+// Every category's counts.
+QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today);
 
 // The words a "Due words" test asks: the due ones of the categories (all
 // when none is given), most overdue first, then at most `newPerDay` new
@@ -111,13 +114,11 @@ struct DueChoice
     std::optional<qint64> nextDue; // the first due day after today in the categories, when nothing is due
     bool freshLeft = false;        // new words wait in the categories beyond today's allowance
 };
-DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay,
-                    const Fsrs::Parameters &parameters);
+DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay);
 
 // How many words of the categories fall due on each of `days` days from
 // today; the words due today or earlier count on today.
-QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days,
-                      const Fsrs::Parameters &parameters);
+QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days);
 
 // The learner's settings as FSRS parameters: retention in percent, kept
 // within 70 .. 99 (outside that the scheduler's intervals stop making sense).

@@ -271,7 +271,7 @@ void tst_wordmemory::hostileFile()
 
     const WordMemory::Source source = WordMemory::refresh(*f.db, f.parameters);
     QCOMPARE(source, fileSummary ? WordMemory::Source::File : WordMemory::Source::Memory);
-    const auto counts = WordMemory::countsByCategory(*f.db, today.toJulianDay(), f.parameters);
+    const auto counts = WordMemory::countsByCategory(*f.db, today.toJulianDay());
     QCOMPARE(counts.value(f.animals).words, 5);
     QCOMPARE(counts.value(f.animals).fresh, 2); // fish, horse
     QCOMPARE(counts.value(f.house).fresh, 2);   // roof, wall
@@ -302,7 +302,7 @@ void tst_wordmemory::fileThatCannotBeWritten()
         std::unique_ptr<Database> other = Database::open(f.db->fileName());
         other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
         QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::Memory);
-        const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 20, f.parameters);
+        const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 20);
         QCOMPARE(choice.due, 3);
         QCOMPARE(choice.newToday, 1);
         QCOMPARE(Statistics::read(*f.db, {}, noonOf(today), f.parameters).neverAsked, 4);
@@ -322,7 +322,7 @@ void tst_wordmemory::fileWithoutAnswers()
     f.db->Execute(QStringLiteral("DROP TRIGGER AnswersGoWithTheirWord"));
     f.db->Execute(QStringLiteral("DROP TABLE Answers"));
     QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::NoAnswers);
-    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {f.house}, today.toJulianDay(), 20, f.parameters);
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {f.house}, today.toJulianDay(), 20);
     QCOMPARE(choice.words, (QVector<qint64>{f.door, f.roof, f.wall}));
     const Statistics s = Statistics::read(*f.db, {}, noonOf(today), f.parameters);
     QCOMPARE(s.neverAsked, 8);
@@ -391,7 +391,7 @@ void tst_wordmemory::dueChoice()
                                 : categories == QLatin1String("animals") ? QVector<qint64>{f.animals}
                                                                          : QVector<qint64>{f.house};
     WordMemory::refresh(*f.db, f.parameters);
-    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, ids, today.toJulianDay(), newPerDay, f.parameters);
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, ids, today.toJulianDay(), newPerDay);
     QStringList names;
     for (const qint64 id : choice.words)
         names << f.nameOf(id);
@@ -413,11 +413,11 @@ void tst_wordmemory::nothingDue()
     const qint64 catDue = dueAfter({{today, Fsrs::Rating::Hard}}, f.parameters);
     QVERIFY(dogDue > today.toJulianDay() && catDue > today.toJulianDay());
 
-    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {f.animals}, today.toJulianDay(), 2, f.parameters);
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {f.animals}, today.toJulianDay(), 2);
     QVERIFY(choice.words.isEmpty());
     QCOMPARE(choice.nextDue, std::min(dogDue, catDue));
     QVERIFY(choice.freshLeft);
-    const WordMemory::DueChoice house = WordMemory::chooseDue(*f.db, {f.house}, today.toJulianDay(), 0, f.parameters);
+    const WordMemory::DueChoice house = WordMemory::chooseDue(*f.db, {f.house}, today.toJulianDay(), 0);
     QVERIFY(house.words.isEmpty());
     QVERIFY(!house.nextDue);
 }
