@@ -3,6 +3,7 @@
 // it, and what it gives: the due words of a test, the due counts, the
 // forecast and the retention of the statistics.  "Today" is always given.
 #include "common/TestEnvironment.h"
+#include "common/FullDisk.h"
 #include "common/TestMain.h"
 
 #include "app/Failure.h"
@@ -151,6 +152,7 @@ private slots:
     void hostileFile_data();
     void hostileFile();
     void fileThatCannotBeWritten();
+    void fullDisk();
     void fileWithoutAnswers();
     void dueDayFollowsRetention_data();
     void dueDayFollowsRetention();
@@ -313,6 +315,33 @@ void tst_wordmemory::fileThatCannotBeWritten()
     // Once it can be written, the file gets its own.
     QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::File);
     QVERIFY(f.fileHasSummary());
+    QCOMPARE(f.summaryRows(), f.expectedRows());
+}
+
+// The first summary of a file on a full disk: nothing of it reaches the
+// file, which stays whole, the figures come from the connection's own copy,
+// and once there is room the file gets its summary.
+void tst_wordmemory::fullDisk()
+{
+    MemoryFixture f;
+    f.usualHistory();
+    SmallDisk disk(f.env.path(QStringLiteral("disk")), 1024 * 1024);
+    if (!disk.mounted())
+        QSKIP("no right to mount a small file system here");
+    const QString onDisk = QDir(f.env.path(QStringLiteral("disk"))).filePath(QStringLiteral("vkVocabulary.mdb"));
+    QVERIFY(QFile::copy(f.db->fileName(), onDisk));
+    f.db = Database::open(onDisk);
+    QVERIFY(disk.fill());
+
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::Memory);
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 20);
+    QCOMPARE(choice.due, 3);
+    QCOMPARE(Statistics::read(*f.db, {}, noonOf(today), f.parameters).neverAsked, 4);
+    QVERIFY(!f.fileHasSummary());
+    QCOMPARE(columnOf(*f.db, QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+
+    disk.empty();
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::File);
     QCOMPARE(f.summaryRows(), f.expectedRows());
 }
 
