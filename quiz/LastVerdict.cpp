@@ -9,11 +9,12 @@ void LastVerdict::given(const basStack::Module &stack, qint32 word, AnswerCheck:
     if (word < 0 || word >= stack.testWords().size())
         return;
     m_given.append(Given{word, stack.testWords().at(word).Weight, grade, hintUsed, direction, typed, recorded});
+    m_lastShown = true;
 }
 
 bool LastVerdict::available() const
 {
-    return !m_given.isEmpty() && m_given.constLast().grade != AnswerCheck::Grade::Correct;
+    return m_lastShown && !m_given.isEmpty() && m_given.constLast().grade != AnswerCheck::Grade::Correct;
 }
 
 QVector<qint32> LastVerdict::beforePush(const basStack::Module &stack, qint32 onShow) const
@@ -65,6 +66,7 @@ LastVerdict::Given LastVerdict::undo(basStack::Module &stack, qint32 onShow)
 {
     const QVector<qint32> beforeVerdict = beforePush(stack, onShow);
     const Given last = m_given.takeLast();
+    m_lastShown = false;
     // The push was the verdict's only change to the order: without it, the
     // order is what it was while the word was on show.
     StackModel *view = stack.view();

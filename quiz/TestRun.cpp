@@ -87,22 +87,35 @@ QString TestRun::hintStart(qint32 index)
     return letters.mid(0, qMax(m_hintLetters, 0)).join(QString());
 }
 
+QString TestRun::verdictWord() const
+{
+    if (!m_verdict.available())
+        return QString();
+    const LastVerdict::Given &last = m_verdict.last();
+    // As it was asked then: the verdict has drawn how it is asked next.
+    basStack::TestWord asked = m_stack.testWords().at(last.word);
+    asked.Direction = last.direction;
+    return Direction::asked(asked);
+}
+
 TestRun::TakenBack TestRun::takeBack()
 {
-    TakenBack result;
+    if (!m_onShow)
+        throw Failure(QStringLiteral("No word is on show."));
+    const qint32 onShow = *m_onShow;
     try {
-        if (!m_onShow)
-            throw Failure(QStringLiteral("No word is on show."));
-        const qint32 onShow = *m_onShow;
-        const basStack::TestWord &judged = m_stack.word(m_verdict.word());
-        result.judgedSolution = AnswerCheck::articleWordForeign(judged.Article, judged.WordForeign);
-        result.sameWord = m_verdict.takeBack(m_stack, onShow);
+        m_verdict.check(m_stack, onShow);
     } catch (const Failure &) {
         m_verdict.forget();
         throw;
     }
+    if (!m_verdict.available())
+        throw Failure(QStringLiteral("There is no verdict to take back."));
+    // The file first: when it refuses, the test stays as it is.
     if (m_takenBack)
         m_takenBack(m_verdict.recorded());
+    TakenBack result;
+    result.sameWord = m_verdict.takeBack(m_stack, onShow);
     return result;
 }
 
@@ -112,17 +125,18 @@ TestRun::Undone TestRun::undo()
         throw Failure(QStringLiteral("There is no verdict to take back."));
     if (!m_onShow)
         throw Failure(QStringLiteral("No word is on show."));
-    LastVerdict::Given given;
     try {
-        given = m_verdict.undo(m_stack, *m_onShow);
+        m_verdict.check(m_stack, *m_onShow);
     } catch (const Failure &) {
         // A stack that no longer matches one verdict matches none before it.
         m_verdict.forget();
         throw;
     }
+    // The file first: when it cannot forget the answer, the test keeps it too.
+    if (m_withdrawn)
+        m_withdrawn(m_verdict.recorded());
+    const LastVerdict::Given given = m_verdict.undo(m_stack, *m_onShow);
     m_onShow = given.word;
     m_hintUsed = given.hintUsed;
-    if (m_withdrawn)
-        m_withdrawn(given.recorded);
     return {given.word, given.typed};
 }

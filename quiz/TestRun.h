@@ -84,17 +84,18 @@ public:
     // A new test forgets the verdicts of the last one.
     void forgetVerdict() { m_verdict.forget(); }
     bool canTakeBack() const { return m_verdict.available() && m_running; }
+    // The word "I was right" would count, as it was asked; empty when there
+    // is none.
+    QString verdictWord() const;
     struct TakenBack
     {
-        // The answer the verdict judged wrong was to this text.
-        QString judgedSolution;
         // The word on show stays; otherwise the stack's front is the next
         // word to show (showNext()).
         bool sameWord = true;
     };
-    // Counts the last verdict as correct (see LastVerdict::takeBack) and
-    // tells the recorder.  Throws Failure when it cannot; the verdict
-    // is forgotten then.
+    // Tells the recorder, then counts the last verdict as correct (see
+    // LastVerdict::takeBack).  Throws Failure, changing nothing, when it
+    // cannot; a verdict that no longer matches the stack is forgotten then.
     TakenBack takeBack();
 
     // Taking back the last verdict, whatever it was: while a test runs and
@@ -107,10 +108,10 @@ public:
         // What the learner had typed.
         QString typed;
     };
-    // The word's weight, its direction and the stack become what they were
-    // before the verdict, the word is on show again and the recorder is told
-    // to forget the verdict.  Throws Failure, changing nothing, when it
-    // cannot.
+    // The recorder is told to forget the verdict, then the word's weight,
+    // its direction and the stack become what they were before it and the
+    // word is on show again.  Throws Failure, changing nothing, when it
+    // cannot; a verdict that no longer matches the stack is forgotten then.
     Undone undo();
 
     // Whoever records progress is told of each verdict (before the word's

@@ -102,8 +102,6 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
 
     m_answerRow->setTarget(m_ui.answer);
     m_wasRight->setObjectName(QStringLiteral("cmdWasRight"));
-    m_wasRight->setAccessibleName(tr("I was right: count the last answer as correct"));
-    m_wasRight->setToolTip(tr("Count the last answer as correct after all (Ctrl+Z in the answer box)"));
     m_wasRight->setEnabled(false);
     m_speak->setObjectName(QStringLiteral("cmdSpeak"));
     m_speak->setAccessibleName(tr("Speak the word asked"));
@@ -118,6 +116,8 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
     // Its key works anywhere on the tab, and not beyond: elsewhere
     // Ctrl+Shift+Z belongs to the control that has the focus.
     m_ui.tab->addAction(m_ui.takeBack);
+    m_ui.tab->addAction(m_ui.wasRight);
+    updateWasRight();
     wire();
 }
 
@@ -139,14 +139,15 @@ void TestTab::wire()
     connect(m_ui.letters, &SpinButton::SpinUp, this, guarded(m_platform, [this] { spnLetters_SpinUp(); }));
     connect(m_wasRight, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdWasRight_Click(); }));
     connect(m_ui.takeBack, &QAction::triggered, this, guarded(m_platform, [this] { mnuTestTakeBack_Click(); }));
+    connect(m_ui.wasRight, &QAction::triggered, this, guarded(m_platform, [this] { cmdWasRight_Click(); }));
     connect(m_speak, &QPushButton::clicked, this, guarded(m_platform, [this] { cmdSpeak_Click(); }));
     // F6 wherever the focus is on the tab, the answer box above all: the
     // button would take the focus away from the answer.
     auto *speakKey = new QShortcut(QKeySequence(Qt::Key_F6), m_ui.tab, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
     speakKey->setObjectName(QStringLiteral("keySpeak"));
     connect(speakKey, &QShortcut::activated, this, guarded(m_platform, [this] { cmdSpeak_Click(); }));
-    // Ctrl+Z in the answer box takes the verdict back while there is one;
-    // otherwise it undoes typing, as always.
+    // Ctrl+Shift+Z in the answer box takes the last answer back while there
+    // is one; otherwise it redoes typing, as always.
     m_ui.answer->installEventFilter(this);
 }
 
@@ -233,13 +234,19 @@ void TestTab::cmdStartStop_Click()
             });
             on([&] { ShowNewWord(); });
             on([&] {
-                // The row offers the letters of the test's words.
-                SpecialCharacters::Counter counter;
+                // The row offers the letters of the test's words on the
+                // side the answer is typed in.
+                SpecialCharacters::Counter foreign;
+                SpecialCharacters::Counter english;
                 for (const basStack::TestWord &word : m_run.stack().testWords()) {
-                    counter.add(word.Article);
-                    counter.add(word.WordForeign);
+                    foreign.add(word.Article);
+                    foreign.add(word.WordForeign);
+                    english.add(word.WordEnglish);
                 }
-                m_answerRow->setCharacters(counter.result());
+                m_foreignLetters = foreign.result();
+                m_englishLetters = english.result();
+                if (const std::optional<qint32> shown = m_run.wordOnShow())
+                    showLettersFor(*shown);
                 placeTypingHelp();
                 m_run.forgetVerdict();
                 updateWasRight();
@@ -260,6 +267,7 @@ void TestTab::cmdStartStop_Click()
             m_run.setRunning(false);
         });
         on([&] { updateWasRight(); });
+        on([&] { clearLeftSolution(); });
         on([&] { announceWordAsked(QString()); });
         on([&] {
             if (m_speech)
@@ -281,6 +289,7 @@ void TestTab::ShowNewWord()
 void TestTab::presentWord(Handler &on, qint32 index)
 {
     on([&] { m_ui.asked->setText(m_run.asked(index)); });
+    on([&] { showLettersFor(index); });
     on([&] { announceWordAsked(m_ui.asked->text()); });
     // A new word stops the old one, said or not.
     on([&] {
@@ -369,7 +378,7 @@ void TestTab::txtWordForeign_KeyPress(int &keyAscii)
         dialogs.msgBoxWithDetails(ResStrings(dialogs, number, {strCorrect}), MsgBox::OKOnly, programTitle(),
                                   differencesShown(typed, closest));
     });
-    on([&] { m_ui.answer->setText(correct ? QString() : strCorrect); });
+    on([&] { showAfterVerdict(correct ? QString() : strCorrect); });
     on([&] {
         m_run.keepVerdict(index, grade, typed);
         updateWasRight();
@@ -431,8 +440,41 @@ void TestTab::tabShown()
 
 void TestTab::updateWasRight()
 {
-    m_wasRight->setEnabled(m_run.canTakeBack());
+    const bool offered = m_run.canTakeBack();
+    const QString key = m_ui.wasRight->shortcut().toString(QKeySequence::NativeText);
+    // Named by the word it counts: after a take-back the word on show is
+    // not always the word of the verdict.
+    const QString word = offered ? m_run.verdictWord() : QString();
+    const QString tip = word.isEmpty() ? tr("Count the last answer as correct after all (%1)").arg(key)
+                                       : tr("Count your answer to %1 as correct after all (%2)").arg(word, key);
+    m_wasRight->setEnabled(offered);
+    m_wasRight->setAccessibleName(word.isEmpty() ? tr("I was right") : tr("I was right: %1").arg(word));
+    m_wasRight->setToolTip(tip);
+    m_wasRight->setAccessibleDescription(tip);
+    m_ui.wasRight->setEnabled(offered);
+    m_ui.wasRight->setText(word.isEmpty() ? tr("&I was right")
+                                          : tr("&I was right: %1").arg(QString(word).replace(QLatin1Char('&'),
+                                                                                              QLatin1String("&&"))));
     m_ui.takeBack->setEnabled(m_run.canUndo());
+}
+
+void TestTab::showAfterVerdict(const QString &text)
+{
+    m_ui.answer->setText(text);
+    m_leftSolution = text;
+}
+
+void TestTab::clearLeftSolution()
+{
+    if (!m_leftSolution.isEmpty() && m_ui.answer->text() == m_leftSolution)
+        m_ui.answer->clear();
+    m_leftSolution.clear();
+}
+
+void TestTab::showLettersFor(qint32 index)
+{
+    const bool english = m_run.stack().word(index).Direction == Direction::ForeignToEnglish;
+    m_answerRow->setCharacters(english ? m_englishLetters : m_foreignLetters);
 }
 
 void TestTab::mnuTestTakeBack_Click()
@@ -446,6 +488,7 @@ void TestTab::mnuTestTakeBack_Click()
         presentWord(on, undone.word);
         // The answer as it was given, to be finished or put right.
         m_ui.answer->setText(undone.typed);
+        m_leftSolution.clear();
     } catch (const Failure &failure) {
         m_platform.dialogs->msgBox(failure.message(), MsgBox::Critical | MsgBox::OKOnly);
     }
@@ -459,23 +502,20 @@ void TestTab::cmdWasRight_Click()
 {
     if (!m_run.canTakeBack())
         return;
-    bool sameWord = true;
-    QString judgedAnswer;
     try {
         const TestRun::TakenBack taken = m_run.takeBack();
-        sameWord = taken.sameWord;
-        judgedAnswer = taken.judgedSolution;
-        if (!sameWord)
+        // The box still showing the correct answer of the word counted is
+        // emptied, as after any correct answer; an answer the learner has
+        // begun to the word on show stays, unless another word came on show.
+        if (!taken.sameWord) {
+            m_ui.answer->clear();
             ShowNewWord();
+        }
+        clearLeftSolution();
     } catch (const Failure &failure) {
         m_platform.dialogs->msgBox(failure.message(), MsgBox::Critical | MsgBox::OKOnly);
     }
     updateWasRight();
-    // The box still showing the correct answer of the word taken back is
-    // emptied, as after any correct answer; an answer the learner has begun
-    // to the word on show stays, unless another word came on show.
-    if (!sameWord || m_ui.answer->text() == judgedAnswer)
-        m_ui.answer->setText(QString());
     m_ui.answer->setFocus();
 }
 
@@ -514,12 +554,6 @@ bool TestTab::eventFilter(QObject *watched, QEvent *event)
     // window that owns it is being destroyed.
     if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) && watched == m_ui.answer) {
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Undo) && m_run.canTakeBack()) {
-            event->accept();
-            if (event->type() == QEvent::KeyPress)
-                guardEvent(m_platform, [this] { cmdWasRight_Click(); });
-            return true;
-        }
         // Before the box's own redo of typing, while there is a verdict to
         // take back.
         const bool takeBackKey = key->key() == Qt::Key_Z &&

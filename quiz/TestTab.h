@@ -45,6 +45,7 @@ public:
         QAction *start;    // Test > Start and Stop
         QAction *stop;
         QAction *takeBack; // Test > Take back last answer
+        QAction *wasRight; // Test > I was right
     };
     TestTab(Platform &platform, DataSource &source, TestRun &run, const Widgets &widgets, QObject *parent = nullptr);
     ~TestTab() override;
@@ -62,7 +63,7 @@ public:
     void spnLetters_SpinDown();
     void spnLetters_SpinUp();
     void ChangeSpin();
-    // "I was right" (the button, or Ctrl+Z in the answer box).
+    // "I was right" (the button, the menu item or its key on the tab).
     void cmdWasRight_Click();
     // Test > Take back last answer (Ctrl+Shift+Z on the tab): the last
     // verdict, whatever it was, is undone and its word asked again, with
@@ -101,6 +102,13 @@ private:
     void placeTypingHelp();
     // "I was right" and Take back follow the verdicts left.
     void updateWasRight();
+    // What the answer box shows once an answer's verdict is given, and
+    // empties it when it still shows the solution of a word no longer asked.
+    void showAfterVerdict(const QString &text);
+    void clearLeftSolution();
+    // The letter row offers the letters of the language the word at
+    // `index` is answered in.
+    void showLettersFor(qint32 index);
     // The word at `index` is the one asked.
     void presentWord(Handler &on, qint32 index);
     // The answer box's name says which word is asked, so a screen reader
@@ -133,6 +141,11 @@ private:
     QPushButton *m_speak;
     Pronunciation *m_speech = nullptr;
     QString m_answerName;
+    // The solution the last verdict left in the answer box.
+    QString m_leftSolution;
+    // The letters each side's words need: the answer asked for takes its own.
+    QStringList m_foreignLetters;
+    QStringList m_englishLetters;
     std::function<void(const QVector<qint64> &)> m_practiceStarts;
     std::function<void()> m_practiceStops;
     WordChoice m_chooseWords;

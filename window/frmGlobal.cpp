@@ -60,7 +60,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_test = new TestTab(m_platform, m_datWords, *m_testRun,
                          {ui->tabsGlobal, ui->tabTest, ui->cmdStartStop, ui->txtWordEnglish, ui->txtWordForeign,
                           ui->cmdHint, ui->spnLetters, ui->lstCategories, ui->lstStack, ui->mnuTestStart,
-                          ui->mnuTestStop, ui->mnuTestTakeBack},
+                          ui->mnuTestStop, ui->mnuTestTakeBack, ui->mnuTestWasRight},
                          this);
     m_practice = new Practice(m_platform, m_registry, m_datWords, *m_testRun,
                               {ui->cboDirection, ui->chkResumeProgress, ui->chkDueWords, ui->lstCategories, ui->mnuTestStatistics},
