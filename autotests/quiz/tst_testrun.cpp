@@ -2,9 +2,12 @@
 // language in each row, and after each step what the test must look like.
 #include "common/TestMain.h"
 
+#include "common/Fakes.h"
+
 #include "app/Failure.h"
 #include "quiz/Direction.h"
 #include "quiz/TestRun.h"
+#include "quiz/VerdictText.h"
 
 #include <QTest>
 
@@ -26,12 +29,33 @@ private:
     qsizetype m_next = 0;
 };
 
-// A test of five words ("e0" / "der f0wort" ...), started, its first word on
+// What a window would show, as the test tells it.
+struct Front : TestFront
+{
+    qint32 shown = -1;
+    QString answer;
+    QStringList said;
+    QList<VerdictText::Shown> verdicts;
+
+    void showWord(qint32 index) override { shown = index; }
+    void solutionDue(const Spoken &solution) override { said << solution.text; }
+    void showVerdict(const VerdictText::Shown &verdict) override { verdicts << verdict; }
+    QString answerText() const override { return answer; }
+    void setAnswerText(const QString &text) override { answer = text; }
+    void verdictsChanged() override {}
+};
+
+// A test of five words ("e0" / "der f0wort" ...), begun, its first word on
 // show, with a recorder that keeps what it is told and refuses when asked to.
 struct Run
 {
     Turns random{{0.2, 0.7, 0.7, 0.2, 0.9}};
-    TestRun run{random};
+    FakeDialogs dialogs;
+    FakeClock clock;
+    FakeExit exit;
+    Platform platform{&dialogs, &clock, &random, &exit, nullptr};
+    TestRun run{platform};
+    Front front;
     // The recorder's verdicts by number: "w" or "c+h" (the grade's letter,
     // "+h" after a hint).
     QMap<qint64, QString> recorded;
@@ -48,9 +72,11 @@ struct Run
             words[i].WordForeign = QStringLiteral("f%1wort").arg(i);
             words[i].ID = 100 + i;
         }
-        run.stack().setWords(words);
-        for (int i = 0; i < words.size(); ++i)
-            run.stack().PushWord(i, 1.0f);
+        run.arrange([&](basStack::Module &stack) {
+            stack.setWords(words);
+            for (int i = 0; i < words.size(); ++i)
+                stack.PushWord(i, 1.0f);
+        });
         run.setRecorder(
             [this](const basStack::TestWord &word, Grade grade, bool hint) {
                 recordedWord = word.ID;
@@ -68,10 +94,11 @@ struct Run
                     throw Failure(QStringLiteral("database is locked"));
                 recorded.remove(number);
             });
+        run.setFront(&front);
         run.setDirection(direction);
         run.drawDirections();
-        run.setRunning(true);
-        run.showNext();
+        run.begin();
+        run.showNewWord();
     }
 
     static QString letter(Grade grade)
@@ -83,33 +110,32 @@ struct Run
     qint32 onShow() const { return *run.wordOnShow(); }
 
     // An answer to the word on show, as the test tab gives it.
-    void answer(QChar kind)
+    void answer(QChar kind, QString &typedOut)
     {
-        const qint32 index = run.requireWordOnShow();
+        const qint32 index = onShow();
         const QString solution = run.solution(index);
         const QString typed = kind == QLatin1Char('c')   ? solution
                               : kind == QLatin1Char('k') ? solution.toUpper()
                                                          : QStringLiteral("nonsense");
-        const AnswerCheck::Verdict verdict = run.judge(index, typed);
-        QCOMPARE(letter(verdict.grade), QString(kind));
-        run.record(index, verdict.grade);
-        // The recorder hears of the word the answer was to.
+        const qsizetype saidBefore = front.said.size();
+        typedOut = typed;
+        run.answer(typed);
+        QCOMPARE(letter(front.verdicts.constLast().grade), QString(kind));
+        // The recorder hears of the word the answer was to; the box and the
+        // voice have its solution after a miss.
         QCOMPARE(recordedWord, run.stack().testWords().at(index).ID);
-        run.keepVerdict(index, verdict.grade, typed);
-        run.rate(index, verdict.grade);
-        run.showNext();
+        const bool correct = kind == QLatin1Char('c');
+        QCOMPARE(front.answer, correct ? QString() : solution);
+        QCOMPARE(front.said.mid(saidBefore), correct ? QStringList{} : QStringList{solution});
+        if (!correct)
+            QCOMPARE(front.verdicts.constLast().solution, solution);
     }
-    void countAsCorrect()
-    {
-        if (!run.takeBack().sameWord)
-            run.showNext();
-    }
-    void takeBack() { run.undo(); }
 
     // All an answer may change, and what taking it back must give back.
     struct State
     {
         qint32 onShow;
+        qint32 shown; // as the front was told
         QString asked;
         bool hintUsed;
         QList<qint32> stack;
@@ -120,8 +146,8 @@ struct Run
     };
     State state()
     {
-        State now{onShow(), run.asked(onShow()), run.hintUsed(), run.stack().stackEntries().mid(0, run.stack().stackCount()),
-                  {}, {}, recorded};
+        State now{onShow(), front.shown, run.asked(onShow()), run.hintUsed(),
+                  run.stack().stackEntries().mid(0, run.stack().stackCount()), {}, {}, recorded};
         for (const basStack::TestWord &word : run.stack().testWords()) {
             now.weights << word.Weight;
             now.directions << word.Direction;
@@ -141,12 +167,13 @@ char *toString(const Run::State &state)
     QStringList directions;
     for (const int d : state.directions)
         directions << QString::number(d);
-    return qstrdup(qPrintable(QStringLiteral("on show %1 (%2%3), stack [%4], weights [%5], directions [%6], %7 recorded")
+    return qstrdup(qPrintable(QStringLiteral("on show %1, shown %8 (%2%3), stack [%4], weights [%5], directions [%6], %7 recorded")
                                   .arg(state.onShow)
                                   .arg(state.asked, state.hintUsed ? QStringLiteral(", hint") : QString(),
                                        entries.join(QLatin1Char(',')), weights.join(QLatin1Char(',')),
                                        directions.join(QLatin1Char(',')))
-                                  .arg(state.recorded.size())));
+                                  .arg(state.recorded.size())
+                                  .arg(state.shown)));
 }
 
 } // namespace
@@ -162,9 +189,10 @@ private slots:
 void tst_testrun::steps_data()
 {
     // Steps, one a word: c, w, k an answer to the word on show (correct,
-    // wrong, wrong case); h the hint asked for; r "I was right"; b the last
-    // answer taken back; -r "I was right" not offered; !r and !b refused by
-    // the recorder (another program holds the file): they throw and change
+    // wrong, wrong case); h the hint asked for; t an answer begun in the
+    // box; r "I was right"; b the last answer taken back; s the test
+    // stopped; -r "I was right" not offered; !r and !b refused by the
+    // recorder (another program holds the file): they throw and change
     // nothing.  Taking back gives the test as it stood before that answer.
     QTest::addColumn<int>("direction");
     QTest::addColumn<QString>("steps");
@@ -178,10 +206,14 @@ void tst_testrun::steps_data()
     QTest::addRow("foreign to English") << int(Direction::ForeignToEnglish) << "w c b" << QStringList{"w"};
     QTest::addRow("I was right, then taken back") << 0 << "w r b" << QStringList{};
     QTest::addRow("I was right once") << 0 << "w r -r" << QStringList{"c"};
+    QTest::addRow("I was right, foreign to English") << int(Direction::ForeignToEnglish) << "w r" << QStringList{"c"};
+    QTest::addRow("I was right keeps an answer begun") << 0 << "w t r" << QStringList{"c"};
     QTest::addRow("I was right not offered after a take-back") << 0 << "w w b -r" << QStringList{"w"};
     QTest::addRow("take back refused, then allowed") << 0 << "w w !b b" << QStringList{"w"};
     QTest::addRow("I was right refused, then allowed") << 0 << "w !r r" << QStringList{"c"};
     QTest::addRow("take back refused after I was right") << 0 << "k r !b b" << QStringList{};
+    QTest::addRow("stopped after a wrong answer") << 0 << "c w s -r" << QStringList{"c", "w"};
+    QTest::addRow("stopped, foreign to English") << int(Direction::ForeignToEnglish) << "w s" << QStringList{"w"};
 }
 
 void tst_testrun::steps()
@@ -191,38 +223,62 @@ void tst_testrun::steps()
     QFETCH(QStringList, recorded);
 
     Run test(direction);
-    // The state before each answer not taken back, the newest last.
+    // The state before each answer not taken back, the newest last, and the
+    // answer as typed.
     QList<Run::State> before;
+    QStringList typed;
     for (const QString &step : steps.split(QLatin1Char(' '))) {
         const Run::State now = test.state();
+        const QString box = test.front.answer;
         if (step == QLatin1String("h")) {
             test.run.noteHintUsed();
+        } else if (step == QLatin1String("t")) {
+            test.front.answer = QStringLiteral("begun");
         } else if (step == QLatin1String("r")) {
-            QVERIFY2(test.run.canTakeBack(), qPrintable(step));
-            test.countAsCorrect();
-            QVERIFY(!test.run.canTakeBack());
+            QVERIFY(test.run.canCountAsCorrect());
+            test.run.countAsCorrect();
+            QVERIFY(!test.run.canCountAsCorrect());
+            // The solution shown goes; an answer begun to the word still
+            // on show stays.
+            const bool begun = box == QLatin1String("begun") && test.front.shown == now.shown;
+            QCOMPARE(test.front.answer, begun ? box : QString());
         } else if (step == QLatin1String("-r")) {
-            QVERIFY(!test.run.canTakeBack());
+            QVERIFY(!test.run.canCountAsCorrect());
         } else if (step == QLatin1String("b")) {
-            QVERIFY(test.run.canUndo());
-            test.takeBack();
+            QVERIFY(test.run.canTakeBack());
+            test.run.takeBack();
             QCOMPARE(test.state(), before.takeLast());
+            // The answer as it was typed, to be finished or put right.
+            QCOMPARE(test.front.answer, typed.takeLast());
+        } else if (step == QLatin1String("s")) {
+            test.run.stop();
+            QVERIFY(!test.run.canTakeBack());
+            // No solution of a word no longer asked.
+            QCOMPARE(test.front.answer, QString());
         } else if (step.startsWith(QLatin1Char('!'))) {
             test.refuse = true;
-            QVERIFY_THROWS_EXCEPTION(Failure, step == QLatin1String("!r") ? test.countAsCorrect() : test.takeBack());
+            if (step == QLatin1String("!r"))
+                QVERIFY_THROWS_EXCEPTION(Failure, test.run.countAsCorrect());
+            else
+                QVERIFY_THROWS_EXCEPTION(Failure, test.run.takeBack());
             test.refuse = false;
             QCOMPARE(test.state(), now);
+            QCOMPARE(test.front.answer, box);
             // Still offered, for when the file is free again.
-            QVERIFY(step == QLatin1String("!r") ? test.run.canTakeBack() : test.run.canUndo());
+            QVERIFY(step == QLatin1String("!r") ? test.run.canCountAsCorrect() : test.run.canTakeBack());
         } else {
             before << now;
-            test.answer(step.at(0));
+            typed << QString();
+            test.answer(step.at(0), typed.last());
             if (QTest::currentTestFailed())
                 return;
         }
+        // The word the front shows is the one the next answer is judged for.
+        QCOMPARE(test.front.shown, test.onShow());
     }
     QCOMPARE(test.recorded.values(), recorded);
-    QCOMPARE(test.run.canUndo(), !before.isEmpty());
+    QCOMPARE(test.run.canTakeBack(), !before.isEmpty() && test.run.running());
+    QVERIFY(test.dialogs.boxes.isEmpty());
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_testrun)
