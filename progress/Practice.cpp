@@ -244,7 +244,8 @@ void Practice::startPractice(const QVector<qint64> &categoryIds)
     if (m_ui.resume->isChecked() && !m_ui.due->isChecked() && db) {
         try {
             m_answerLog.flush();
-            Progress::resume(m_run.stack(), Progress::weightsOfCategories(*db, categoryIds));
+            const QHash<qint64, float> weights = Progress::weightsOfCategories(*db, categoryIds);
+            m_run.arrange([&](basStack::Module &stack) { Progress::resume(stack, weights); });
             return;
         } catch (const Failure &failure) {
             m_platform.dialogs->msgBox(
@@ -253,8 +254,6 @@ void Practice::startPractice(const QVector<qint64> &categoryIds)
                 MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
         }
     }
-    if (m_run.direction() != Direction::EnglishToForeign)
-        m_run.stack().ShowStack();
 }
 
 void Practice::stopPractice()

@@ -34,15 +34,6 @@ QString hinted(const basStack::TestWord &word)
     return AnswerCheck::firstAlternative(word.Direction == ForeignToEnglish ? word.WordEnglish : word.WordForeign);
 }
 
-AnswerCheck::Grade grade(const QString &answer, const basStack::TestWord &word)
-{
-    if (word.Direction != ForeignToEnglish)
-        return AnswerCheck::grade(answer, solution(word), word.WordForeign);
-    const AnswerCheck::Grade grade = AnswerCheck::grade(answer, word.WordEnglish, word.WordEnglish);
-    // An English answer that merely ends with the word has no article to blame.
-    return grade == AnswerCheck::Grade::WrongArticle ? AnswerCheck::Grade::Wrong : grade;
-}
-
 AnswerCheck::Verdict judge(const QString &answer, const basStack::TestWord &word, const AnswerCheck::Rules &rules)
 {
     if (word.Direction == ForeignToEnglish)

@@ -31,9 +31,6 @@ QString solution(const basStack::TestWord &word);
 // The word whose first letters a hint reveals (the foreign one without its
 // article): its first alternative, in full.
 QString hinted(const basStack::TestWord &word);
-// The classic verdict on the stored text as it stands.  Foreign to English
-// knows correct, wrong case and wrong.
-AnswerCheck::Grade grade(const QString &answer, const basStack::TestWord &word);
 // The verdict with alternatives, optional parts and several articles, and
 // near misses when `rules` counts them.  Foreign to English judges the
 // English word, which has no article: text before it makes the answer wrong.

@@ -3,7 +3,7 @@
 #include "quiz/Direction.h"
 #include "quiz/basStack.h"
 
-StackModel::StackModel(basStack::Module &stack, QObject *parent)
+StackModel::StackModel(const basStack::Module &stack, QObject *parent)
     : QAbstractListModel(parent), m_stack(stack), m_rows(qMin<int>(stack.stackCount(), stack.stackEntries().size()))
 {}
 

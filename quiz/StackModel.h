@@ -14,7 +14,7 @@ class StackModel : public QAbstractListModel
 {
     Q_OBJECT
 public:
-    explicit StackModel(basStack::Module &stack, QObject *parent = nullptr);
+    explicit StackModel(const basStack::Module &stack, QObject *parent = nullptr);
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     // The one column's caption: the view hides it, but a screen reader reads it.
@@ -30,7 +30,7 @@ public:
     void resetAll();
 
 private:
-    basStack::Module &m_stack;
+    const basStack::Module &m_stack;
     // The rows the view was told about.  It lags behind the stack's count
     // on purpose after a load that found no words: the old lines stay.
     int m_rows = 0;

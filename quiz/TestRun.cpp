@@ -1,20 +1,71 @@
 #include "quiz/TestRun.h"
 
+#include "app/ErrorHandling.h"
 #include "app/Failure.h"
 #include "quiz/Direction.h"
+#include "quiz/SpecialCharacters.h"
+#include "quiz/VerdictText.h"
+
+TestRun::TestRun(Platform &platform) : m_platform(platform) {}
+
+QVariant TestRun::load(Database &db, const QVector<qint64> &categoryIds, const QVector<qint64> *words)
+{
+    return basStack::LoadTestWords(m_platform, db, m_stack, categoryIds, words);
+}
+
+void TestRun::arrange(const std::function<void(basStack::Module &)> &arrangement)
+{
+    if (m_running)
+        throw Failure(QStringLiteral("The test has begun."));
+    arrangement(m_stack);
+}
+
+void TestRun::begin()
+{
+    m_running = true;
+    m_verdicts.forget();
+    m_leftSolution.clear();
+    SpecialCharacters::Counter foreign;
+    SpecialCharacters::Counter english;
+    for (const basStack::TestWord &word : m_stack.testWords()) {
+        foreign.add(word.Article);
+        foreign.add(word.WordForeign);
+        english.add(word.WordEnglish);
+    }
+    m_foreignLetters = foreign.result();
+    m_englishLetters = english.result();
+}
+
+void TestRun::stop()
+{
+    m_running = false;
+    clearLeftSolution();
+}
 
 void TestRun::drawDirections()
 {
-    for (qint32 i = 0; i < m_stack.testWords().size(); ++i)
-        m_stack.word(i).Direction = Direction::draw(m_direction, m_random);
+    bool turned = false;
+    for (qint32 i = 0; i < m_stack.testWords().size(); ++i) {
+        basStack::TestWord &word = m_stack.word(i);
+        word.Direction = Direction::draw(m_direction, *m_platform.random);
+        turned = turned || word.Direction != Direction::EnglishToForeign;
+    }
+    // The list shows each word as it is asked.
+    if (turned)
+        m_stack.ShowStack();
 }
 
-qint32 TestRun::showNext()
+void TestRun::showNewWord()
 {
-    const qint32 index = m_stack.PopWord();
-    m_onShow = index;
-    m_hintUsed = false;
-    return index;
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("ShowNewWord"));
+    qint32 index = 0;
+    on([&] {
+        index = m_stack.PopWord();
+        m_onShow = index;
+        m_hintUsed = false;
+    });
+    if (m_front)
+        on([&] { m_front->showWord(index); });
 }
 
 qint32 TestRun::requireWordOnShow() const
@@ -25,20 +76,80 @@ qint32 TestRun::requireWordOnShow() const
     return *m_onShow;
 }
 
-QString TestRun::asked(qint32 index)
+const basStack::TestWord &TestRun::wordAt(qint32 index) const
 {
-    return Direction::asked(m_stack.word(index));
+    if (index < 0 || index >= m_stack.testWords().size())
+        throw Failure(QStringLiteral("Subscript out of range"));
+    return m_stack.testWords().at(index);
 }
 
-QString TestRun::solution(qint32 index)
+QString TestRun::asked(qint32 index) const
 {
-    return Direction::solution(m_stack.word(index));
+    return Direction::asked(wordAt(index));
 }
 
-
-AnswerCheck::Verdict TestRun::judge(qint32 index, const QString &answer)
+QString TestRun::solution(qint32 index) const
 {
-    return Direction::judge(answer, m_stack.word(index), m_rules);
+    return Direction::solution(wordAt(index));
+}
+
+Spoken TestRun::askedAloud(qint32 index) const
+{
+    const basStack::TestWord &word = wordAt(index);
+    // The foreign word is said with its article, as it is shown.
+    return {Direction::asked(word), word.ID, word.Direction == Direction::ForeignToEnglish};
+}
+
+Spoken TestRun::solutionAloud(qint32 index) const
+{
+    const basStack::TestWord &word = wordAt(index);
+    return {Direction::solution(word), word.ID, word.Direction != Direction::ForeignToEnglish};
+}
+
+QStringList TestRun::lettersFor(qint32 index) const
+{
+    return wordAt(index).Direction == Direction::ForeignToEnglish ? m_englishLetters : m_foreignLetters;
+}
+
+AnswerCheck::Verdict TestRun::judge(qint32 index, const QString &answer) const
+{
+    return Direction::judge(answer, wordAt(index), m_rules);
+}
+
+void TestRun::answer(const QString &typed)
+{
+    if (typed.isEmpty())
+        return;
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("txtWordForeign_KeyPress"));
+    qint32 index = 0;
+    on([&] { index = requireWordOnShow(); });
+    QString strCorrect;
+    on([&] { strCorrect = solution(index); });
+    // Judged exactly as typed: no trimming, no folding.
+    AnswerCheck::Verdict verdict;
+    on([&] { verdict = judge(index, typed); });
+    const AnswerCheck::Grade grade = verdict.grade;
+    const bool correct = grade == AnswerCheck::Grade::Correct;
+    // Taken before the verdict is recorded, which draws the direction of
+    // the word's next asking.  Only to be said: nothing to report.
+    Spoken said;
+    if (!correct)
+        silently([&] { said = solutionAloud(index); });
+    on([&] { record(index, grade); });
+    if (m_front) {
+        // Said while the verdict is on show; the next word cuts it short.
+        if (!correct)
+            on([&] { m_front->solutionDue(said); });
+        on([&] { m_front->showVerdict(VerdictText::of(grade, strCorrect, typed, verdict.closest)); });
+        on([&] { leaveInAnswer(correct ? QString() : strCorrect); });
+    }
+    on([&] {
+        keepVerdict(index, grade, typed);
+        if (m_front)
+            m_front->verdictsChanged();
+    });
+    on([&] { rate(index, grade); });
+    on([&] { showNewWord(); });
 }
 
 void TestRun::record(qint32 index, AnswerCheck::Grade grade)
@@ -47,18 +158,31 @@ void TestRun::record(qint32 index, AnswerCheck::Grade grade)
     m_recorded = m_record ? m_record(word, grade, m_hintUsed) : 0;
     m_askedDirection = word.Direction;
     // The word goes back on the stack next, showing how it will be asked.
-    word.Direction = Direction::draw(m_direction, m_random);
+    word.Direction = Direction::draw(m_direction, *m_platform.random);
 }
 
 void TestRun::keepVerdict(qint32 index, AnswerCheck::Grade grade, const QString &typed)
 {
-    m_verdict.given(m_stack, index, grade, m_hintUsed, m_askedDirection, typed, m_recorded);
+    m_verdicts.given(m_stack, index, grade, m_hintUsed, m_askedDirection, typed, m_recorded);
     m_recorded = 0;
 }
 
 void TestRun::rate(qint32 index, AnswerCheck::Grade grade)
 {
     m_stack.RateWord(index, AnswerCheck::factor(grade, m_hintUsed));
+}
+
+void TestRun::leaveInAnswer(const QString &text)
+{
+    m_front->setAnswerText(text);
+    m_leftSolution = text;
+}
+
+void TestRun::clearLeftSolution()
+{
+    if (m_front && !m_leftSolution.isEmpty() && m_front->answerText() == m_leftSolution)
+        m_front->setAnswerText(QString());
+    m_leftSolution.clear();
 }
 
 void TestRun::fewerHintLetters()
@@ -83,46 +207,73 @@ QString TestRun::hintStart(qint32 index)
 {
     // Counted in letters as a reader sees them: an accent typed as its own
     // code point, or a letter outside the 16-bit range, is never cut in two.
-    const QStringList letters = AnswerCheck::letters(Direction::hinted(m_stack.word(index)));
+    const QStringList letters = AnswerCheck::letters(Direction::hinted(wordAt(index)));
     return letters.mid(0, qMax(m_hintLetters, 0)).join(QString());
 }
 
-TestRun::TakenBack TestRun::takeBack()
+QString TestRun::verdictWord() const
 {
-    TakenBack result;
-    try {
-        if (!m_onShow)
-            throw Failure(QStringLiteral("No word is on show."));
-        const qint32 onShow = *m_onShow;
-        const basStack::TestWord &judged = m_stack.word(m_verdict.word());
-        result.judgedSolution = AnswerCheck::articleWordForeign(judged.Article, judged.WordForeign);
-        result.sameWord = m_verdict.takeBack(m_stack, onShow);
-    } catch (const Failure &) {
-        m_verdict.forget();
-        throw;
-    }
-    if (m_takenBack)
-        m_takenBack(m_verdict.recorded());
-    return result;
+    if (!m_verdicts.canCountAsCorrect())
+        return QString();
+    const TestVerdicts::Given &last = m_verdicts.last();
+    // As it was asked then: the verdict has drawn how it is asked next.
+    basStack::TestWord asked = wordAt(last.word);
+    asked.Direction = last.direction;
+    return Direction::asked(asked);
 }
 
-TestRun::Undone TestRun::undo()
+void TestRun::checkVerdicts()
 {
-    if (!canUndo())
-        throw Failure(QStringLiteral("There is no verdict to take back."));
     if (!m_onShow)
         throw Failure(QStringLiteral("No word is on show."));
-    LastVerdict::Given given;
     try {
-        given = m_verdict.undo(m_stack, *m_onShow);
+        m_verdicts.check(m_stack, *m_onShow);
     } catch (const Failure &) {
         // A stack that no longer matches one verdict matches none before it.
-        m_verdict.forget();
+        m_verdicts.forget();
         throw;
     }
+}
+
+void TestRun::countAsCorrect()
+{
+    checkVerdicts();
+    if (!m_verdicts.canCountAsCorrect())
+        throw Failure(QStringLiteral("There is no verdict to take back."));
+    // The file first: when it refuses, the test stays as it is.
+    if (m_countedCorrect)
+        m_countedCorrect(m_verdicts.recorded());
+    const bool sameWord = m_verdicts.countAsCorrect(m_stack, *m_onShow);
+    if (!m_front)
+        return;
+    // The box still showing the solution of the word counted is emptied, as
+    // after any correct answer; an answer the learner has begun to the word
+    // on show stays, unless another word comes on show.
+    if (!sameWord) {
+        m_front->setAnswerText(QString());
+        showNewWord();
+    }
+    clearLeftSolution();
+    m_front->verdictsChanged();
+}
+
+void TestRun::takeBack()
+{
+    if (!canTakeBack())
+        throw Failure(QStringLiteral("There is no verdict to take back."));
+    checkVerdicts();
+    // The file first: when it cannot forget the answer, the test keeps it too.
+    if (m_withdrawn)
+        m_withdrawn(m_verdicts.recorded());
+    const TestVerdicts::Given given = m_verdicts.takeBack(m_stack, *m_onShow);
     m_onShow = given.word;
     m_hintUsed = given.hintUsed;
-    if (m_withdrawn)
-        m_withdrawn(given.recorded);
-    return {given.word, given.typed};
+    m_leftSolution.clear();
+    if (!m_front)
+        return;
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuTestTakeBack_Click"));
+    on([&] { m_front->showWord(given.word); });
+    // The answer as it was given, to be finished or put right.
+    on([&] { m_front->setAnswerText(given.typed); });
+    m_front->verdictsChanged();
 }

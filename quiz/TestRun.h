@@ -1,36 +1,58 @@
 #pragma once
 
 #include "quiz/AnswerCheck.h"
-#include "quiz/LastVerdict.h"
+#include "quiz/TestFront.h"
+#include "quiz/TestVerdicts.h"
 #include "quiz/basStack.h"
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
 #include <functional>
 #include <optional>
 
-class RandomSource;
+class Database;
+class StackModel;
+struct Platform;
 
-// The state of a test, free of any window: whether it runs, its words and
-// review stack, the word on show, the hint, the direction words are asked in
-// and the last verdict ("I was right").  The test tab shows it and feeds it
-// the learner's keys; each step of an answer is its own call so that the tab
-// can guard each one as the classic procedure did.
+// A running test, free of any window: its words and review stack, the word
+// on show, the hint, the direction words are asked in and every verdict
+// given, and the steps of each answer in the order the classic procedure
+// takes them (judge, record, show the verdict, keep it, rate, next word),
+// each guarded as it guarded them.  What the learner sees goes through the
+// front (TestFront); the test tab is one, and turns keys into calls.
 //
 // A verdict leaves the test through one call, the recorder's: whoever keeps
 // the learner's progress sets it.  The test itself knows nothing of storage.
 class TestRun
 {
 public:
-    explicit TestRun(RandomSource &random) : m_random(random) {}
+    explicit TestRun(Platform &platform);
     TestRun(const TestRun &) = delete;
     TestRun &operator=(const TestRun &) = delete;
 
-    basStack::Module &stack() { return m_stack; }
+    // Where the steps are shown; null: nowhere.
+    void setFront(TestFront *front) { m_front = front; }
+
     const basStack::Module &stack() const { return m_stack; }
+    // The list that mirrors the review stack; may be null.
+    void setStackView(StackModel *view) { m_stack.setView(view); }
 
     bool running() const { return m_running; }
-    // The start button's caption says "Stop" from here on.
-    void setRunning(bool running) { m_running = running; }
+    // The words of the chosen categories, or only `words` in this order
+    // (basStack::LoadTestWords).  Database failures propagate.
+    QVariant load(Database &db, const QVector<qint64> &categoryIds, const QVector<qint64> *words = nullptr);
+    // Before the test begins, whoever keeps the learner's progress may give
+    // the loaded words their weights and order; everything after goes
+    // through the test's own steps.  Throws Failure while a test runs.
+    void arrange(const std::function<void(basStack::Module &)> &arrangement);
+    // The test runs (the start button says "Stop" from here on), with no
+    // verdict of the last one, and its letters counted.
+    void begin();
+    // The test ends; the answer box keeps no solution of a word no longer
+    // asked.
+    void stop();
 
     // The direction setting (Direction::Value) the next test and each
     // asking take.
@@ -39,33 +61,35 @@ public:
     // Every loaded word takes the direction of its first asking.
     void drawDirections();
 
-    // The front of the stack comes on show; the hint is unused again.
-    qint32 showNext();
+    // The front of the stack comes on show, the hint unused again (the
+    // classic ShowNewWord, guarded as it was).
+    void showNewWord();
     // The word last put on show, kept after the test stops.  Empty before
     // the first test.
     std::optional<qint32> wordOnShow() const { return m_onShow; }
     // The word on show, or Failure "Type mismatch" when none ever was.
     qint32 requireWordOnShow() const;
     // What the question box shows for the word at `index`, and its full
-    // right answer, both in the word's direction.
-    QString asked(qint32 index);
-    QString solution(qint32 index);
+    // right answer, both in the word's direction; the same as they are said.
+    QString asked(qint32 index) const;
+    QString solution(qint32 index) const;
+    Spoken askedAloud(qint32 index) const;
+    Spoken solutionAloud(qint32 index) const;
+    // The letters an English keyboard lacks that the answer to the word at
+    // `index` may need: those of the test's words on the side it is typed in.
+    QStringList lettersFor(qint32 index) const;
 
     // The rules the next answers are judged by.
     const AnswerCheck::Rules &rules() const { return m_rules; }
     void setRules(const AnswerCheck::Rules &rules) { m_rules = rules; }
     // The verdict on the answer, judged exactly as typed, and the accepted
     // form it came closest to.
-    AnswerCheck::Verdict judge(qint32 index, const QString &answer);
-    AnswerCheck::Grade grade(qint32 index, const QString &answer) { return judge(index, answer).grade; }
-    // Hands the verdict to the recorder, then draws the direction of the
-    // word's next asking.
-    void record(qint32 index, AnswerCheck::Grade grade);
-    // Keeps the verdict for "I was right" and taking back (before the word
-    // is re-rated), with the answer as typed.
-    void keepVerdict(qint32 index, AnswerCheck::Grade grade, const QString &typed = QString());
-    // The word's weight takes the verdict (a hint halves a correct one).
-    void rate(qint32 index, AnswerCheck::Grade grade);
+    AnswerCheck::Verdict judge(qint32 index, const QString &answer) const;
+
+    // An answer to the word on show, as typed (an empty one is no answer):
+    // judged, recorded, its solution said, its verdict shown and kept, the
+    // word re-rated and the next word shown.
+    void answer(const QString &typed);
 
     // Hint letters: 1 to 10 show that many letters, 11 the whole word.
     static constexpr int wholeWord = 11;
@@ -79,68 +103,79 @@ public:
     QString hintStart(qint32 index);
     void noteHintUsed() { m_hintUsed = true; }
 
-    // "I was right".
-    const LastVerdict &lastVerdict() const { return m_verdict; }
-    // A new test forgets the verdicts of the last one.
-    void forgetVerdict() { m_verdict.forget(); }
-    bool canTakeBack() const { return m_verdict.available() && m_running; }
-    struct TakenBack
-    {
-        // The answer the verdict judged wrong was to this text.
-        QString judgedSolution;
-        // The word on show stays; otherwise the stack's front is the next
-        // word to show (showNext()).
-        bool sameWord = true;
-    };
-    // Counts the last verdict as correct (see LastVerdict::takeBack) and
-    // tells the recorder.  Throws Failure when it cannot; the verdict
-    // is forgotten then.
-    TakenBack takeBack();
+    // Every verdict of this test.
+    const TestVerdicts &verdicts() const { return m_verdicts; }
 
-    // Taking back the last verdict, whatever it was: while a test runs and
-    // has verdicts left to take back, back to its first answer.
-    bool canUndo() const { return m_running && m_verdict.depth() > 0; }
-    struct Undone
-    {
-        // The word judged, on show again; the hint as it was then.
-        qint32 word = -1;
-        // What the learner had typed.
-        QString typed;
-    };
-    // The word's weight, its direction and the stack become what they were
-    // before the verdict, the word is on show again and the recorder is told
-    // to forget the verdict.  Throws Failure, changing nothing, when it
-    // cannot.
-    Undone undo();
+    // "I was right": offered while a test runs for the verdict last shown,
+    // when it was not correct.
+    bool canCountAsCorrect() const { return m_verdicts.canCountAsCorrect() && m_running; }
+    // The word it would count, as it was asked; empty when none.
+    QString verdictWord() const;
+    // Tells the recorder, then counts the verdict as correct (see
+    // TestVerdicts::countAsCorrect); when the word on show is no longer
+    // the front, the next word is shown.  Throws Failure, changing nothing,
+    // when it cannot; a verdict that no longer matches the stack is
+    // forgotten then.
+    void countAsCorrect();
+
+    // Taking back the last answer, whatever its verdict: while a test runs
+    // and has verdicts left, back to its first answer.
+    bool canTakeBack() const { return m_running && m_verdicts.depth() > 0; }
+    // Tells the recorder to forget the verdict, then the word's weight, its
+    // direction, the hint and the stack become what they were before it,
+    // and the word is on show again with the answer as it was typed.
+    // Throws Failure, changing nothing, when it cannot; a verdict that no
+    // longer matches the stack is forgotten then.
+    void takeBack();
 
     // Whoever records progress is told of each verdict (before the word's
     // next direction is drawn) and gives back a number for it; it is told of
     // a verdict counted as correct after all and of one taken back by that
-    // number.
+    // number.  Either may throw Failure: the test then stays as it was.
     using Recorder = std::function<qint64(const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed)>;
     using Recorded = std::function<void(qint64 number)>;
     void setRecorder(Recorder record, Recorded countedCorrect, Recorded withdrawn = {})
     {
         m_record = std::move(record);
-        m_takenBack = std::move(countedCorrect);
+        m_countedCorrect = std::move(countedCorrect);
         m_withdrawn = std::move(withdrawn);
     }
 
 private:
+    const basStack::TestWord &wordAt(qint32 index) const;
+    // Hands the verdict to the recorder, then draws the direction of the
+    // word's next asking.
+    void record(qint32 index, AnswerCheck::Grade grade);
+    // Keeps the verdict (before the word is re-rated), with the answer as typed.
+    void keepVerdict(qint32 index, AnswerCheck::Grade grade, const QString &typed);
+    // The word's weight takes the verdict (a hint halves a correct one).
+    void rate(qint32 index, AnswerCheck::Grade grade);
+    // Throws, forgetting the verdicts, when the stack no longer matches them.
+    void checkVerdicts();
+    // The answer box shows `text` after a verdict; cleared again by
+    // clearLeftSolution() while it still shows it.
+    void leaveInAnswer(const QString &text);
+    void clearLeftSolution();
+
+    Platform &m_platform;
+    TestFront *m_front = nullptr;
     Recorder m_record;
-    Recorded m_takenBack;
+    Recorded m_countedCorrect;
     Recorded m_withdrawn;
     AnswerCheck::Rules m_rules;
     // The recorder's number for the verdict being given, and the word's
     // direction as it was asked, kept for keepVerdict().
     qint64 m_recorded = 0;
     int m_askedDirection = 0;
-    RandomSource &m_random;
     basStack::Module m_stack;
     bool m_running = false;
     int m_direction = 0;
     std::optional<qint32> m_onShow;
     int m_hintLetters = 0;
     bool m_hintUsed = false;
-    LastVerdict m_verdict;
+    TestVerdicts m_verdicts;
+    // The solution the last verdict left in the answer box.
+    QString m_leftSolution;
+    QStringList m_foreignLetters;
+    QStringList m_englishLetters;
 };

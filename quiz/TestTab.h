@@ -1,6 +1,6 @@
 #pragma once
 
-#include "quiz/Pronunciation.h"
+#include "quiz/TestFront.h"
 
 #include <QObject>
 #include <QString>
@@ -8,9 +8,11 @@
 #include <functional>
 #include <optional>
 
+class AskedName;
 class CharacterRow;
-class Handler;
+class Corrections;
 class DataSource;
+class Pronunciation;
 class QAction;
 class QLineEdit;
 class QListWidget;
@@ -20,14 +22,17 @@ class QTableView;
 class SpinButton;
 class StackModel;
 class TestRun;
+class TestSpeech;
 struct Platform;
 
 // The test tab: starting and stopping a test over the chosen categories,
-// the word on show and the typed answer, hints, the special-letter row and
-// "I was right".  What the test is (its words, the word on show, the hint,
-// the last verdict) lives in TestRun; this class shows it and feeds it the
-// learner's keys.  Start with cmdStartStop_Click and txtWordForeign_KeyPress.
-class TestTab : public QObject
+// the word on show and the typed answer, hints and the special-letter row.
+// What the test is and the steps of an answer live in TestRun; this class
+// turns the learner's keys into its calls and shows what it is told (it is
+// the test's front).  Beside it, TestSpeech says the words, Corrections sets
+// verdicts right and AskedName tells a screen reader the word asked.  Start with cmdStartStop_Click and
+// txtWordForeign_KeyPress.
+class TestTab : public QObject, public TestFront
 {
     Q_OBJECT
 public:
@@ -45,6 +50,7 @@ public:
         QAction *start;    // Test > Start and Stop
         QAction *stop;
         QAction *takeBack; // Test > Take back last answer
+        QAction *wasRight; // Test > I was right
     };
     TestTab(Platform &platform, DataSource &source, TestRun &run, const Widgets &widgets, QObject *parent = nullptr);
     ~TestTab() override;
@@ -52,7 +58,6 @@ public:
     const TestRun &run() const { return m_run; }
 
     void cmdStartStop_Click();
-    void ShowNewWord();
     QString ArticleWordForeign(qint32 &lngNumber);
     void mnuTest_Click();
     void mnuTestStart_Click();
@@ -62,17 +67,8 @@ public:
     void spnLetters_SpinDown();
     void spnLetters_SpinUp();
     void ChangeSpin();
-    // "I was right" (the button, or Ctrl+Z in the answer box).
-    void cmdWasRight_Click();
-    // Test > Take back last answer (Ctrl+Shift+Z on the tab): the last
-    // verdict, whatever it was, is undone and its word asked again, with
-    // the answer as it was typed.
-    void mnuTestTakeBack_Click();
     // The tab comes on show.
     void tabShown();
-    // "Speak" (the button, or F6 anywhere on the tab): says the word asked,
-    // in its language.
-    void cmdSpeak_Click();
     // Words are said through `speech`; without it the tab says nothing.
     void setPronunciation(Pronunciation *speech);
 
@@ -93,35 +89,17 @@ public:
     using WordChoice = std::function<std::optional<QVector<qint64>>(const QVector<qint64> &categoryIds)>;
     void setWordChoice(WordChoice choose) { m_chooseWords = std::move(choose); }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The test's front.
+    void showWord(qint32 index) override;
+    void solutionDue(const Spoken &solution) override;
+    void showVerdict(const VerdictText::Shown &verdict) override;
+    QString answerText() const override;
+    void setAnswerText(const QString &text) override;
+    void verdictsChanged() override;
 
 private:
-    void wire();
-    void placeTypingHelp();
-    // "I was right" and Take back follow the verdicts left.
-    void updateWasRight();
-    // The word at `index` is the one asked.
-    void presentWord(Handler &on, qint32 index);
-    // The answer box's name says which word is asked, so a screen reader
-    // reads it; an empty word: none is asked.
-    void announceWordAsked(const QString &word);
-    // The voice of the word at `index` as it is asked, or of its solution.
-    struct Said
-    {
-        QString text;
-        Pronunciation::Voice voice;
-    };
-    Said askedAloud(qint32 index);
-    Said solutionAloud(qint32 index);
-    void say(const Said &said);
-    // The Speak button is enabled while a word is asked that a voice can say;
-    // otherwise its tooltip says why not.
-    // `asked`: the word on show as it is said, when the caller has it already.
-    void updateSpeak(const Said *asked = nullptr);
-    // Ctrl+R in the answer box: the screen reader says the word asked again.
-    void addRereadKey();
-    void rereadWordAsked();
+    void placeHintLine();
+    QVector<qint64> chosenCategories() const;
 
     Platform &m_platform;
     DataSource &m_source;
@@ -129,10 +107,9 @@ private:
     Widgets m_ui;
     StackModel *m_stackModel;
     CharacterRow *m_answerRow;
-    QPushButton *m_wasRight;
-    QPushButton *m_speak;
-    Pronunciation *m_speech = nullptr;
-    QString m_answerName;
+    TestSpeech *m_speech;
+    Corrections *m_corrections;
+    AskedName *m_askedName;
     std::function<void(const QVector<qint64> &)> m_practiceStarts;
     std::function<void()> m_practiceStops;
     WordChoice m_chooseWords;

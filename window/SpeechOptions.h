@@ -30,6 +30,10 @@ public:
     SpeechOptions(Platform &platform, Registry &registry, DataSource &source, Pronunciation &speech, QWidget *tab,
                   QWidget *above, int left);
 
+    // The controls other options line up with.
+    QCheckBox *speakSolutionsBox() const { return m_speakSolutions; }
+    QComboBox *voiceLanguageBox() const { return m_language; }
+
     // Start-up: the stored options and voices.
     void restoreOptions(Handler &on);
     // The languages of the database, listed afresh (the tab comes on show).

@@ -47,7 +47,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     makeStatusBar();
 
     // The controllers, each with what it needs of the form.
-    m_testRun = std::make_unique<TestRun>(*m_platform.random);
+    m_testRun = std::make_unique<TestRun>(m_platform);
     auto *note = findChild<QLabel *>(QStringLiteral("sbrPanel1"));
     m_words = new WordList(m_platform, m_registry, m_datWords,
                            {ui->grdWords, ui->pnlWords, ui->txtCategory, ui->datWords,
@@ -60,7 +60,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_test = new TestTab(m_platform, m_datWords, *m_testRun,
                          {ui->tabsGlobal, ui->tabTest, ui->cmdStartStop, ui->txtWordEnglish, ui->txtWordForeign,
                           ui->cmdHint, ui->spnLetters, ui->lstCategories, ui->lstStack, ui->mnuTestStart,
-                          ui->mnuTestStop, ui->mnuTestTakeBack},
+                          ui->mnuTestStop, ui->mnuTestTakeBack, ui->mnuTestWasRight},
                          this);
     m_practice = new Practice(m_platform, m_registry, m_datWords, *m_testRun,
                               {ui->cboDirection, ui->chkResumeProgress, ui->chkDueWords, ui->lstCategories, ui->mnuTestStatistics},
@@ -84,12 +84,11 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     // A choice about the test beside "use small tabs", in the column of the
     // second speech option; in the Tab order after the box it stands beside.
     m_nearMissOption = new NearMissOption(m_platform, m_registry, *m_testRun, ui->tabOptions, ui->chkTabsStyle,
-                                          ui->tabOptions->findChild<QWidget *>(QStringLiteral("chkSpeakSolutions")));
+                                          m_speechOptions->speakSolutionsBox());
     QWidget::setTabOrder(ui->chkTabsStyle, m_nearMissOption->box());
     QWidget::setTabOrder(m_nearMissOption->box(), m_zoomOption->box());
     // A line of their own under the voices.
-    new DueOptions(m_platform, m_registry, ui->tabOptions,
-                   ui->tabOptions->findChild<QWidget *>(QStringLiteral("cboVoiceLanguage")), ui->frmSort->x(),
+    new DueOptions(m_platform, m_registry, ui->tabOptions, m_speechOptions->voiceLanguageBox(), ui->frmSort->x(),
                    [this] { m_practice->scheduleDueCounts(); });
 
     // A fixed-size window, as laid out, grown only as far as the desktop's

@@ -6,13 +6,17 @@
 #include "app/Messages.h"
 #include "db/Database.h"
 #include "progress/Practice.h"
+#include "quiz/CharacterRow.h"
+#include "quiz/Direction.h"
 #include "quiz/TestRun.h"
+#include "quiz/TestTab.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
 #include "ui/SpinButton.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -57,6 +61,7 @@ struct TestWindow : MainWindow
         QAction *const mnuTestStop = f.control<QAction>("mnuTestStop");
         QAction *const mnuTestTakeBack = f.control<QAction>("mnuTestTakeBack");
         QPushButton *const cmdWasRight = f.control<QPushButton>("cmdWasRight");
+        QAction *const mnuTestWasRight = f.control<QAction>("mnuTestWasRight");
     };
     Controls controls;
     Controls &ui() { return controls; }
@@ -70,6 +75,15 @@ struct TestWindow : MainWindow
             addWord(db(), id, QStringLiteral("%1 %2").arg(name).arg(i), article,
                     QStringLiteral("%1wort%2").arg(name.toLower()).arg(i));
         return id;
+    }
+
+    // Ask: 0 English to foreign, 1 foreign to English, 2 both.
+    void ask(int direction)
+    {
+        auto *box = control<QComboBox>("cboDirection");
+        showTab(1);
+        box->setCurrentIndex(direction);
+        emit box->activated(direction);
     }
 
     qint32 shownIndex() { return wordOnShow(); }
@@ -144,6 +158,13 @@ private slots:
     void takeBackThreeDeep();
     void takeBackAtTheStartDoesNothing();
     void iWasRightAfterAlmost();
+    void failedRecordChangesNothing_data();
+    void failedRecordChangesNothing();
+    void wasRightNamesTheWordItCounts();
+    void answerBoxAfterTheVerdict_data();
+    void answerBoxAfterTheVerdict();
+    void letterRowFollowsTheAnswer_data();
+    void letterRowFollowsTheAnswer();
     void testMenuEnabling();
     void testMenuItemsStartAndStop();
     void f2StopsARunningTest();
@@ -704,7 +725,7 @@ void tst_testtab::iWasRightAfterAlmost()
     QCOMPARE(tab.stack().testWords().at(0).Weight, 0.5f); // kept as it was
     QVERIFY(tab.ui().cmdWasRight->isEnabled());
 
-    QTest::keyClick(tab.ui().txtWordForeign, Qt::Key_Z, Qt::ControlModifier);
+    tab.ui().mnuTestWasRight->trigger();
     QCOMPARE(tab.stack().testWords().at(0).Weight, 0.75f);
     QVERIFY(!tab.ui().cmdWasRight->isEnabled());
     QCOMPARE(tab.answers(), (QStringList{QStringLiteral("%1|3").arg(id), QStringLiteral("%1|0").arg(id)}));
@@ -713,6 +734,204 @@ void tst_testtab::iWasRightAfterAlmost()
     tab.takeBack();
     QCOMPARE(tab.stack().testWords().at(0).Weight, 0.5f);
     QCOMPARE(tab.answers(), QStringList{QStringLiteral("%1|3").arg(id)});
+}
+
+// Taking an answer back, or counting it as correct, changes the file and the
+// test together or neither: when the file refuses, the test stays as the
+// verdict left it, the word on show is the one the next answer is judged
+// for, and the command can be given again once the file is free.
+void tst_testtab::failedRecordChangesNothing_data()
+{
+    QTest::addColumn<bool>("takeBack"); // else "I was right"
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    for (const bool takeBack : {true, false}) {
+        const char *command = takeBack ? "take back" : "I was right";
+        QTest::addRow("%s, refused by another program's trigger", command)
+            << takeBack << "trigger" << "kept by another program";
+        QTest::addRow("%s, the table renamed by another tool", command) << takeBack << "renamed" << "no such table";
+        QTest::addRow("%s, the file held by another program", command) << takeBack << "held" << "database is locked";
+    }
+}
+
+void tst_testtab::failedRecordChangesNothing()
+{
+    QFETCH(bool, takeBack);
+    QFETCH(QString, fault);
+    QFETCH(QString, message);
+
+    TestWindow tab;
+    const qint32 ten = tab.category(QStringLiteral("Ten"), 10);
+    tab.choose({ten});
+    tab.startStop();
+    const TestWindow::Moment beforeAnswer = tab.moment();
+    const qint64 judged = tab.shownWord().ID;
+    tab.answer(QStringLiteral("die Katze"));
+    tab.window->practice().flushAnswers();
+    const TestWindow::Moment judgedMoment = tab.moment();
+    const QString answerShown = tab.ui().txtWordForeign->text();
+    tab.env.dialogs.clear();
+
+    std::unique_ptr<Database> other;
+    if (fault == QLatin1String("trigger")) {
+        for (const char *change : {"DELETE", "UPDATE"})
+            tab.db().Execute(QStringLiteral("CREATE TRIGGER Kept%1 BEFORE %1 ON Answers "
+                                            "BEGIN SELECT RAISE(ABORT, 'kept by another program'); END")
+                                 .arg(QLatin1String(change)));
+    } else if (fault == QLatin1String("renamed")) {
+        tab.db().Execute(QStringLiteral("ALTER TABLE Answers RENAME TO AnswersKept"));
+    } else {
+        other = Database::open(tab.path);
+        other->Execute(QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    const auto command = [&] {
+        if (takeBack)
+            tab.takeBack();
+        else
+            tab.ui().cmdWasRight->click();
+    };
+    command();
+
+    QCOMPARE(tab.env.dialogs.boxes.size(), 1);
+    QVERIFY2(tab.env.dialogs.last().prompt.contains(message), qPrintable(tab.env.dialogs.last().prompt));
+    QCOMPARE(tab.env.dialogs.last().icon, MsgBox::Critical);
+    QCOMPARE(tab.moment(), judgedMoment);
+    QCOMPARE(tab.ui().txtWordForeign->text(), answerShown);
+    QVERIFY(takeBack ? tab.ui().mnuTestTakeBack->isEnabled() : tab.ui().cmdWasRight->isEnabled());
+
+    if (fault == QLatin1String("trigger")) {
+        tab.db().Execute(QStringLiteral("DROP TRIGGER KeptDELETE"));
+        tab.db().Execute(QStringLiteral("DROP TRIGGER KeptUPDATE"));
+    } else if (fault == QLatin1String("renamed")) {
+        tab.db().Execute(QStringLiteral("ALTER TABLE AnswersKept RENAME TO Answers"));
+    } else {
+        other->Execute(QStringLiteral("COMMIT"));
+        other.reset();
+    }
+    QCOMPARE(tab.answers(), QStringList{QStringLiteral("%1|3").arg(judged)});
+    command();
+    QCOMPARE(tab.env.dialogs.boxes.size(), 1);
+    if (takeBack) {
+        QCOMPARE(tab.moment(), beforeAnswer);
+        QCOMPARE(tab.answers(), QStringList{});
+    } else {
+        QCOMPARE(tab.answers(), QStringList{QStringLiteral("%1|0").arg(judged)});
+    }
+    // The word the next answer is judged for is the word on show.
+    const qint64 shown = tab.shownWord().ID;
+    QCOMPARE(tab.ui().txtWordEnglish->text(), tab.shownWord().WordEnglish);
+    tab.answer(QStringLiteral("der ") + tab.shownWord().WordForeign);
+    QCOMPARE(tab.env.dialogs.last().prompt, text(21));
+    QCOMPARE(tab.answers().constLast(), QStringLiteral("%1|0").arg(shown));
+}
+
+// "I was right" says which answer it counts, and counts only the verdict
+// last shown: after a take-back the verdict before it is not offered.
+void tst_testtab::wasRightNamesTheWordItCounts()
+{
+    TestWindow tab;
+    tab.window->show();
+    tab.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(tab.window.get()));
+    const qint32 ten = tab.category(QStringLiteral("Ten"), 10);
+    tab.choose({ten});
+    tab.startStop();
+    QPushButton *button = tab.ui().cmdWasRight;
+    QAction *item = tab.ui().mnuTestWasRight;
+    const auto named = [&](const QString &word) {
+        QVERIFY(button->isEnabled());
+        QVERIFY(item->isEnabled());
+        for (const QString &text : {button->accessibleName(), button->toolTip(), item->text()})
+            QVERIFY2(text.contains(word), qPrintable(text + QStringLiteral(" names not ") + word));
+    };
+
+    const QString first = tab.ui().txtWordEnglish->text();
+    const qint64 firstId = tab.shownWord().ID;
+    tab.answer(QStringLiteral("die Katze"));
+    named(first);
+    const QString second = tab.ui().txtWordEnglish->text();
+    tab.answer(QStringLiteral("die Katze"));
+    named(second);
+
+    tab.takeBack();
+    QCOMPARE(tab.ui().txtWordEnglish->text(), second);
+    QVERIFY(!button->isEnabled());
+    QVERIFY(!item->isEnabled());
+    const TestWindow::Moment back = tab.moment();
+    QTest::keyClick(tab.ui().txtWordForeign, Qt::Key_F7);
+    QCOMPARE(tab.moment(), back);
+    QCOMPARE(tab.answers(), QStringList{QStringLiteral("%1|3").arg(firstId)});
+
+    tab.answer(QStringLiteral("die Katze"));
+    named(second);
+}
+
+// After a verdict the answer box shows the solution of the word judged; it
+// never stays beside another word once the test stops or the verdict is
+// counted as correct.
+void tst_testtab::answerBoxAfterTheVerdict_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<bool>("stop"); // else "I was right"
+    QTest::addRow("stopped, English to foreign") << 0 << true;
+    QTest::addRow("stopped, foreign to English") << 1 << true;
+    QTest::addRow("I was right, English to foreign") << 0 << false;
+    QTest::addRow("I was right, foreign to English") << 1 << false;
+}
+
+void tst_testtab::answerBoxAfterTheVerdict()
+{
+    QFETCH(int, direction);
+    QFETCH(bool, stop);
+
+    TestWindow tab;
+    const qint32 ten = tab.category(QStringLiteral("Ten"), 10);
+    tab.ask(direction);
+    tab.choose({ten});
+    tab.startStop();
+    tab.answer(QStringLiteral("nonsense"));
+    QVERIFY(!tab.ui().txtWordForeign->text().isEmpty());
+
+    if (stop)
+        tab.startStop();
+    else
+        tab.ui().cmdWasRight->click();
+    QCOMPARE(tab.ui().txtWordEnglish->text(), Direction::asked(tab.shownWord()));
+    QCOMPARE(tab.ui().txtWordForeign->text(), QString());
+}
+
+// The letter buttons offer the letters of the language the answer is typed
+// in: the English words' own for an English answer.
+void tst_testtab::letterRowFollowsTheAnswer_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addRow("English to foreign") << 0;
+    QTest::addRow("foreign to English") << 1;
+    QTest::addRow("both, word by word") << 2;
+}
+
+void tst_testtab::letterRowFollowsTheAnswer()
+{
+    QFETCH(int, direction);
+
+    TestWindow tab;
+    const qint32 two = addCategory(tab.db(), QStringLiteral("Two"), tab.language);
+    addWord(tab.db(), two, QStringLiteral("bear"), QStringLiteral("der"), QStringLiteral("B\u00e4r"));
+    addWord(tab.db(), two, QStringLiteral("na\u00efve"), QString(), QStringLiteral("naiv"));
+    tab.ask(direction);
+    tab.choose({two});
+    tab.startStop();
+    CharacterRow *row = tab.w().test().answerRow();
+    QSet<int> seen;
+    for (int answer = 0; answer < 8; ++answer) {
+        const int asked = tab.shownWord().Direction;
+        seen << asked;
+        QCOMPARE(row->characters(), asked == Direction::ForeignToEnglish ? QStringList{QStringLiteral("\u00ef")}
+                                                                       : QStringList{QStringLiteral("\u00e4")});
+        QVERIFY(!row->isHidden());
+        tab.answer(QStringLiteral("nonsense"));
+    }
+    QCOMPARE(seen.size(), direction == Direction::Both ? 2 : 1);
 }
 
 void tst_testtab::testMenuEnabling()

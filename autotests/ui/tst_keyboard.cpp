@@ -112,6 +112,8 @@ private slots:
     void answerBoxNamesTheWordAsked();
     void ctrlRRereadsTheWordAsked();
     void tabFollowsTheHintLine();
+    void undoKeysOfTheTest_data();
+    void undoKeysOfTheTest();
     void ctrlTabChangesTheTabFromEveryList_data();
     void ctrlTabChangesTheTabFromEveryList();
     void everyControlHasAName();
@@ -394,6 +396,48 @@ void tst_Keyboard::tabFollowsTheHintLine()
     QCOMPARE(QApplication::focusWidget(), f.control<QWidget>("lstStack"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QCOMPARE(QApplication::focusWidget(), f.control<QWidget>("cmdSpeak"));
+}
+
+// Ctrl+Z in the answer box undoes typing, as in every text box, and never
+// touches a grade; "I was right" has a key of its own, which no text box
+// takes, shown in its menu item and on its button.
+void tst_Keyboard::undoKeysOfTheTest_data()
+{
+    QTest::addColumn<QString>("focus"); // where the key for "I was right" is pressed
+    QTest::addRow("in the answer box") << "txtWordForeign";
+    QTest::addRow("on the review stack") << "lstStack";
+}
+
+void tst_Keyboard::undoKeysOfTheTest()
+{
+    QFETCH(QString, focus);
+    KeyboardWindow f;
+    f.startTest();
+    auto *answer = f.control<QLineEdit>("txtWordForeign");
+    auto *wasRight = f.control<QPushButton>("cmdWasRight");
+    const basStack::Module &stack = f.w().testRun().stack();
+    const qint32 judged = f.wordOnShow();
+    f.answer(QStringLiteral("nein"));
+    QTRY_VERIFY(answer->hasFocus());
+    QVERIFY(wasRight->isEnabled());
+    QCOMPARE(stack.testWords()[judged].Weight, 0.5f);
+
+    QTest::keyClicks(answer, QStringLiteral("ab"));
+    QTest::keyClick(answer, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY2(answer->text() != QLatin1String("ab"), qPrintable(answer->text()));
+    QCOMPARE(stack.testWords()[judged].Weight, 0.5f);
+    QVERIFY(wasRight->isEnabled());
+
+    auto *item = f.control<QAction>("mnuTestWasRight");
+    const QKeySequence key(Qt::Key_F7);
+    QCOMPARE(item->shortcut(), key);
+    QVERIFY2(wasRight->toolTip().contains(key.toString(QKeySequence::NativeText)), qPrintable(wasRight->toolTip()));
+    auto *on = f.control<QWidget>(focus.toLatin1().constData());
+    on->setFocus();
+    QTRY_VERIFY(on->hasFocus());
+    QTest::keyClick(on, Qt::Key_F7);
+    QCOMPARE(stack.testWords()[judged].Weight, 1.0f);
+    QVERIFY(!wasRight->isEnabled());
 }
 
 void tst_Keyboard::ctrlRRereadsTheWordAsked()

@@ -141,7 +141,7 @@ private slots:
     void gridEditorHasARow();
     void wasRightCountsTheAnswerAsCorrect();
     void wasRightIsOnlyForTheLastWrongVerdict();
-    void ctrlZTakesTheVerdictBackOrUndoesTyping();
+    void wasRightKeyCountsCtrlZUndoesTyping();
     void windowSizeIsStoredAndAsksToRestart_data();
     void windowSizeIsStoredAndAsksToRestart();
 };
@@ -383,18 +383,18 @@ void tst_typinghelp::wasRightIsOnlyForTheLastWrongVerdict()
     QVERIFY(!enabledAfter([&] { f.startTest(f.german); }));                 // a new test
 }
 
-void tst_typinghelp::ctrlZTakesTheVerdictBackOrUndoesTyping()
+void tst_typinghelp::wasRightKeyCountsCtrlZUndoesTyping()
 {
     TypingWindow f;
     f.startTest(f.german);
     const qint32 judged = f.shownIndex();
     f.answer(QStringLiteral("nein"));
     QTRY_VERIFY(f.answerBox()->hasFocus());
-    QTest::keyClick(f.answerBox(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(f.answerBox(), Qt::Key_F7);
     QCOMPARE(f.stack().testWords()[judged].Weight, 1.0f);
     QVERIFY(!f.wasRight()->isEnabled());
 
-    // With nothing to take back, Ctrl+Z undoes typing as always.
+    // Ctrl+Z undoes typing, as always.
     QTest::keyClicks(f.answerBox(), QStringLiteral("ab"));
     QTest::keyClick(f.answerBox(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(f.answerBox()->text().size() < 2);

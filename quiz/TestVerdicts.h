@@ -10,14 +10,15 @@ namespace basStack {
 class Module;
 }
 
-// The verdicts of a test, newest last, so that a learner can set two kinds
+// Every verdict of a test, newest last, so that a learner can set two kinds
 // of slip right.  "I was right": a slip that was no slip (a typo in a word
 // they know, a synonym the list lacks) is counted as correct; only the last
-// verdict, and only once.  Taking back: an answer given too early (Enter
-// pressed half-way through the word) is undone as if it never was, whatever
-// its grade, the last first and as far back as the test's first answer.
-// A new test forgets them all.
-class LastVerdict
+// verdict, only once, and only while it is the verdict last shown: after a
+// take-back, the verdict before it is not offered again.  Taking back: an
+// answer given too early (Enter pressed half-way through the word) is undone
+// as if it never was, whatever its grade, the last first and as far back as
+// the test's first answer.  A new test forgets them all.
+class TestVerdicts
 {
 public:
     // One verdict as the test stood before it re-rated the word.
@@ -40,8 +41,11 @@ public:
                int direction = 0, const QString &typed = QString(), qint64 recorded = 0);
     void forget() { m_given.clear(); }
 
-    // "I was right" is offered: the last verdict was not correct.
-    bool available() const;
+    // "I was right" is offered: the last verdict, the one last shown, was
+    // not correct.
+    bool canCountAsCorrect() const;
+    // The last verdict as given; only while there is one.
+    const Given &last() const { return m_given.constLast(); }
     // The last verdict's word and grade (-1 and Correct when there is none).
     qint32 word() const { return m_given.isEmpty() ? -1 : m_given.constLast().word; }
     AnswerCheck::Grade grade() const
@@ -51,6 +55,12 @@ public:
     qint64 recorded() const { return m_given.isEmpty() ? 0 : m_given.constLast().recorded; }
     // How many verdicts can be taken back.
     qsizetype depth() const { return m_given.size(); }
+
+    // Throws Failure when there is no verdict or the stack no longer
+    // matches the last one (`onShow` as below); countAsCorrect and takeBack
+    // then throw too.  Changes nothing: whoever must be told first (the
+    // file) is told between this and the change.
+    void check(const basStack::Module &stack, qint32 onShow) const { beforePush(stack, onShow); }
 
     // "I was right": counts the last answer as correct.  `onShow` is the
     // word the test put on show after the verdict (already taken off the
@@ -63,14 +73,14 @@ public:
     // word to show (false).  The verdict stays, as a correct one, for taking
     // back.  Throws Failure when there is nothing to count as correct or the
     // stack no longer matches the verdict.
-    bool takeBack(basStack::Module &stack, qint32 onShow);
+    bool countAsCorrect(basStack::Module &stack, qint32 onShow);
 
     // Takes the last verdict back: the stack, the word's weight and its
     // direction become what they were while the word was on show before its
     // answer, and the word judged is the one on show again (it is in no
     // stack place).  Returns the verdict, which is forgotten.  Throws Failure,
     // changing nothing, when there is none or the stack no longer matches it.
-    Given undo(basStack::Module &stack, qint32 onShow);
+    Given takeBack(basStack::Module &stack, qint32 onShow);
 
 private:
     // The stack as the last verdict left it before `onShow` was taken off,
@@ -78,4 +88,7 @@ private:
     QVector<qint32> beforePush(const basStack::Module &stack, qint32 onShow) const;
 
     QVector<Given> m_given;
+    // False once a verdict was taken back: the one before it is no longer
+    // the verdict on show.
+    bool m_lastShown = false;
 };

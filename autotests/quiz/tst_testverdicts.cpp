@@ -1,5 +1,6 @@
-// "I was right": a verdict taken back, checked against stacks worked out by hand.
-#include "quiz/LastVerdict.h"
+// Every verdict of a test: "I was right" and taking answers back, checked
+// against stacks worked out by hand.
+#include "quiz/TestVerdicts.h"
 #include "quiz/StackModel.h"
 #include "quiz/basStack.h"
 #include "common/TestMain.h"
@@ -33,7 +34,7 @@ struct Test
     }
 
     // What the answer check does with a verdict on the word on show.
-    void judge(LastVerdict &verdict, Grade grade, bool hint)
+    void judge(TestVerdicts &verdict, Grade grade, bool hint)
     {
         verdict.given(stack, onShow, grade, hint);
         stack.RateWord(onShow, AnswerCheck::factor(grade, hint));
@@ -74,22 +75,22 @@ char *toString(const Test::State &state)
 }
 } // namespace
 
-class tst_lastverdict : public QObject
+class tst_testverdicts : public QObject
 {
     Q_OBJECT
 private slots:
-    void takeBack_data();
-    void takeBack();
+    void countAsCorrect_data();
+    void countAsCorrect();
     void onlyTheLastWrongVerdictOnce();
     void refusedWhenTheTestMovedOn_data();
     void refusedWhenTheTestMovedOn();
     void listShowsTheNewPlace();
-    void undoGoesBackToTheFirstAnswer_data();
-    void undoGoesBackToTheFirstAnswer();
-    void undoRefusedWhenTheTestMovedOn();
+    void takeBackGoesBackToTheFirstAnswer_data();
+    void takeBackGoesBackToTheFirstAnswer();
+    void takeBackRefusedWhenTheTestMovedOn();
 };
 
-void tst_lastverdict::takeBack_data()
+void tst_testverdicts::countAsCorrect_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<float>("weight");
@@ -137,7 +138,7 @@ void tst_lastverdict::takeBack_data()
                                      << 0 << QList<qint32>{};
 }
 
-void tst_lastverdict::takeBack()
+void tst_testverdicts::countAsCorrect()
 {
     QFETCH(int, count);
     QFETCH(float, weight);
@@ -151,15 +152,15 @@ void tst_lastverdict::takeBack()
     QFETCH(QList<qint32>, rightStack);
 
     Test test(count, weight);
-    LastVerdict verdict;
+    TestVerdicts verdict;
     test.judge(verdict, grade, hint);
     QCOMPARE(test.stack.testWords().at(0).Weight, judgedWeight);
     QCOMPARE(test.onShow, judgedShown);
     QCOMPARE(test.stack.stackEntries(), judgedStack);
-    QVERIFY(verdict.available());
+    QVERIFY(verdict.canCountAsCorrect());
     QCOMPARE(verdict.word(), 0);
 
-    const bool same = verdict.takeBack(test.stack, test.onShow);
+    const bool same = verdict.countAsCorrect(test.stack, test.onShow);
     QCOMPARE(same, rightShown == judgedShown);
     // The window shows the next word when the front changed.
     const qint32 shown = same ? test.onShow : test.stack.PopWord();
@@ -167,40 +168,40 @@ void tst_lastverdict::takeBack()
     QCOMPARE(shown, rightShown);
     QCOMPARE(test.stack.stackEntries(), rightStack);
     QCOMPARE(test.stack.stackCount(), count - 1);
-    QVERIFY(!verdict.available());
+    QVERIFY(!verdict.canCountAsCorrect());
     // The other words keep their weights.
     for (int i = 1; i < count; ++i)
         QCOMPARE(test.stack.testWords().at(i).Weight, 1.0f);
 }
 
-void tst_lastverdict::onlyTheLastWrongVerdictOnce()
+void tst_testverdicts::onlyTheLastWrongVerdictOnce()
 {
     Test test(5, 1.0f);
-    LastVerdict verdict;
+    TestVerdicts verdict;
 
     test.judge(verdict, Grade::Correct, false);
-    QVERIFY(!verdict.available());
-    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
+    QVERIFY(!verdict.canCountAsCorrect());
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.countAsCorrect(test.stack, test.onShow));
 
     test.judge(verdict, Grade::Wrong, false);
-    QVERIFY(verdict.available());
+    QVERIFY(verdict.canCountAsCorrect());
     // A later verdict, even a correct one, replaces it.
     test.judge(verdict, Grade::Correct, false);
-    QVERIFY(!verdict.available());
+    QVERIFY(!verdict.canCountAsCorrect());
 
     test.judge(verdict, Grade::WrongCase, false);
-    QVERIFY(verdict.takeBack(test.stack, test.onShow));
+    QVERIFY(verdict.countAsCorrect(test.stack, test.onShow));
     const QList<qint32> after = test.stack.stackEntries();
-    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.countAsCorrect(test.stack, test.onShow));
     QCOMPARE(test.stack.stackEntries(), after);
 
     // A new test forgets the verdict.
     test.judge(verdict, Grade::Wrong, false);
     verdict.forget();
-    QVERIFY(!verdict.available());
+    QVERIFY(!verdict.canCountAsCorrect());
 }
 
-void tst_lastverdict::refusedWhenTheTestMovedOn_data()
+void tst_testverdicts::refusedWhenTheTestMovedOn_data()
 {
     QTest::addColumn<QString>("since");
     QTest::addRow("judged word taken off the stack") << "taken off";
@@ -210,11 +211,11 @@ void tst_lastverdict::refusedWhenTheTestMovedOn_data()
     QTest::addRow("word on show before the first") << "before the first";
 }
 
-void tst_lastverdict::refusedWhenTheTestMovedOn()
+void tst_testverdicts::refusedWhenTheTestMovedOn()
 {
     QFETCH(QString, since);
     Test test(5, 1.0f);
-    LastVerdict verdict;
+    TestVerdicts verdict;
     test.judge(verdict, Grade::Wrong, false);
     // The verdict no longer matches what the stack holds, and nothing is
     // changed.
@@ -229,32 +230,32 @@ void tst_lastverdict::refusedWhenTheTestMovedOn()
     }
     const QList<qint32> before = test.stack.stackEntries();
     const qint32 countBefore = test.stack.stackCount();
-    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, onShow));
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.countAsCorrect(test.stack, onShow));
     QCOMPARE(test.stack.stackEntries(), before);
     QCOMPARE(test.stack.stackCount(), countBefore);
     QCOMPARE(test.stack.testWords().at(judged).Weight, 0.5f);
 }
 
-void tst_lastverdict::listShowsTheNewPlace()
+void tst_testverdicts::listShowsTheNewPlace()
 {
     Test test(4, 1.0f);
     StackModel model(test.stack);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     test.stack.setView(&model);
     test.stack.ShowStack();
-    LastVerdict verdict;
+    TestVerdicts verdict;
     // 0.5 x 4 = 2: slot 2 of [1, 0, 2, 3]; 1 comes on show.
     test.judge(verdict, Grade::Wrong, false);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("w0  .5"));
 
-    QVERIFY(verdict.takeBack(test.stack, test.onShow));
+    QVERIFY(verdict.countAsCorrect(test.stack, test.onShow));
     QCOMPARE(test.stack.view(), &model);
     QCOMPARE(model.rowCount(), 3);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("w2  1"));
     QCOMPARE(model.index(2, 0).data().toString(), QStringLiteral("w0  1"));
 }
 
-void tst_lastverdict::undoGoesBackToTheFirstAnswer_data()
+void tst_testverdicts::takeBackGoesBackToTheFirstAnswer_data()
 {
     // Each letter a verdict on the word on show: c correct, h correct after a
     // hint, k wrong case, a wrong article, m almost, w wrong; r is "I was
@@ -268,19 +269,19 @@ void tst_lastverdict::undoGoesBackToTheFirstAnswer_data()
     QTest::addRow("a one-word test") << 1 << "wcm";
 }
 
-void tst_lastverdict::undoGoesBackToTheFirstAnswer()
+void tst_testverdicts::takeBackGoesBackToTheFirstAnswer()
 {
     QFETCH(int, count);
     QFETCH(QString, steps);
     Test test(count, 1.0f);
-    LastVerdict verdict;
+    TestVerdicts verdict;
     // The state before each verdict, as the word on show was being answered.
     QList<Test::State> before;
     QList<qint32> judged;
     int asked = 0;
     for (const QChar step : steps) {
         if (step == QLatin1Char('r')) {
-            if (!verdict.takeBack(test.stack, test.onShow))
+            if (!verdict.countAsCorrect(test.stack, test.onShow))
                 test.onShow = test.stack.PopWord();
             continue;
         }
@@ -303,7 +304,7 @@ void tst_lastverdict::undoGoesBackToTheFirstAnswer()
     QCOMPARE(verdict.depth(), asked);
 
     while (!before.isEmpty()) {
-        const LastVerdict::Given undone = verdict.undo(test.stack, test.onShow);
+        const TestVerdicts::Given undone = verdict.takeBack(test.stack, test.onShow);
         --asked;
         test.onShow = undone.word;
         QCOMPARE(undone.word, judged.takeLast());
@@ -313,27 +314,27 @@ void tst_lastverdict::undoGoesBackToTheFirstAnswer()
         QCOMPARE(test.state(), before.takeLast());
     }
     QCOMPARE(verdict.depth(), 0);
-    QVERIFY(!verdict.available());
+    QVERIFY(!verdict.canCountAsCorrect());
     // At the start there is nothing to take back, and nothing changes.
     const Test::State start = test.state();
-    QVERIFY_THROWS_EXCEPTION(Failure, verdict.undo(test.stack, test.onShow));
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
     QCOMPARE(test.state(), start);
 }
 
-void tst_lastverdict::undoRefusedWhenTheTestMovedOn()
+void tst_testverdicts::takeBackRefusedWhenTheTestMovedOn()
 {
     Test test(5, 1.0f);
-    LastVerdict verdict;
+    TestVerdicts verdict;
     test.judge(verdict, Grade::Wrong, false);
     QVector<qint32> entries = test.stack.stackEntries();
     entries.removeOne(verdict.word());
     test.stack.reorder(entries);
     const Test::State moved = test.state();
-    QVERIFY_THROWS_EXCEPTION(Failure, verdict.undo(test.stack, test.onShow));
+    QVERIFY_THROWS_EXCEPTION(Failure, verdict.takeBack(test.stack, test.onShow));
     QCOMPARE(test.state(), moved);
     // Still there: the caller decides what a mismatch means.
     QCOMPARE(verdict.depth(), 1);
 }
 
-VELKO_TEST_GUILESS_MAIN(tst_lastverdict)
-#include "tst_lastverdict.moc"
+VELKO_TEST_GUILESS_MAIN(tst_testverdicts)
+#include "tst_testverdicts.moc"

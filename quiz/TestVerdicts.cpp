@@ -1,22 +1,23 @@
-#include "quiz/LastVerdict.h"
+#include "quiz/TestVerdicts.h"
 
 #include "app/Failure.h"
 #include "quiz/basStack.h"
 
-void LastVerdict::given(const basStack::Module &stack, qint32 word, AnswerCheck::Grade grade, bool hintUsed,
+void TestVerdicts::given(const basStack::Module &stack, qint32 word, AnswerCheck::Grade grade, bool hintUsed,
                         int direction, const QString &typed, qint64 recorded)
 {
     if (word < 0 || word >= stack.testWords().size())
         return;
     m_given.append(Given{word, stack.testWords().at(word).Weight, grade, hintUsed, direction, typed, recorded});
+    m_lastShown = true;
 }
 
-bool LastVerdict::available() const
+bool TestVerdicts::canCountAsCorrect() const
 {
-    return !m_given.isEmpty() && m_given.constLast().grade != AnswerCheck::Grade::Correct;
+    return m_lastShown && !m_given.isEmpty() && m_given.constLast().grade != AnswerCheck::Grade::Correct;
 }
 
-QVector<qint32> LastVerdict::beforePush(const basStack::Module &stack, qint32 onShow) const
+QVector<qint32> TestVerdicts::beforePush(const basStack::Module &stack, qint32 onShow) const
 {
     if (m_given.isEmpty())
         throw Failure(QStringLiteral("There is no verdict to take back."));
@@ -31,9 +32,9 @@ QVector<qint32> LastVerdict::beforePush(const basStack::Module &stack, qint32 on
     return afterVerdict;
 }
 
-bool LastVerdict::takeBack(basStack::Module &stack, qint32 onShow)
+bool TestVerdicts::countAsCorrect(basStack::Module &stack, qint32 onShow)
 {
-    if (!available())
+    if (!canCountAsCorrect())
         throw Failure(QStringLiteral("There is no verdict to take back."));
     const QVector<qint32> beforeVerdict = beforePush(stack, onShow);
     Given &last = m_given.last();
@@ -61,10 +62,11 @@ bool LastVerdict::takeBack(basStack::Module &stack, qint32 onShow)
     return same;
 }
 
-LastVerdict::Given LastVerdict::undo(basStack::Module &stack, qint32 onShow)
+TestVerdicts::Given TestVerdicts::takeBack(basStack::Module &stack, qint32 onShow)
 {
     const QVector<qint32> beforeVerdict = beforePush(stack, onShow);
     const Given last = m_given.takeLast();
+    m_lastShown = false;
     // The push was the verdict's only change to the order: without it, the
     // order is what it was while the word was on show.
     StackModel *view = stack.view();
