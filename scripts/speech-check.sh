@@ -35,8 +35,9 @@ command -v speech-dispatcher >/dev/null 2>&1 || skip "speech-dispatcher is not i
 command -v espeak-ng >/dev/null 2>&1 || skip "espeak-ng is not installed"
 [ -n "$(ls /usr/lib/*/qt6/plugins/texttospeech/*speechd* 2>/dev/null)" ] || skip "Qt's speech-dispatcher plugin is not installed (qt6-speech-speechd-plugin)"
 pkg-config --exists Qt6Core 2>/dev/null || skip "the Qt Core development files are not installed"
-cxx=${CXX:-g++}
-command -v "$cxx" >/dev/null 2>&1 || skip "no C++ compiler ($cxx)"
+# CXX may carry the flags the build's libraries need (a sanitized build's).
+read -ra cxx <<<"${CXX:-g++}"
+command -v "${cxx[0]}" >/dev/null 2>&1 || skip "no C++ compiler (${cxx[0]})"
 [ -f "$build/libvelko_widgets.so" ] || fail "no libvelko_widgets.so in '$build' (build the program first)"
 grep -q "VELKO_HAVE_TEXTTOSPEECH" "$build/build.ninja" 2>/dev/null ||
     skip "the build in '$build' was made without Qt's speech module (qt6-speech-dev)"
@@ -62,7 +63,7 @@ echo "default_driver=null" >"$work/home/.libao"
 launcher=()
 command -v ccache >/dev/null 2>&1 && launcher=(ccache)
 # shellcheck disable=SC2046
-"${launcher[@]}" "$cxx" -std=c++20 -fPIC -O1 -I"$top" $(pkg-config --cflags Qt6Core) \
+"${launcher[@]}" "${cxx[@]}" -std=c++20 -fPIC -O1 -I"$top" $(pkg-config --cflags Qt6Core) \
     "$top/scripts/speech-check.cpp" -o "$work/speech-check" \
     -L"$build" -lvelko_widgets -lvelko_core -Wl,-rpath,"$build" $(pkg-config --libs Qt6Core) ||
     fail "cannot compile scripts/speech-check.cpp against '$build'"

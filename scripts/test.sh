@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Builds velko-VOCABULARY and runs every test: the program itself in a real
-# X window under Xvfb, installed as a user's desktop sees it, and walked by
-# keyboard as a screen reader hears it; the benchmarks once on small data;
-# and the unit and window tests (offscreen), in a second build under
-# AddressSanitizer and UndefinedBehaviorSanitizer.  The tests are built and
-# run once, in the checked build: building them twice would double the time
-# a run takes for checks the checked build already makes.
-# VELKO_SKIP_SANITIZE=1 builds and runs them in the normal build instead.
+# Builds velko-VOCABULARY once and runs every test on that one build: the
+# unit and window tests (offscreen), the program itself in a real X window
+# under Xvfb, installed as a user's desktop sees it, walked by keyboard as a
+# screen reader hears it, a word said through the real speech service, and
+# the benchmarks once on small data.  The build is compiled with clang under
+# AddressSanitizer and UndefinedBehaviorSanitizer, so that every check, not
+# only the tests, runs with the memory checks: a second, unchecked build for
+# the checks cost as much compiling again as the tests themselves.
+# VELKO_SKIP_SANITIZE=1 makes the one build an ordinary one (g++, no checks).
+# The plain CMake build (the default generator, as packagers run it) is
+# checked by configuring it and running its generated steps, not by
+# compiling everything a second time.
 # Each phase prints how long it took.  A run with nothing changed since the
 # last passing one only says so (VELKO_RERUN=1 runs everything again).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build="${VELKO_BUILD_DIR:-$top/build}"
+sanitize=1
+[ "${VELKO_SKIP_SANITIZE:-0}" = 1 ] && sanitize=0
+# A folder of its own: ./build is the run script's everyday build, which a
+# checked build would replace.
+build="${VELKO_CHECK_BUILD_DIR:-$top/build-check}"
+[ $sanitize = 0 ] && build="${VELKO_CHECK_BUILD_DIR:-$top/build-check-plain}"
 jobs=$(nproc)
 
 phase_start=$SECONDS
@@ -20,8 +29,6 @@ phase() {
   phase_start=$SECONDS
 }
 
-sanitize=1
-[ "${VELKO_SKIP_SANITIZE:-0}" = 1 ] && sanitize=0
 VELKO_CLANG=$sanitize "$top/scripts/install-deps.sh"
 phase "install"
 
@@ -36,77 +43,140 @@ fingerprint() {
     git -C "$top" diff --binary HEAD -- . ':(exclude)docs/*.png'
     git -C "$top" ls-files --others --exclude-standard -z -- . ':(exclude)docs/*.png' | (cd "$top" && xargs -0 -r sha256sum)
     dpkg-query -W
-    echo "sanitize=${VELKO_SKIP_SANITIZE:-0}"
+    echo "sanitize=$sanitize"
   } | sha256sum | cut -d' ' -f1
 }
-# The record lives in the build folder; a run that needs the sanitizer
-# build is complete again when that folder is gone.
+# The record lives in the build folder: a run is complete again once the
+# folder is gone.
 passed="$build/last-passing-run"
-asan_build="${VELKO_ASAN_BUILD_DIR:-$top/build-asan}"
 seen=$(fingerprint)
-if [ -n "$seen" ] && [ "${VELKO_RERUN:-0}" != 1 ] && [ -f "$passed" ] && [ "$(cat "$passed")" = "$seen" ] &&
-  { [ $sanitize = 0 ] || [ -d "$asan_build" ]; }; then
+if [ -n "$seen" ] && [ "${VELKO_RERUN:-0}" != 1 ] && [ -f "$passed" ] && [ "$(cat "$passed")" = "$seen" ]; then
   echo "== nothing changed since the passing run of $(date -r "$passed" '+%F %T'); VELKO_RERUN=1 runs it again"
   exit 0
 fi
 rm -f "$passed"
-tests=ON
-[ $sanitize = 1 ] && tests=OFF
-# The two builds run side by side: each has stretches where one big batch or
-# a link holds up the rest, and the other build fills the idle core.
-asan_pid=
-asan_log=
+
 if [ $sanitize = 1 ]; then
-  asan_log=$(mktemp "${TMPDIR:-/tmp}/velko-sanitizer-build.XXXXXX")
-  # A process group of its own, so that a failed run stops the whole build.
-  setsid "$top/scripts/sanitize.sh" build >"$asan_log" 2>&1 &
-  asan_pid=$!
-  trap '[ -n "$asan_pid" ] && kill -- "-$asan_pid" 2>/dev/null; rm -f "$asan_log"' EXIT
+  # Debug with -O1 and line tables only (-g1, enough for a report's file and
+  # line): the sanitizers need no full optimisation, and -O0 would make the
+  # window tests and checks several times slower.  clang, not g++: every test
+  # program pulls in most of Qt, and clang compiles the batches of a unity
+  # build in about half the time with the sanitizers on.  With the Qt
+  # headers precompiled, a first build takes a fifth less compiler time (316
+  # against 390 CPU seconds here); ccache cannot reuse a compile that loads a
+  # precompiled header from another clone, but a new machine has no cache to
+  # reuse, and a second run in the same checkout rebuilds only what changed.
+  config=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
+          -DVELKO_SANITIZE=ON -DVELKO_PRECOMPILED_HEADERS=ON)
+  # Leaks are not checked: Qt, fontconfig and the offscreen platform keep
+  # process-lifetime allocations that LeakSanitizer reports at exit, and a
+  # suppression list for them would have to follow every library update.  The
+  # program's own objects are owned by smart pointers and Qt parents; a leak
+  # there wastes memory but corrupts nothing, which is what this run is for.
+  # Any other report ends the process that made it, and so fails its check.
+  export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+  # The speech check compiles a small program against the checked libraries.
+  export CXX="clang++ -fsanitize=address,undefined"
+else
+  config=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
 fi
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELKO_BUILD_TESTS=$tests >/dev/null
+cmake -S "$top" -B "$build" -G Ninja "${config[@]}" -DVELKO_BUILD_TESTS=ON -DVELKO_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 phase "build"
-if [ $sanitize = 0 ]; then
-  QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs"
-  phase "tests"
-fi
-"$top/scripts/bench.sh" --small --build-dir "$build"
-phase "benchmarks on small data"
-if [ -x "$top/scripts/window-check.sh" ]; then
-  "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots" "$top/docs"
-  phase "window check"
-fi
-# A word said through speech-dispatcher and espeak-ng into a null sound card;
-# skipped, with the reason, where speech cannot run.
-if [ -x "$top/scripts/speech-check.sh" ]; then
-  "$top/scripts/speech-check.sh" "$build"
-  phase "speech check"
-fi
-# The installed program: files in place, desktop entry and metadata valid,
-# and a start as from the desktop menu.
-"$top/scripts/install-check.sh" "$build"
-phase "install check"
-if [ -x "$top/scripts/a11y-check.sh" ]; then
-  "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
-  phase "screen-reader check"
-fi
-# The checks above need only the first build: they run while the sanitizer
-# build finishes, mostly waiting for a window or the accessibility bus.
-if [ $sanitize = 1 ]; then
-  status=0
-  wait "$asan_pid" || status=$?
-  asan_pid=
-  if [ $status -ne 0 ]; then
-    cat "$asan_log"
-    echo "== the sanitizer build failed" >&2
+
+# The plain build: CMake's default generator (Unix Makefiles), as packagers
+# and many IDEs run it.  Compiling is the same under every generator; what
+# differs is who makes the folders and runs the generated steps (moc, uic,
+# rcc, the tests' own moc), and those it runs here, in seconds.
+plain="$build/plain-generator"
+rm -rf "$plain"
+cmake -S "$top" -B "$plain" -DVELKO_BUILD_TESTS=ON >"$build/plain-generator.log" 2>&1 ||
+  { cat "$build/plain-generator.log"; echo "== the plain build's configuration failed" >&2; exit 1; }
+generated=$(cmake --build "$plain" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_-]*\(_moc\|_autogen\)\)$/\1\/fast/p')
+# Make's "<target>/fast" runs that target's own steps without building what
+# it depends on (an autogen step waits for its target's libraries otherwise).
+# shellcheck disable=SC2086 # one target a word
+cmake --build "$plain" -j "$jobs" --target $generated >>"$build/plain-generator.log" 2>&1 ||
+  { cat "$build/plain-generator.log"; echo "== the plain build's generated steps failed" >&2; exit 1; }
+echo "plain build: configured with the default generator; its $(wc -w <<<"$generated") generated steps ran"
+rm -rf "$plain"
+phase "plain build check"
+
+# The tests and the checks run side by side: the checks mostly wait for a
+# window, the speech service or the accessibility bus, and the tests fill
+# the cores meanwhile.  Each side writes to a log of its own, shown whole
+# when it failed.
+logs=$(mktemp -d "${TMPDIR:-/tmp}/velko-test.XXXXXX")
+checks_pid=
+trap '[ -n "$checks_pid" ] && kill -- "-$checks_pid" 2>/dev/null; rm -rf "$logs"' EXIT
+checks() {
+  local status=0 started
+  # The X libraries the real window loads (xkbcommon) read a string's last
+  # byte with strndup: strict string checks report it in code not ours.  The
+  # speech library looks for a reply's end with strstr over all of it, line
+  # after line, and the checked strstr measures the whole text each time:
+  # listing the voices took over a minute and the check gave up.
+  export ASAN_OPTIONS="${ASAN_OPTIONS/:strict_string_checks=1/}:intercept_strstr=0"
+  step() {
+    local name=$1
+    shift
+    started=$SECONDS
+    if "$@"; then
+      echo "== $name took $((SECONDS - started)) s"
+    else
+      echo "== the $name failed"
+      status=1
+    fi
+  }
+  # Two rows of checks side by side, each check on a display, session bus
+  # and speech service of its own: the window with its pictures, then the
+  # installed program; beside them the spoken word, the screen reader's walk
+  # and the benchmarks.
+  {
+    step "window check" "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots" "$top/docs"
+    # The installed program: files in place, desktop entry and metadata
+    # valid, and a start as from the desktop menu.
+    step "install check" "$top/scripts/install-check.sh" "$build"
     exit $status
-  fi
-  grep '^== ' "$asan_log" || true
-  phase "sanitizer build (beside the first)"
+  } >"$logs/checks-window" 2>&1 &
+  local window=$!
+  # A word said through speech-dispatcher and espeak-ng into a null sound
+  # card, and the program ended after it; skipped, with the reason, where
+  # speech cannot run.
+  step "speech check" "$top/scripts/speech-check.sh" "$build"
+  step "screen-reader check" "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
+  step "benchmarks on small data" "$top/scripts/bench.sh" --small --build-dir "$build"
+  wait "$window" || status=1
+  cat "$logs/checks-window"
+  return $status
+}
+# A process group of its own, so that a failed run stops every check.
+set -m
+checks >"$logs/checks" 2>&1 &
+checks_pid=$!
+set +m
+tests_status=0
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$logs/tests" ||
+  tests_status=$?
+phase "tests"
+checks_status=0
+wait "$checks_pid" || checks_status=$?
+checks_pid=
+if [ $checks_status -ne 0 ]; then
+  cat "$logs/checks"
+else
+  # The benchmarks' table and each check's summary line.
+  grep -v '^  ' "$logs/checks" || true
 fi
-if [ $sanitize = 1 ]; then
-  "$top/scripts/sanitize.sh" test
-  phase "sanitizer tests"
-fi
+phase "checks (beside the tests)"
+# One closing line for the whole run: ctest's tests and the checks beside them.
+total=$(sed -n 's/.* tests failed out of \([0-9]*\)$/\1/p' "$logs/tests" | tail -n 1)
+failed=$(sed -n 's/.*, \([0-9]*\) tests failed out of [0-9]*$/\1/p' "$logs/tests" | tail -n 1)
+checks_total=$(grep -c '^== .* \(took\|failed\)' "$logs/checks" || true)
+checks_failed=$(grep -c '^== .* failed$' "$logs/checks" || true)
+[ -n "$total" ] || { total=0; failed=1; }
+echo "tests and checks: $((total + checks_total - failed - checks_failed)) passed, $((failed + checks_failed)) failed"
+[ $tests_status -eq 0 ] && [ $checks_status -eq 0 ] || exit 1
 [ -n "$seen" ] && echo "$seen" >"$passed"
 exit 0
