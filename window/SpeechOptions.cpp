@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QSignalBlocker>
@@ -61,8 +62,10 @@ SpeechOptions::SpeechOptions(Platform &platform, Registry &registry, DataSource 
     m_locale->setAccessibleName(tr("Voice: the language it speaks"));
     m_locale->setToolTip(tr("The voice the chosen language is said with"));
     m_locale->addItem(tr("(none)"), QString());
-    for (const auto &[name, code] : localeChoices())
-        m_locale->addItem(tr("%1 (%2)").arg(name, code), code);
+    // Every language Qt knows, sorted, is a tenth of the start-up's work and
+    // wanted only once the Options tab is on screen: until then the box
+    // holds the locale it shows.
+    m_locale->installEventFilter(this);
 
     // Under the window size, in its column; the voices on a line of their own.
     const QRect over = above->geometry();
@@ -171,10 +174,43 @@ QString SpeechOptions::localeOf(const QString &language) const
     return known ? known->locale : QString();
 }
 
+bool SpeechOptions::eventFilter(QObject *watched, QEvent *event)
+{
+    // Before the box can take a key or open its list.
+    if (watched == m_locale && event->type() == QEvent::Show)
+        fillLocales();
+    return QObject::eventFilter(watched, event);
+}
+
+void SpeechOptions::fillLocales()
+{
+    if (m_localesFilled)
+        return;
+    m_localesFilled = true;
+    const QSignalBlocker quiet(m_locale);
+    m_locale->clear();
+    m_locale->addItem(tr("(none)"), QString());
+    for (const auto &[name, code] : localeChoices())
+        m_locale->addItem(tr("%1 (%2)").arg(name, code), code);
+    showLocaleOf(m_language->currentText());
+}
+
 void SpeechOptions::showLocaleOf(const QString &language)
 {
     const QString locale = language.isEmpty() ? QString() : localeOf(language);
     int index = m_locale->findData(locale);
+    if (index < 0 && !m_localesFilled) {
+        // The one locale on show, named as the whole list names it.
+        const QSignalBlocker quiet(m_locale);
+        while (m_locale->count() > 1)
+            m_locale->removeItem(1);
+        const QLocale::Language known = QLocale::codeToLanguage(locale);
+        const QString name = known == QLocale::AnyLanguage ? QString() : QLocale::languageToString(known);
+        if (!name.isEmpty() && QLocale::languageToCode(known) == locale) {
+            m_locale->addItem(tr("%1 (%2)").arg(name, locale), locale);
+            index = 1;
+        }
+    }
     if (index < 0) {
         // A locale with a country, stored by hand or by an older choice.
         m_locale->addItem(locale, locale);

@@ -48,7 +48,11 @@ public:
     void cboVoiceLanguage_Click(int index);
     void cboVoiceLocale_Click(int index);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void fillLocales();
     void showLocaleOf(const QString &language);
     void storeLocales();
     bool optionOn(const QString &name);
@@ -65,4 +69,5 @@ private:
     // The learner's choices, by the language's name in lower case.
     QHash<QString, QString> m_chosen;
     bool m_restoring = false;
+    bool m_localesFilled = false;
 };
