@@ -1,16 +1,24 @@
+#include "app/SystemPlatform.h"
 #include "app/VoiceChoice.h"
 #include "app/gui_Speech.h"
 #include "common/TestMain.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <cstdio>
+#include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 // A speech service that takes the connection and never says a word, as a
@@ -69,6 +77,7 @@ private slots:
     void languageName_data();
     void languageName();
     void hungServiceHoldsNothingUp();
+    void programEndsWhileTheSpeechLibraryReads();
 };
 
 void tst_Speech::bestVoiceLocale_data()
@@ -149,6 +158,76 @@ void tst_Speech::hungServiceHoldsNothingUp()
         QSKIP(qPrintable(QStringLiteral("no speech engine here: ") + now));
     QCOMPARE(speech.state(), QtSpeech::State::Starting);
     // Going away does not wait for the service either, beyond a bounded goodbye.
+}
+
+// The speech library reads its connection to the service on a thread of its
+// own, through a stream it opened, and holds that stream locked while it
+// waits for the service to write: the end of the program must neither wait
+// for that stream nor lose what the program wrote to standard output.  The
+// program's end runs in a child process, which stands in for the library
+// with a reader of its own on a pipe that nobody writes to.
+void tst_Speech::programEndsWhileTheSpeechLibraryReads()
+{
+    int output[2];
+    int connection[2];
+    QVERIFY(::pipe(output) == 0 && ::pipe(connection) == 0);
+    std::fflush(stdout);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(output[0]);
+        ::close(connection[1]);
+        ::dup2(output[1], STDOUT_FILENO);
+        FILE *stream = ::fdopen(connection[0], "r");
+        std::thread([stream] {
+            char *line = nullptr;
+            size_t size = 0;
+            ::getline(&line, &size, stream);
+        }).detach();
+        // Until the reader holds its stream.
+        while (::ftrylockfile(stream) == 0) {
+            ::funlockfile(stream);
+            ::sched_yield();
+        }
+        // No line end: the text waits in the stream's buffer, however the
+        // stream is buffered.
+        std::fputs("1 word imported", stdout);
+        ProcessExit().endNow();
+    }
+    ::close(output[1]);
+    ::close(connection[0]);
+
+    QByteArray written;
+    bool ended = false;
+    int status = 0;
+    // A bound for a process that hangs, far beyond what ending takes.
+    const QDeadlineTimer bound(60000);
+    while (!ended && !bound.hasExpired()) {
+        pollfd ready{output[0], POLLIN, 0};
+        if (::poll(&ready, 1, 100) > 0) {
+            char buffer[256];
+            const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+            if (got > 0)
+                written.append(buffer, got);
+        }
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    for (char buffer[256];;) {
+        const ssize_t got = ::read(output[0], buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        written.append(buffer, got);
+    }
+    ::close(output[0]);
+    ::close(connection[1]);
+    QVERIFY2(ended, "the program did not end while a library thread read its stream");
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QVERIFY2(written.endsWith("1 word imported"), written.constData());
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_Speech)
