@@ -69,6 +69,8 @@ show_service_log() {
     done
 }
 mkdir -p "$work/home" "$work/config/speech-dispatcher" "$work/runtime" "$work/log" && chmod 700 "$work/runtime"
+# Log level 4 notes each text that goes to the voice: how the check sees the
+# program speak.
 cat >"$work/config/speech-dispatcher/speechd.conf" <<CONF
 LogLevel 4
 LogDir "$work/log"
