@@ -70,9 +70,12 @@ show_service_log() {
 }
 mkdir -p "$work/home" "$work/config/speech-dispatcher" "$work/runtime" "$work/log" && chmod 700 "$work/runtime"
 # Log level 4 notes each text that goes to the voice: how the check sees the
-# program speak.
+# program speak.  The service stays between the program's starts, ended by
+# the clean-up: one that shuts itself down as the next start connects would
+# fail that start.
 cat >"$work/config/speech-dispatcher/speechd.conf" <<CONF
 LogLevel 4
+Timeout 0
 LogDir "$work/log"
 AudioOutputMethod "libao"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
