@@ -2,9 +2,7 @@
 
 #include "app/Dialogs.h"
 #include "app/Messages.h"
-
-#include <cstdio>
-#include <cstdlib>
+#include "app/SystemPlatform.h"
 
 namespace basPrograms {
 
@@ -19,8 +17,7 @@ void EndProgram(Platform &platform)
 {
     if (platform.exit)
         platform.exit->endNow();
-    std::fflush(nullptr);
-    std::_Exit(0);
+    ProcessExit().endNow();
 }
 
 } // namespace basPrograms

@@ -13,8 +13,8 @@ public:
     virtual ~Speech() = default;
 
     // Starts saying `text` with a voice for `locale` ("en", "de",
-    // "pt_BR"); stops what is being said first.  Does nothing when
-    // unavailable(locale) is not empty.
+    // "pt_BR"); stops what is being said first.  Only stops when `text`
+    // is blank or unavailable(locale) is not empty.
     virtual void say(const QString &text, const QString &locale) = 0;
     // Stops what is being said, if anything.
     virtual void stop() = 0;

@@ -64,7 +64,12 @@ double MixingRandom::next()
 void ProcessExit::endNow()
 {
     // At once, as the program always ended: no window handler runs.  SQLite's
-    // journal keeps the database whole whatever was in flight.
-    std::fflush(nullptr);
+    // journal keeps the database whole whatever was in flight.  Only the
+    // program's own streams are flushed: flushing them all would lock each
+    // stream in the process, and the speech library's reader thread keeps
+    // the stream of its connection locked while it waits for the service to
+    // write, which a service that has nothing to say never does.
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(0);
 }

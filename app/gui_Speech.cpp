@@ -9,7 +9,7 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QWaitCondition>
-#include <atomic>
+#include <optional>
 
 #ifdef VELKO_HAVE_TEXTTOSPEECH
 #include <QTextToSpeech>
@@ -21,26 +21,73 @@
 #endif
 
 namespace {
-// The first question waits this long for the service, so that the first
-// word's buttons are right where the service is quick to answer, as it is
-// when it already runs.
-constexpr int firstAnswerWaitMs = 300;
-// A service that has not answered by then counts as not running; it is
-// still used should it answer later.
-constexpr qint64 startLimitMs = 10000;
 // How long the window waits for the accessibility bus, and how long an
 // answer is kept: a bus that hangs costs this once in a while, not per word.
 constexpr int readerAskTimeoutMs = 250;
 constexpr qint64 readerAnswerKeptMs = 5000;
-// The speech thread says goodbye to the service when the program ends; a
-// hung service never answers, and the program ends without it.
-constexpr int goodbyeWaitMs = 2000;
+
+#ifdef VELKO_HAVE_TEXTTOSPEECH
+// Qt's speech module as the speech thread's engine.
+class QtTextToSpeechEngine : public SpeechEngine
+{
+public:
+    QtTextToSpeechEngine(const QString &name, QObject *parent)
+        : SpeechEngine(parent), m_engine(new QTextToSpeech(name, this))
+    {
+        connect(m_engine, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
+            if (state != QTextToSpeech::Error) {
+                emit speaking(state == QTextToSpeech::Speaking);
+                return;
+            }
+            emit failed(m_engine->errorReason() == QTextToSpeech::ErrorReason::Playback
+                            ? QtSpeech::tr("The speech service cannot play sound.")
+                            : QtSpeech::tr("The speech service stopped answering."));
+        });
+    }
+    bool broken() const { return m_engine->state() == QTextToSpeech::Error; }
+
+    QList<QLocale> availableLocales() const override { return m_engine->availableLocales(); }
+    QLocale locale() const override { return m_engine->locale(); }
+    void setLocale(const QLocale &locale) override { m_engine->setLocale(locale); }
+    void say(const QString &text) override { m_engine->say(text); }
+    void stop() override { m_engine->stop(); }
+
+private:
+    QTextToSpeech *m_engine;
+};
+
+SpeechEngine *makeQtEngine(QObject *parent, QString *why)
+{
+    const QStringList engines = QTextToSpeech::availableEngines();
+    if (engines.isEmpty()) {
+        *why = QtSpeech::tr("No speech service is installed.");
+        return nullptr;
+    }
+    const QString name = engines.contains(QStringLiteral("speechd")) ? QStringLiteral("speechd") : engines.constFirst();
+    // Connects to the service, starting it if need be: this is the call that may never return.
+    auto *engine = new QtTextToSpeechEngine(name, parent);
+    if (engine->broken()) {
+        delete engine;
+        *why = QtSpeech::tr("No speech service is running.");
+        return nullptr;
+    }
+    return engine;
+}
+#endif
 } // namespace
 
-// What the speech thread reports and the window reads.
+// What the speech thread reports and the window reads, and the one request
+// that waits for the thread.
 struct SpeechService
 {
     enum class Phase { Starting, Up, Down };
+
+    struct Request
+    {
+        bool stop = false;
+        QString text;
+        QString locale;
+    };
 
     QMutex mutex;
     QWaitCondition answered;
@@ -48,10 +95,11 @@ struct SpeechService
     QString reason;         // Down: why, for the status bar
     QList<QLocale> locales; // Up: what the voices speak
     QElapsedTimer since;    // since the thread was made
-    // Every say() and stop() takes the next number; the thread drops a text
-    // whose number is no longer the latest, so that texts asked for while
-    // the service was starting are not all said one after the other.
-    std::atomic<quint64> latest{0};
+    // The latest say() or stop() not yet taken by the thread, and whether
+    // the thread was already told there is one: a service that hangs holds
+    // one request and one wake-up, however many words are asked for.
+    std::optional<Request> pending;
+    bool wakeUpPosted = false;
 
     void setDown(const QString &why)
     {
@@ -64,7 +112,18 @@ struct SpeechService
     }
 };
 
-QtSpeech::QtSpeech(QObject *parent) : QObject(parent), m_service(std::make_shared<SpeechService>())
+QtSpeech::QtSpeech(QObject *parent)
+#ifdef VELKO_HAVE_TEXTTOSPEECH
+    : QtSpeech(makeQtEngine, SpeechWaits{}, parent)
+#else
+    : QtSpeech(SpeechEngineMaker{}, SpeechWaits{}, parent)
+#endif
+{
+}
+
+QtSpeech::QtSpeech(SpeechEngineMaker engine, SpeechWaits waits, QObject *parent)
+    : QObject(parent), m_engineMaker(std::move(engine)), m_waits(waits),
+      m_service(std::make_shared<SpeechService>())
 {
 }
 
@@ -74,14 +133,13 @@ QtSpeech::~QtSpeech()
         return;
     m_thread->quit();
     // Left running to the end of the program: deleting a running thread ends it.
-    if (m_thread->wait(QDeadlineTimer(goodbyeWaitMs)))
+    if (m_thread->wait(QDeadlineTimer(m_waits.goodbye)))
         delete m_thread;
 }
 
 void QtSpeech::prepare() const
 {
-#ifdef VELKO_HAVE_TEXTTOSPEECH
-    if (m_thread)
+    if (m_thread || !m_engineMaker)
         return;
     // unavailable() is const for its callers; reaching for the service is
     // no change they can see.
@@ -89,7 +147,7 @@ void QtSpeech::prepare() const
     m_service->since.start();
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("speech"));
-    auto *worker = new SpeechWorker(m_service);
+    auto *worker = new SpeechWorker(m_service, m_engineMaker);
     worker->moveToThread(m_thread);
     self->m_worker = worker;
     connect(m_thread, &QThread::started, worker, &SpeechWorker::start);
@@ -101,7 +159,6 @@ void QtSpeech::prepare() const
     connect(worker, &SpeechWorker::failed, self, [self] { self->setState(State::Failed); });
     self->setState(State::Starting);
     m_thread->start();
-#endif
 }
 
 void QtSpeech::setState(State state)
@@ -120,21 +177,19 @@ QList<QLocale> QtSpeech::voiceLocales() const
 
 QString QtSpeech::unavailable(const QString &locale) const
 {
-#ifndef VELKO_HAVE_TEXTTOSPEECH
-    Q_UNUSED(locale);
-    return tr("This build of the program cannot speak.");
-#else
+    if (!m_engineMaker)
+        return tr("This build of the program cannot speak.");
     prepare();
     QMutexLocker lock(&m_service->mutex);
     if (m_service->phase == SpeechService::Phase::Starting && !m_waitedOnce) {
         m_waitedOnce = true;
-        const QDeadlineTimer deadline(firstAnswerWaitMs);
+        const QDeadlineTimer deadline(m_waits.firstAnswer);
         while (m_service->phase == SpeechService::Phase::Starting && !deadline.hasExpired())
             m_service->answered.wait(&m_service->mutex, deadline);
     }
     switch (m_service->phase) {
     case SpeechService::Phase::Starting:
-        if (m_service->since.elapsed() < startLimitMs)
+        if (m_service->since.elapsed() < m_waits.startLimit)
             return {};
         return tr("No speech service is running.");
     case SpeechService::Phase::Down:
@@ -145,35 +200,38 @@ QString QtSpeech::unavailable(const QString &locale) const
     if (!VoiceChoice::bestVoiceLocale(m_service->locales, locale))
         return tr("No voice speaks %1.").arg(VoiceChoice::languageName(locale));
     return {};
-#endif
 }
 
 void QtSpeech::say(const QString &text, const QString &locale)
 {
-#ifdef VELKO_HAVE_TEXTTOSPEECH
     // A text that cannot be said still ends the one before it: it belonged
-    // to the word that is no longer shown.
-    if (!unavailable(locale).isEmpty()) {
+    // to the word that is no longer shown.  A blank one has nothing to say,
+    // and a service may take it for a broken request.
+    if (text.trimmed().isEmpty() || !unavailable(locale).isEmpty()) {
         stop();
         return;
     }
-    const quint64 request = ++m_service->latest;
-    SpeechWorker *worker = m_worker;
-    QMetaObject::invokeMethod(
-        worker, [worker, text, locale, request] { worker->say(text, locale, request); }, Qt::QueuedConnection);
-#else
-    Q_UNUSED(text);
-    Q_UNUSED(locale);
-#endif
+    leave(false, text, locale);
 }
 
 void QtSpeech::stop()
 {
     if (!m_thread)
         return; // nothing was ever said
-    ++m_service->latest;
+    leave(true);
+}
+
+void QtSpeech::leave(bool stop, const QString &text, const QString &locale)
+{
+    {
+        QMutexLocker lock(&m_service->mutex);
+        m_service->pending = SpeechService::Request{stop, text, locale};
+        if (m_service->wakeUpPosted)
+            return;
+        m_service->wakeUpPosted = true;
+    }
     SpeechWorker *worker = m_worker;
-    QMetaObject::invokeMethod(worker, [worker] { worker->stop(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(worker, [worker] { worker->takeRequest(); }, Qt::QueuedConnection);
 }
 
 bool QtSpeech::screenReaderActive() const
@@ -205,38 +263,24 @@ bool QtSpeech::screenReaderActive() const
 #endif
 }
 
-SpeechWorker::SpeechWorker(std::shared_ptr<SpeechService> service) : m_service(std::move(service))
+SpeechWorker::SpeechWorker(std::shared_ptr<SpeechService> service, SpeechEngineMaker engineMaker)
+    : m_service(std::move(service)), m_engineMaker(std::move(engineMaker))
 {
 }
 
 void SpeechWorker::start()
 {
-#ifdef VELKO_HAVE_TEXTTOSPEECH
-    const QStringList engines = QTextToSpeech::availableEngines();
-    if (engines.isEmpty()) {
-        m_service->setDown(QtSpeech::tr("No speech service is installed."));
-        emit answered(false);
-        return;
-    }
-    const QString name = engines.contains(QStringLiteral("speechd")) ? QStringLiteral("speechd") : engines.constFirst();
-    // Connects to the service, starting it if need be: this is the call that may never return.
-    m_engine = new QTextToSpeech(name, this);
-    if (m_engine->state() == QTextToSpeech::Error) {
-        delete m_engine;
-        m_engine = nullptr;
-        m_service->setDown(QtSpeech::tr("No speech service is running."));
+    QString why;
+    m_engine = m_engineMaker(this, &why);
+    if (!m_engine) {
+        m_service->setDown(why);
         emit answered(false);
         return;
     }
     m_locales = m_engine->availableLocales();
-    connect(m_engine, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) {
-        if (state != QTextToSpeech::Error) {
-            emit speaking(state == QTextToSpeech::Speaking);
-            return;
-        }
-        m_service->setDown(m_engine->errorReason() == QTextToSpeech::ErrorReason::Playback
-                               ? QtSpeech::tr("The speech service cannot play sound.")
-                               : QtSpeech::tr("The speech service stopped answering."));
+    connect(m_engine, &SpeechEngine::speaking, this, &SpeechWorker::speaking);
+    connect(m_engine, &SpeechEngine::failed, this, [this](const QString &reason) {
+        m_service->setDown(reason);
         emit failed();
     });
     {
@@ -246,32 +290,31 @@ void SpeechWorker::start()
     }
     m_service->answered.wakeAll();
     emit answered(true);
-#endif
 }
 
-void SpeechWorker::say(const QString &text, const QString &locale, quint64 request)
+void SpeechWorker::takeRequest()
 {
-#ifdef VELKO_HAVE_TEXTTOSPEECH
-    if (!m_engine || request != m_service->latest.load())
+    std::optional<SpeechService::Request> request;
+    {
+        QMutexLocker lock(&m_service->mutex);
+        request.swap(m_service->pending);
+        m_service->wakeUpPosted = false;
+    }
+    if (!request || !m_engine)
         return;
+    if (request->stop)
+        m_engine->stop();
+    else
+        say(request->text, request->locale);
+}
+
+void SpeechWorker::say(const QString &text, const QString &locale)
+{
+    m_engine->stop();
     const std::optional<QLocale> voice = VoiceChoice::bestVoiceLocale(m_locales, locale);
     if (!voice)
         return;
-    m_engine->stop();
     if (m_engine->locale() != *voice)
         m_engine->setLocale(*voice);
     m_engine->say(text);
-#else
-    Q_UNUSED(text);
-    Q_UNUSED(locale);
-    Q_UNUSED(request);
-#endif
-}
-
-void SpeechWorker::stop()
-{
-#ifdef VELKO_HAVE_TEXTTOSPEECH
-    if (m_engine)
-        m_engine->stop();
-#endif
 }

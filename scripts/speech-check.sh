@@ -1,21 +1,27 @@
 #!/bin/bash
 # Says one word through the program's speech layer, Qt's speech module,
 # speech-dispatcher and espeak-ng, into a null audio sink, and checks that
-# the speech started and finished.
+# the speech started and finished.  Then starts the built program itself on
+# a virtual X display, has it say a word as a test begins, and ends it each
+# way a learner does (Category > Exit, the window's close button): the
+# process must be gone within a bounded time every time.
 #
 #   scripts/speech-check.sh [build folder]
 #
-# The build folder (default build/) holds the program's libraries; a small
-# program (scripts/speech-check.cpp) is compiled against them.  The speech
-# service runs in a fresh home, configuration and runtime folder of its own:
-# espeak-ng its only output module, libao's null driver its sound card, so
-# nothing is heard and no sound hardware is needed.  The service is started
-# as the desktop starts it, by the first connection, and ended afterwards.
+# The build folder (default build/) holds the program and its libraries; a
+# small program (scripts/speech-check.cpp) is compiled against them.  The
+# speech service runs in a fresh home, configuration and runtime folder of
+# its own: espeak-ng its only output module, libao's null driver its sound
+# card, so nothing is heard and no sound hardware is needed.  The service is
+# started as the desktop starts it, by the first connection, and ended
+# afterwards.
 #
 # Where speech cannot run here (packages missing, a build without the speech
 # module, a service that does not start or has no voice) the check says why
-# and is skipped: exit 0.  Exits 1 when the service answered with a voice but
-# the word was not started or not finished in time.
+# and is skipped: exit 0; so is the program's part where Xvfb, xdotool,
+# imagemagick or python3 are missing.  Exits 1 when the service answered with
+# a voice but the word was not started or not finished in time, or when the
+# program did not speak or did not end.
 
 set -u
 
@@ -23,9 +29,12 @@ word=${VELKO_SPEECH_WORD:-Hund}
 locale=${VELKO_SPEECH_LOCALE:-de}
 # Generous: on a busy machine the service takes seconds to list its voices.
 step_timeout=60
+# Ending takes a moment; a program that has not ended by then never will.
+end_timeout=20
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
+[ -d "$build" ] && build=$(cd "$build" && pwd)
 
 skip() { echo "speech check skipped: $*"; exit 0; }
 fail() { echo "speech check FAILED: $*" >&2; exit 1; }
@@ -44,15 +53,30 @@ grep -q "VELKO_HAVE_TEXTTOSPEECH" "$build/build.ninja" 2>/dev/null ||
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/speech-check.XXXXXX") || fail "cannot make a temporary folder"
 . "$(dirname "$0")/lib/speechd.sh"
+xvfb_pid=
+program_pid=
 cleanup() {
+    [ -n "$program_pid" ] && kill -KILL "$program_pid" 2>/dev/null && wait "$program_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     # The service was started for this check: end it by the id it wrote.
     end_speech_service "$work/runtime"
     rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
+show_service_log() {
+    for f in "$work"/log/*.log; do
+        [ -f "$f" ] && grep -v 'LINE here' "$f" | tail -n 20 | sed "s|^|  $(basename "$f"): |"
+    done
+}
 mkdir -p "$work/home" "$work/config/speech-dispatcher" "$work/runtime" "$work/log" && chmod 700 "$work/runtime"
+# Log level 4 notes each text that goes to the voice: how the check sees the
+# program speak.  The service stays between the program's starts, ended by
+# the clean-up: one that shuts itself down as the next start connects would
+# fail that start.
 cat >"$work/config/speech-dispatcher/speechd.conf" <<CONF
-LogLevel 3
+LogLevel 4
+Timeout 0
 LogDir "$work/log"
 AudioOutputMethod "libao"
 AddModule "espeak-ng" "sd_espeak-ng" "espeak-ng.conf"
@@ -84,9 +108,144 @@ case $status in
 *)
     [ $status = 124 ] && echo "  the check program did not end"
     sed 's/^/  stderr: /' "$work/stderr"
-    for f in "$work"/log/*.log; do
-        [ -f "$f" ] && tail -n 20 "$f" | sed "s|^|  $(basename "$f"): |"
-    done
+    show_service_log
     fail "exit status $status"
     ;;
 esac
+
+# The program itself: a test's first word is said (the option to speak each
+# new word is on where no screen reader runs), then the program is ended.
+program=$build/velko-vocabulary
+template=$build/vkVocabulary.tem
+program_skip() { echo "speech check: the program's end was not checked: $*"; exit 0; }
+for tool in Xvfb xdotool import compare /usr/bin/python3; do
+    command -v "$tool" >/dev/null 2>&1 || program_skip "$tool is missing (./scripts/install-deps.sh installs it)"
+done
+[ -x "$program" ] && [ -f "$template" ] || fail "no program with its template in '$build' (build it first)"
+. "$(dirname "$0")/lib/xvfb.sh"
+start_xvfb "$work" || fail "Xvfb did not start"
+mkdir -p "$work/run" && printf '%s\n' $'Lesson\tEnglish\tArticle\tForeign' $'Animals\tdog\tder\tHund' >"$work/words.tsv"
+as_user=(env -u SPEECHD_ADDRESS -u DBUS_SESSION_BUS_ADDRESS -u WAYLAND_DISPLAY -u SESSION_MANAGER HOME="$work/home"
+    XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime")
+
+# Lines of the service's log that tell a text went to the voice.
+said() { cat "$work"/log/speech-dispatcher*.log 2>/dev/null | grep -c 'Module speak'; }
+
+# Until two grabs of window $1 in a row are alike: the window has done what
+# the last keys asked for.  The status bar's clock may differ between two
+# grabs; the next pair is then alike.
+settle() {
+    local deadline=$((SECONDS + step_timeout))
+    import -display "$display" -window "$1" "$work/last.ppm" 2>/dev/null || return 1
+    while [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.2
+        import -display "$display" -window "$1" "$work/now.ppm" 2>/dev/null || return 1
+        [ "$(compare -metric AE "$work/last.ppm" "$work/now.ppm" null: 2>&1)" = 0 ] && return 0
+        mv "$work/now.ppm" "$work/last.ppm"
+    done
+    return 1
+}
+keys() {
+    local window=$1
+    shift
+    settle "$window" && DISPLAY=$display xdotool windowfocus --sync "$window" key --delay 100 "$@" 2>/dev/null
+}
+# What the window's close button sends: the window manager's request to close.
+close_window() {
+    /usr/bin/python3 - "$display" "$1" <<'CLOSE'
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class Event(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+display = x.XOpenDisplay(sys.argv[1].encode())
+if not display:
+    sys.exit("cannot open the display")
+event = Event()
+event.xclient.type = 33  # ClientMessage
+event.xclient.window = int(sys.argv[2])
+event.xclient.message_type = x.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.xclient.format = 32
+event.xclient.data[0] = x.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(display, int(sys.argv[2]), 0, 0, ctypes.byref(event))
+x.XFlush(display)
+CLOSE
+}
+
+# Starts the program on a fresh copy of the one-word database and fresh
+# settings, has a test say its first word, ends the program the way $1
+# names, and waits for the process to go.
+end_after_speaking() {
+    local way=$1 log="$work/program-$1.log" window= before deadline status
+    rm -rf "$work/config/velko-SOFTWARE" "$work/run/vkVocabulary.mdb"
+    cp "$template" "$work/run/vkVocabulary.tem" && cp "$template" "$work/run/vkVocabulary.mdb" ||
+        fail "cannot copy the template"
+    (cd "$work/run" && "${as_user[@]}" "$program" --database vkVocabulary.mdb --import "$work/words.tsv" \
+        --language German) >"$log" 2>&1 || { cat "$log"; fail "the word could not be imported"; }
+    (cd "$work/run" && exec "${as_user[@]}" DISPLAY="$display" QT_QPA_PLATFORM=xcb "$program") >>"$log" 2>&1 &
+    program_pid=$!
+    deadline=$((SECONDS + step_timeout))
+    while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$program_pid" 2>/dev/null; do
+        sleep 0.2
+        window=$(DISPLAY=$display xdotool search --onlyvisible --name '^velko-VOCABULARY$' 2>/dev/null | head -n 1)
+    done
+    [ -n "$window" ] || { sed 's/^/  program: /' "$log"; fail "the program's window did not appear"; }
+
+    # From the tab strip into the category tree, then the Test tab, where the
+    # lesson list has the focus: its one lesson picked, the test started.
+    before=$(said)
+    keys "$window" Tab ctrl+Tab Home space F2 || fail "keys could not be sent to the program"
+    deadline=$((SECONDS + step_timeout))
+    while [ "$(said)" -le "$before" ] && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.2
+    done
+    if [ "$(said)" -le "$before" ]; then
+        show_service_log
+        [ -n "${VELKO_SPEECH_CHECK_SHOT:-}" ] && import -display "$display" -window root "$VELKO_SPEECH_CHECK_SHOT"
+        fail "the program did not say the test's first word within $step_timeout s"
+    fi
+    echo "  the program said the test's first word"
+
+    case $way in
+    menu)
+        # The menu holds the keyboard once it is open: the item's key goes to it.
+        keys "$window" alt+c && settle "$window" && DISPLAY=$display xdotool key x 2>/dev/null ||
+            fail "keys could not be sent to the program"
+        what="Category > Exit"
+        ;;
+    close)
+        settle "$window" && close_window "$window" || fail "the window could not be asked to close"
+        what="the window's close button"
+        ;;
+    esac
+    deadline=$((SECONDS + end_timeout))
+    while kill -0 "$program_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+        sleep 0.2
+    done
+    if kill -0 "$program_pid" 2>/dev/null; then
+        kill -KILL "$program_pid" 2>/dev/null
+        wait "$program_pid" 2>/dev/null
+        program_pid=
+        sed 's/^/  program: /' "$log"
+        fail "the program was still running $end_timeout s after $what, once it had spoken"
+    fi
+    wait "$program_pid"
+    status=$?
+    program_pid=
+    [ "$status" = 0 ] || { sed 's/^/  program: /' "$log"; fail "the program ended with status $status after $what"; }
+    echo "  the program ended after $what"
+}
+
+echo "speech check: the program says a word, then is ended"
+end_after_speaking menu
+end_after_speaking close
+echo "speech check passed: the program ended every way after speaking"

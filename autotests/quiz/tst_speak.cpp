@@ -267,15 +267,22 @@ void tst_Speak::gridKeyPerColumn_data()
 {
     QTest::addColumn<QString>("column");
     QTest::addColumn<QStringList>("said");
-    QTest::addRow("English") << "WordEnglish" << QStringList{"house|en"};
-    QTest::addRow("Article") << "Article" << QStringList{"das|de"};
-    QTest::addRow("foreign word") << "WordForeign" << QStringList{"Haus|de"};
+    QTest::addColumn<QString>("typed"); // then, in the open cell
+    QTest::addColumn<QStringList>("saidTyped");
+    QTest::addRow("English") << "WordEnglish" << QStringList{"house|en"} << "neu" << QStringList{"neu"};
+    QTest::addRow("Article") << "Article" << QStringList{"das|de"} << "neu" << QStringList{"neu"};
+    QTest::addRow("foreign word") << "WordForeign" << QStringList{"Haus|de"} << "neu" << QStringList{"neu"};
+    // Nothing to say is not sent to be said; what was being said stops.
+    QTest::addRow("foreign word, emptied") << "WordForeign" << QStringList{"Haus|de"} << "" << QStringList{};
+    QTest::addRow("English, blanks typed") << "WordEnglish" << QStringList{"house|en"} << "   " << QStringList{};
 }
 
 void tst_Speak::gridKeyPerColumn()
 {
     QFETCH(QString, column);
     QFETCH(QStringList, said);
+    QFETCH(QString, typed);
+    QFETCH(QStringList, saidTyped);
     SpeakWindow f;
     f.showTab(0);
     QVERIFY(f.open(qint32(f.german)));
@@ -289,10 +296,15 @@ void tst_Speak::gridKeyPerColumn()
     QTest::keyClick(grid, Qt::Key_Return);
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     QVERIFY(editor && grid->isAncestorOf(editor));
-    editor->setText(QStringLiteral("neu"));
+    editor->setText(typed);
     f.speech().clear();
     QTest::keyClick(editor, Qt::Key_F6);
-    QCOMPARE(f.speech().spoken(), QStringList{"neu"});
+    QStringList asked;
+    for (const SpeechCall &call : f.speech().calls)
+        if (call.kind == SpeechCall::Say)
+            asked << call.text;
+    QCOMPARE(asked, saidTyped);
+    QCOMPARE(f.speech().stops() > 0, saidTyped.isEmpty());
 }
 
 void tst_Speak::noVoiceIsNotedOnce_data()
@@ -374,21 +386,27 @@ void tst_Speak::languageWithoutLocale()
 
 void tst_Speak::screenReader_data()
 {
+    QTest::addColumn<bool>("speech"); // false: no speech layer at all
     QTest::addColumn<bool>("screenReader");
     QTest::addColumn<int>("stored"); // -1: never chosen
     QTest::addColumn<bool>("checked");
-    QTest::addRow("no screen reader") << false << -1 << true;
-    QTest::addRow("screen reader: off by default") << true << -1 << false;
-    QTest::addRow("screen reader, turned on") << true << 1 << true;
-    QTest::addRow("no screen reader, turned off") << false << 0 << false;
+    QTest::addRow("no screen reader") << true << false << -1 << true;
+    QTest::addRow("screen reader: off by default") << true << true << -1 << false;
+    QTest::addRow("screen reader, turned on") << true << true << 1 << true;
+    QTest::addRow("no screen reader, turned off") << true << false << 0 << false;
+    // Nothing tells of a screen reader: the options are as without one.
+    QTest::addRow("no speech layer at all") << false << false << -1 << true;
 }
 
 void tst_Speak::screenReader()
 {
+    QFETCH(bool, speech);
     QFETCH(bool, screenReader);
     QFETCH(int, stored);
     QFETCH(bool, checked);
     SpeakWindow f([&](SpeakWindow &w) {
+        if (!speech)
+            w.env.platform.speech = nullptr;
         w.env.speech.screenReader = screenReader;
         if (stored >= 0) {
             for (const char *name : {"SpeakNewWords", "SpeakSolutions"})
@@ -402,11 +420,13 @@ void tst_Speak::screenReader()
     f.speech().clear();
     QVERIFY(f.startTest({qint32(f.german)}));
     f.answer(QStringLiteral("mouse"));
-    QCOMPARE(f.speech().spoken(), checked ? (QStringList{"das Haus", "house", "das Haus"}) : QStringList{});
-    // On demand, always.
+    QCOMPARE(f.speech().spoken(),
+             checked && speech ? (QStringList{"das Haus", "house", "das Haus"}) : QStringList{});
+    // On demand, always, where there is speech.
     f.speech().clear();
+    QCOMPARE(f.speak()->isEnabled(), speech);
     f.speak()->click();
-    QCOMPARE(f.speech().spoken(), QStringList{"das Haus"});
+    QCOMPARE(f.speech().spoken(), speech ? QStringList{"das Haus"} : QStringList{});
 }
 
 VELKO_TEST_MAIN(tst_Speak)
