@@ -4,6 +4,13 @@
 #include "db/Database.h"
 #include "db/Transaction.h"
 
+bool heldByAnotherProgram(const Failure &failure)
+{
+    // SQLite's texts for SQLITE_BUSY and SQLITE_LOCKED.
+    return failure.message().contains(QLatin1String("database is locked"))
+           || failure.message().contains(QLatin1String("database table is locked"));
+}
+
 namespace AnswerSchema {
 
 QStringList statements()

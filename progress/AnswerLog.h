@@ -9,6 +9,11 @@
 #include <memory>
 
 class Database;
+class Failure;
+
+// True for SQLite's "database is locked": another program holds the file for
+// now, which passes; the file is not broken.
+bool heldByAnotherProgram(const Failure &failure);
 
 // The Answers table's statements, the same as the template's.  Adding them
 // to an older file is the one change the program makes to a file's tables.

@@ -151,6 +151,9 @@ private slots:
     void summaryFollowsTheProgramsAnswers();
     void hostileFile_data();
     void hostileFile();
+    void hostileAnswers_data();
+    void hostileAnswers();
+    void currentSummaryWhileAnotherWrites();
     void fileThatCannotBeWritten();
     void fullDisk();
     void fileWithoutAnswers();
@@ -174,6 +177,9 @@ void tst_wordmemory::summaryFollowsAnotherTool_data()
     QTest::addRow("answer of a word never asked added") << QStringList{
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) SELECT ID, '2026-03-29T10:00:00.000Z', 0, 0, 0 "
         "FROM Words WHERE WordEnglish = 'roof'"};
+    QTest::addRow("answer of a word that is a text added") << QStringList{
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES ('x', '2026-03-29T10:00:00.000Z', 0, 0, 0)",
+        "UPDATE Answers SET Word = 'y' WHERE Word = 'x'", "UPDATE Answers SET Word = %2 WHERE Word = 'y'"};
     QTest::addRow("answer deleted") << QStringList{"DELETE FROM Answers WHERE Word = %1 AND Grade = 3"};
     QTest::addRow("every answer deleted") << QStringList{"DELETE FROM Answers"};
     QTest::addRow("grade changed") << QStringList{"UPDATE Answers SET Grade = 3 WHERE Word = %2"};
@@ -237,60 +243,182 @@ void tst_wordmemory::summaryFollowsTheProgramsAnswers()
 
 void tst_wordmemory::hostileFile_data()
 {
-    // What another tool left in the file before the program read it.
+    // What another tool, or an earlier version, left in the file before the
+    // program read it; %1 is the dog.
     QTest::addColumn<QStringList>("statements");
-    QTest::addColumn<bool>("fileSummary"); // the file's own table is used
+    QTest::addColumn<QString>("kept"); // "file": under its own names, "aside": under names of ours beside
+                                       // another program's, "memory": computed for the connection
     QTest::addRow("a table of that name with other columns")
-        << QStringList{"CREATE TABLE WordMemory (Word TEXT, Note TEXT)", "INSERT INTO WordMemory VALUES ('x', 'y')"} << false;
-    QTest::addRow("a view of that name") << QStringList{"CREATE VIEW WordMemory AS SELECT ID AS Word FROM Words"} << false;
+        << QStringList{"CREATE TABLE WordMemory (Word TEXT, Note TEXT)", "INSERT INTO WordMemory VALUES ('x', 'y')"} << "aside";
+    QTest::addRow("a view of that name") << QStringList{"CREATE VIEW WordMemory AS SELECT ID AS Word FROM Words"} << "aside";
     QTest::addRow("a stale list of another kind") << QStringList{"CREATE TABLE WordMemoryStale (Word TEXT, Why TEXT)"}
-                                                  << false;
+                                                  << "aside";
+    QTest::addRow("a retention of another shape") << QStringList{"CREATE TABLE WordMemoryRetention (Percent TEXT)"}
+                                                  << "aside";
+    QTest::addRow("both sets of names taken")
+        << QStringList{"CREATE TABLE WordMemory (Note TEXT)", "CREATE TABLE vkWordMemory (Note TEXT)"} << "memory";
+    // The summary as an earlier version of the program left it.
+    QTest::addRow("a summary of an earlier version") << QStringList{
+        "CREATE TABLE WordMemory (Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, "
+        "FirstDay INTEGER, Reviews INTEGER, Lapses INTEGER, Answers INTEGER, Wrong INTEGER, LastGrade INTEGER, "
+        "LastAsked TEXT, RightLast3 INTEGER)",
+        "CREATE TABLE WordMemoryStale (Word INTEGER PRIMARY KEY)",
+        "CREATE TRIGGER WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN DELETE FROM WordMemory WHERE Word = new.Word; "
+        "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END",
+        "INSERT INTO WordMemory (Word, Stability, LastDay) VALUES (%1, 1000, 0)"} << "file";
+    QTest::addRow("a trigger missing, an answer of a text word") << QStringList{
+        "CREATE TABLE WordMemoryStale (Word INTEGER PRIMARY KEY)",
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES ('x', '2026-03-01T10:00:00.000Z', 0, 0, 0)"}
+        << "file";
     QTest::addRow("answers without a word or a date") << QStringList{
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (NULL, '2026-03-01T10:00:00.000Z', 0, 0, 0)",
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, NULL, 0, 0, 0)",
-        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, 'yesterday-ish', 0, 0, 0)"} << true;
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, 'yesterday-ish', 0, 0, 0)"} << "file";
     QTest::addRow("grades and hints out of range") << QStringList{
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-02T10:00:00.000Z', 0, 99, 'x')",
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-03T10:00:00.000Z', 0, -1, NULL)",
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-04T10:00:00.000Z', 0, 'good', 2)"}
-        << true;
+        << "file";
     QTest::addRow("answers dated ahead and behind") << QStringList{
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '9999-12-31T10:00:00.000Z', 0, 0, 0)",
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '0001-01-01T10:00:00.000Z', 0, 3, 0)"}
-        << true;
+        << "file";
 }
 
 // Nothing a hostile file holds stops the program reading its figures, and
-// nothing of ours is made to depend on a table that is not ours.
+// nothing of ours is made to depend on a table that is not ours.  What does
+// not fit is dealt with at the first read, and the learner told once: the
+// next read finds a summary current, and does not even write to the file.
 void tst_wordmemory::hostileFile()
 {
     QFETCH(QStringList, statements);
-    QFETCH(bool, fileSummary);
+    QFETCH(QString, kept);
     MemoryFixture f;
     f.usualHistory();
+    const QString before = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name NOT LIKE '%WordMemory%' "
+                                          "OR name IN ('WordMemory', 'WordMemoryStale', 'WordMemoryRetention') ORDER BY name");
     for (const QString &statement : statements)
         f.db->Execute(QString(statement).replace(QLatin1String("%1"), QString::number(f.dog)), Db::dbFailOnError);
+    const QStringList othersObjects = columnOf(*f.db, before);
+    const WordMemory::Source source = kept == QLatin1String("memory") ? WordMemory::Source::Memory : WordMemory::Source::File;
 
-    const WordMemory::Source source = WordMemory::refresh(*f.db, f.parameters);
-    QCOMPARE(source, fileSummary ? WordMemory::Source::File : WordMemory::Source::Memory);
-    const auto counts = WordMemory::countsByCategory(*f.db, today.toJulianDay());
-    QCOMPARE(counts.value(f.animals).words, 5);
-    QCOMPARE(counts.value(f.animals).fresh, 2); // fish, horse
-    QCOMPARE(counts.value(f.house).fresh, 2);   // roof, wall
-    const Statistics s = Statistics::read(*f.db, {}, noonOf(today), f.parameters);
-    QCOMPARE(s.words, 8);
-    if (fileSummary) {
-        QCOMPARE(f.stale(), 0);
-    } else {
-        // Recording answers still works: no trigger of ours on a foreign table.
-        QCOMPARE(countOf(*f.db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
-                                              "AND name LIKE 'WordMemory%'")),
-                 0);
-        AnswerLog log;
-        log.attach(f.db);
-        log.record({f.dog, noonOf(today), 0, MGrade::Correct, false});
-        log.flush();
+    QString notice;
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay(), &notice), source);
+    QCOMPARE(notice.isEmpty(), kept == QLatin1String("file"));
+    const auto checkFigures = [&] {
+        const auto counts = WordMemory::countsByCategory(*f.db, today.toJulianDay());
+        QCOMPARE(counts.value(f.animals).words, 5);
+        QCOMPARE(counts.value(f.animals).fresh, 2); // fish, horse
+        QCOMPARE(counts.value(f.house).fresh, 2);   // roof, wall
+        QCOMPARE(counts.value(f.house).due, 1);     // door
+        const Statistics s = Statistics::read(*f.db, {}, noonOf(today), f.parameters);
+        QCOMPARE(s.words, 8);
+    };
+    checkFigures();
+
+    // Once: the next read, with another program writing meanwhile, reads
+    // the file's summary as it is and says nothing more.
+    {
+        std::unique_ptr<Database> other = Database::open(f.db->fileName());
+        other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+        notice.clear();
+        QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay(), &notice), source);
+        QCOMPARE(notice.isEmpty(), kept != QLatin1String("memory"));
+        checkFigures();
+        other->Execute(QStringLiteral("ROLLBACK"));
     }
+    // Another program's objects are as it left them, and its inserts,
+    // even of a word that is a text, still go in; so do ours.
+    if (kept != QLatin1String("file"))
+        QCOMPARE(columnOf(*f.db, before), othersObjects);
+    std::unique_ptr<Database> tool = Database::open(f.db->fileName());
+    tool->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) "
+                                 "VALUES ('x', '2026-03-29T10:00:00.000Z', 0, 0, 0)"),
+                  Db::dbFailOnError);
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.fish, noonOf(today), 0, MGrade::Correct, false});
+    log.flush();
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), source);
+    QCOMPARE(WordMemory::countsByCategory(*f.db, today.toJulianDay()).value(f.animals).fresh, 1);
+}
+
+void tst_wordmemory::hostileAnswers_data()
+{
+    // Rows another tool adds to the dog's answers: (AskedAt, Grade) as SQL
+    // values; "today" stands for today at noon.  What the dog's summary then
+    // says: its answers counted wrong, its last grade, and within how many
+    // days of today it falls due.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("wrong");
+    QTest::addColumn<int>("lastGrade");
+    QTest::addColumn<int>("dueWithin");
+    const QString wrongToday = QStringLiteral("today, 3");
+    QTest::addRow("grades NULL") << QStringList{"today, NULL", "today, NULL", "today, NULL"} << 3 << 3 << 1;
+    QTest::addRow("grades a text") << QStringList{"today, 'good'", "today, 'right'", "today, ''"} << 3 << 3 << 1;
+    QTest::addRow("a grade with a fraction") << QStringList{"today, 0.5"} << 1 << 3 << 1;
+    QTest::addRow("grades past the last") << QStringList{"today, 5", "today, 99", "today, -1"} << 3 << 3 << 1;
+    QTest::addRow("one answer a year ahead, then wrong ones today")
+        << QStringList{"'2027-03-30T12:00:00.000Z', 0", wrongToday, wrongToday, wrongToday} << 3 << 3 << 1;
+    QTest::addRow("right answers as the program writes them") << QStringList{"today, 0", "today, 0"} << 0 << 0 << 9999;
+}
+
+// An answer row the program would never write counts as wrong, and one dated
+// ahead of today counts on today, in the order given: a word is never taken
+// as known on the strength of rows it cannot read.
+void tst_wordmemory::hostileAnswers()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, wrong);
+    QFETCH(int, lastGrade);
+    QFETCH(int, dueWithin);
+    MemoryFixture f;
+    for (QString row : rows) {
+        row.replace(QLatin1String("today"), QStringLiteral("'%1'").arg(askedAt(today)));
+        f.db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, %2, 0, %3, 0)")
+                          .arg(f.dog)
+                          .arg(row.section(QLatin1Char(','), 0, 0), row.section(QLatin1Char(','), 1)),
+                      Db::dbFailOnError);
+    }
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
+    QCOMPARE(countOf(*f.db, QStringLiteral("SELECT Wrong FROM WordMemory WHERE Word = %1").arg(f.dog)), wrong);
+    QCOMPARE(countOf(*f.db, QStringLiteral("SELECT LastGrade FROM WordMemory WHERE Word = %1").arg(f.dog)), lastGrade);
+    QCOMPARE(countOf(*f.db, QStringLiteral("SELECT LastDay FROM WordMemory WHERE Word = %1").arg(f.dog)), today.toJulianDay());
+    const qint64 due = countOf(*f.db, QStringLiteral("SELECT DueDay FROM WordMemory WHERE Word = %1").arg(f.dog));
+    if (dueWithin < 9999)
+        QVERIFY2(due - today.toJulianDay() <= dueWithin, qPrintable(QString::number(due - today.toJulianDay())));
+    const Statistics s = Statistics::read(*f.db, {f.animals}, noonOf(today), f.parameters);
+    QCOMPARE(s.known, 0); // never three right in a row
+    QCOMPARE(s.shaky, wrong > 0 ? 1 : 0);
+}
+
+// A current summary serves while another program holds the file for
+// writing: reading it needs no write.  One with stale words is worked out
+// for the connection from the file's rows meanwhile, and written once the
+// file is free.
+void tst_wordmemory::currentSummaryWhileAnotherWrites()
+{
+    MemoryFixture f;
+    f.usualHistory();
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
+    const QStringList current = f.summaryRows();
+    std::unique_ptr<Database> other = Database::open(f.db->fileName());
+    other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    other->Execute(QStringLiteral("UPDATE Words SET WordForeign = 'Hündchen' WHERE ID = %1").arg(f.dog));
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
+    QCOMPARE(WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 0).due, 3);
+    other->Execute(QStringLiteral("COMMIT"));
+
+    f.answer(f.cat, today, MGrade::Wrong);
+    other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::Memory);
+    QCOMPARE(columnOf(*f.db, QStringLiteral("SELECT Word, Answers, Wrong FROM WordMemory WHERE Word = %1").arg(f.cat)),
+             QStringList{QStringLiteral("%1 2 1").arg(f.cat)});
+    QCOMPARE(WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 0).due, 2); // the cat is due tomorrow
+    other->Execute(QStringLiteral("ROLLBACK"));
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
+    QCOMPARE(f.summaryRows(), f.expectedRows());
+    QVERIFY(f.summaryRows() != current);
 }
 
 // A file the program cannot write now (another program holds it locked for
