@@ -526,10 +526,7 @@ DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 tod
                     .arg(today),
                 [&](const RowReader &row) { choice.words.append(row.integer(0)); });
     choice.due = int(choice.words.size());
-    db.ReadRows(QStringLiteral("SELECT COUNT(*) FROM WordMemory JOIN Words ON Words.ID = WordMemory.Word "
-                               "WHERE WordMemory.FirstDay = %1")
-                    .arg(today),
-                [&](const RowReader &row) { choice.newToday = int(row.integer(0)); });
+    choice.newToday = newWordsOn(db, today);
     const int allowed = std::max(0, newPerDay - choice.newToday);
     // One more than allowed tells whether new words wait beyond today's.
     db.ReadRows(QStringLiteral("SELECT Words.ID FROM Words WHERE %1 AND NOT EXISTS "
@@ -554,6 +551,16 @@ DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 tod
     }
     transaction.commit();
     return choice;
+}
+
+int newWordsOn(Database &db, qint64 today)
+{
+    int n = 0;
+    db.ReadRows(QStringLiteral("SELECT COUNT(*) FROM WordMemory JOIN Words ON Words.ID = WordMemory.Word "
+                               "WHERE WordMemory.FirstDay = %1")
+                    .arg(today),
+                [&](const RowReader &row) { n = int(row.integer(0)); });
+    return n;
 }
 
 QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days)

@@ -131,6 +131,10 @@ struct DueChoice
 };
 DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay);
 
+// How many words, still there, were first answered on `today`: they count
+// against the day's new words.
+int newWordsOn(Database &db, qint64 today);
+
 // How many words of the categories fall due on each of `days` days from
 // today; the words due today or earlier count on today.
 QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days);

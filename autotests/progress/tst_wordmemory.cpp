@@ -12,7 +12,9 @@
 #include "progress/Statistics.h"
 #include "progress/WordMemory.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <ctime>
 #include <memory>
 
 namespace wordmemory_test {
@@ -162,6 +164,10 @@ private slots:
     void dueChoice_data();
     void dueChoice();
     void nothingDue();
+    void dueOrder_data();
+    void dueOrder();
+    void dayOfAnAnswer_data();
+    void dayOfAnAnswer();
     void statisticsFigures();
     void localDays_data();
     void localDays();
@@ -577,6 +583,83 @@ void tst_wordmemory::nothingDue()
     const WordMemory::DueChoice house = WordMemory::chooseDue(*f.db, {f.house}, today.toJulianDay(), 0);
     QVERIFY(house.words.isEmpty());
     QVERIFY(!house.nextDue);
+}
+
+void tst_wordmemory::dueOrder_data()
+{
+    // Each word's answers, "word date grade" (r right, h almost), at local
+    // noon; today is 30 March.  The words a "Due words" test asks, with no
+    // new words.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("due");
+    // The dog, answered well twice, is the more stable and the longer overdue.
+    QTest::addRow("most overdue first, whatever the stability")
+        << QStringList{"dog 2026-01-01 r", "dog 2026-01-03 r", "cat 2026-03-01 r"} << QStringList{"dog", "cat"};
+    QTest::addRow("due on the same day: the less stable first")
+        << QStringList{"dog 2026-03-01 r", "cat 2026-03-01 r", "cat 2026-03-01 r"} << QStringList{"dog", "cat"};
+    // Right once: due two days later.
+    QTest::addRow("due today") << QStringList{"dog 2026-03-28 r"} << QStringList{"dog"};
+    QTest::addRow("due tomorrow") << QStringList{"dog 2026-03-29 r"} << QStringList{};
+    QTest::addRow("almost today: due tomorrow") << QStringList{"dog 2026-03-30 h"} << QStringList{};
+}
+
+void tst_wordmemory::dueOrder()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, due);
+    MemoryFixture f;
+    for (const QString &answer : answers) {
+        const QStringList part = answer.split(QLatin1Char(' '));
+        f.answer(part.at(0) == QLatin1String("dog") ? f.dog : f.cat, QDate::fromString(part.at(1), Qt::ISODate),
+                 part.at(2) == QLatin1String("r") ? MGrade::Correct : MGrade::Almost);
+    }
+    WordMemory::refresh(*f.db, f.parameters, today.toJulianDay());
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {f.animals}, today.toJulianDay(), 0);
+    QStringList names;
+    for (const qint64 id : choice.words)
+        names << f.nameOf(id);
+    QCOMPARE(names, due);
+    QCOMPARE(choice.due, due.size());
+    QCOMPARE(WordMemory::countsByCategory(*f.db, today.toJulianDay()).value(f.animals).due, due.size());
+    QCOMPARE(WordMemory::forecast(*f.db, {f.animals}, today.toJulianDay(), 1), QVector<int>{int(due.size())});
+}
+
+void tst_wordmemory::dayOfAnAnswer_data()
+{
+    // An answer near midnight somewhere: the day it counts on is the
+    // learner's, not Greenwich's.
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("askedAt");
+    QTest::addColumn<QDate>("day");
+    QTest::addRow("east, just after midnight") << QByteArray("XST-10") << "2026-03-01T14:30:00.000Z" << QDate(2026, 3, 2);
+    QTest::addRow("east, just before midnight") << QByteArray("XST-10") << "2026-03-01T13:30:00.000Z" << QDate(2026, 3, 1);
+    QTest::addRow("west, in the evening") << QByteArray("YST+10") << "2026-03-02T06:00:00.000Z" << QDate(2026, 3, 1);
+    QTest::addRow("west, just after midnight") << QByteArray("YST+10") << "2026-03-02T10:30:00.000Z" << QDate(2026, 3, 2);
+}
+
+void tst_wordmemory::dayOfAnAnswer()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, askedAt);
+    QFETCH(QDate, day);
+    const QByteArray old = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (had)
+            qputenv("TZ", old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    MemoryFixture f;
+    f.db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, 0, 0)"),
+                  Db::dbFailOnError, {f.dog, askedAt});
+    WordMemory::refresh(*f.db, f.parameters, day.toJulianDay());
+    QCOMPARE(columnOf(*f.db, QStringLiteral("SELECT FirstDay, LastDay FROM WordMemory")),
+             QStringList{QStringLiteral("%1 %1").arg(day.toJulianDay())});
+    QCOMPARE(WordMemory::newWordsOn(*f.db, day.toJulianDay()), 1);
 }
 
 void tst_wordmemory::statisticsFigures()
