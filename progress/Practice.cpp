@@ -103,7 +103,9 @@ Practice::Practice(Platform &platform, Registry &registry, DataSource &source, T
 
     m_answerFlush->setSingleShot(true);
     m_answerFlush->setInterval(flushDelayMs);
-    connect(m_answerFlush, &QTimer::timeout, this, guarded(m_platform, [this] { flushAnswers(); }));
+    // A moment after the last answer nothing waits for another program's
+    // lock: the verdicts are kept and tried again a moment later.
+    connect(m_answerFlush, &QTimer::timeout, this, guarded(m_platform, [this] { flushAnswers(false); }));
 
     connect(m_ui.direction, &QComboBox::activated, this, guarded(m_platform, [this](int index) {
                 m_run.setDirection(Direction::fromSetting(index));
@@ -313,12 +315,26 @@ qint64 Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade g
 
 void Practice::flushAnswers()
 {
+    flushAnswers(true);
+}
+
+void Practice::flushAnswers(bool waitForLocks)
+{
     m_answerFlush->stop();
+    const std::shared_ptr<Database> db = m_answerLog.database();
     try {
-        // Put off while an import holds the file in its transaction.
-        if (!m_answerLog.flush())
+        if (!waitForLocks && db)
+            db->waitForLocks(false);
+        const bool written = m_answerLog.flush();
+        if (!waitForLocks && db)
+            db->waitForLocks(true);
+        // Put off while an import holds the file in its transaction, or
+        // another program holds it locked.
+        if (!written)
             m_answerFlush->start();
     } catch (const Failure &failure) {
+        if (!waitForLocks && db)
+            db->waitForLocks(true);
         if (m_answerFailureShown)
             return;
         m_answerFailureShown = true;

@@ -44,6 +44,8 @@ public:
     // A test stops: the options open again and the verdicts are written.
     void stopPractice();
     // Writes the kept verdicts now; a failure is reported once per test.
+    // While another program holds the file (past the connection's wait) the
+    // verdicts are kept and tried again a moment later.
     void flushAnswers();
     void mnuTestStatistics_Click();
     AnswerLog &answerLog() { return m_answerLog; }
@@ -74,6 +76,7 @@ public:
 
 private:
     qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
+    void flushAnswers(bool waitForLocks);
     qint64 today();
     // Makes the summary current; what it had to say of the file, shown once a file.
     void refreshSummary(Database &db);

@@ -463,6 +463,18 @@ Source refresh(Database &db, const Fsrs::Parameters &parameters, qint64 today, Q
         tell(QStringLiteral("This file holds tables of another program under the names of the summary of your answers (%1): "
                             "the figures are worked out afresh at each reading.")
                  .arg(foreign + QStringLiteral(", ") + inspection.foreign.join(QStringLiteral(", "))));
+        // Nothing of ours may stay tied to another program's tables, or its
+        // writes, and recording answers, would fail with our triggers.
+        if (!db.inTransaction()) {
+            try {
+                const std::unique_ptr<Transaction> transaction = beginWriting(db);
+                dropOurs(db, usualNames);
+                dropOurs(db, asideNames);
+                transaction->commit();
+            } catch (const Failure &) {
+                // Tried again at the next read.
+            }
+        }
         refreshMemory(db, nullptr, true, parameters, today);
         return Source::Memory;
     }

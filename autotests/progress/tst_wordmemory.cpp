@@ -263,6 +263,10 @@ void tst_wordmemory::hostileFile_data()
                                                   << "aside";
     QTest::addRow("both sets of names taken")
         << QStringList{"CREATE TABLE WordMemory (Note TEXT)", "CREATE TABLE vkWordMemory (Note TEXT)"} << "memory";
+    QTest::addRow("both sets taken, a trigger of ours left on them") << QStringList{
+        "CREATE TABLE WordMemory (Note TEXT)", "CREATE TABLE vkWordMemory (Note TEXT)",
+        "CREATE TRIGGER WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN DELETE FROM WordMemory WHERE Word = new.Word; END"}
+        << "memory";
     // The summary as an earlier version of the program left it.
     QTest::addRow("a summary of an earlier version") << QStringList{
         "CREATE TABLE WordMemory (Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, "
