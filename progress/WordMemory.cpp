@@ -182,6 +182,19 @@ void dropOurs(Database &db, const Names &n)
     }
 }
 
+bool hasTriggers(Database &db, const Names &n)
+{
+    QStringList names;
+    for (const Object &object : objectsOf(n))
+        if (object.type == QLatin1String("trigger"))
+            names << QStringLiteral("'%1'").arg(object.name.toLower());
+    bool any = false;
+    db.ReadRows(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND lower(name) IN (%1))")
+                    .arg(names.join(QLatin1Char(','))),
+                [&](const RowReader &row) { any = row.integer(0) != 0; });
+    return any;
+}
+
 // Makes the set whole, emptied and with every answered word stale.
 void build(Database &db, const Names &n)
 {
@@ -465,7 +478,7 @@ Source refresh(Database &db, const Fsrs::Parameters &parameters, qint64 today, Q
                  .arg(foreign + QStringLiteral(", ") + inspection.foreign.join(QStringLiteral(", "))));
         // Nothing of ours may stay tied to another program's tables, or its
         // writes, and recording answers, would fail with our triggers.
-        if (!db.inTransaction()) {
+        if (!db.inTransaction() && (hasTriggers(db, usualNames) || hasTriggers(db, asideNames))) {
             try {
                 const std::unique_ptr<Transaction> transaction = beginWriting(db);
                 dropOurs(db, usualNames);
