@@ -143,6 +143,7 @@ qint64 dueAfter(const QVector<std::pair<QDate, Fsrs::Rating>> &answers, const Fs
 
 } // namespace wordmemory_test
 using namespace wordmemory_test;
+Q_DECLARE_METATYPE(WordMemory::Source)
 
 class tst_wordmemory : public QObject
 {
@@ -155,8 +156,8 @@ private slots:
     void hostileFile();
     void hostileAnswers_data();
     void hostileAnswers();
-    void currentSummaryWhileAnotherWrites();
-    void fileThatCannotBeWritten();
+    void anotherProgramHoldsTheFile_data();
+    void anotherProgramHoldsTheFile();
     void fullDisk();
     void fileWithoutAnswers();
     void dueDayFollowsRetention_data();
@@ -402,56 +403,56 @@ void tst_wordmemory::hostileAnswers()
     QCOMPARE(s.shaky, wrong > 0 ? 1 : 0);
 }
 
-// A current summary serves while another program holds the file for
-// writing: reading it needs no write.  One with stale words is worked out
-// for the connection from the file's rows meanwhile, and written once the
-// file is free.
-void tst_wordmemory::currentSummaryWhileAnotherWrites()
+void tst_wordmemory::anotherProgramHoldsTheFile_data()
 {
-    MemoryFixture f;
-    f.usualHistory();
-    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
-    const QStringList current = f.summaryRows();
-    std::unique_ptr<Database> other = Database::open(f.db->fileName());
-    other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    other->Execute(QStringLiteral("UPDATE Words SET WordForeign = 'Hündchen' WHERE ID = %1").arg(f.dog));
-    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
-    QCOMPARE(WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 0).due, 3);
-    other->Execute(QStringLiteral("COMMIT"));
-
-    f.answer(f.cat, today, MGrade::Wrong);
-    other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
-    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::Memory);
-    QCOMPARE(columnOf(*f.db, QStringLiteral("SELECT Word, Answers, Wrong FROM WordMemory WHERE Word = %1").arg(f.cat)),
-             QStringList{QStringLiteral("%1 2 1").arg(f.cat)});
-    QCOMPARE(WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 0).due, 2); // the cat is due tomorrow
-    other->Execute(QStringLiteral("ROLLBACK"));
-    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
-    QCOMPARE(f.summaryRows(), f.expectedRows());
-    QVERIFY(f.summaryRows() != current);
+    // What the summary was before another program took the file's write
+    // lock, and where the next read finds it meanwhile.
+    QTest::addColumn<QString>("before"); // "none", "current", "stale": the cat answered since, "retention": another one
+    QTest::addColumn<WordMemory::Source>("meanwhile");
+    QTest::addRow("no summary yet") << "none" << WordMemory::Source::Memory;
+    // Reading a current summary needs no write.
+    QTest::addRow("summary current") << "current" << WordMemory::Source::File;
+    QTest::addRow("a word stale") << "stale" << WordMemory::Source::Memory;
+    QTest::addRow("another retention") << "retention" << WordMemory::Source::Memory;
 }
 
-// A file the program cannot write now (another program holds it locked for
-// writing) keeps giving its figures, computed for the connection, and is
-// left as it was; the reads do not wait for the other program.
-void tst_wordmemory::fileThatCannotBeWritten()
+// A file the program cannot write now keeps giving its figures and is left as
+// it was; the reads do not wait out the other program.  Once it can be
+// written, the file gets its own summary.
+void tst_wordmemory::anotherProgramHoldsTheFile()
 {
+    QFETCH(QString, before);
+    QFETCH(WordMemory::Source, meanwhile);
     MemoryFixture f;
     f.usualHistory();
+    if (before != QLatin1String("none"))
+        QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
+    if (before == QLatin1String("stale"))
+        f.answer(f.cat, today, MGrade::Wrong);
+    if (before == QLatin1String("retention"))
+        f.parameters = WordMemory::parametersFor(80);
+    const QStringList file = before == QLatin1String("none") ? QStringList() : f.summaryRows();
     {
         std::unique_ptr<Database> other = Database::open(f.db->fileName());
         other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
-        QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::Memory);
+        other->Execute(QStringLiteral("UPDATE Words SET WordForeign = 'Hündchen' WHERE ID = %1").arg(f.dog));
+        QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), meanwhile);
+        // The figures are those of every answer, wherever they come from.
+        QCOMPARE(columnOf(*f.db, QStringLiteral("SELECT Word, printf('%.9g', Stability), printf('%.9g', Difficulty), "
+                                                "LastDay, DueDay, FirstDay, Reviews, Lapses, Answers, Wrong, LastGrade, "
+                                                "LastAsked, RightLast3 FROM WordMemory ORDER BY Word")),
+                 f.expectedRows());
         const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 20);
-        QCOMPARE(choice.due, 3);
+        QCOMPARE(choice.due, before == QLatin1String("stale") ? 2 : 3); // the cat is due tomorrow
         QCOMPARE(choice.newToday, 1);
         QCOMPARE(Statistics::read(*f.db, {}, noonOf(today), f.parameters).neverAsked, 4);
         other->Execute(QStringLiteral("ROLLBACK"));
     }
-    QVERIFY(!f.fileHasSummary());
+    QCOMPARE(f.fileHasSummary(), before != QLatin1String("none"));
+    if (before != QLatin1String("none"))
+        QCOMPARE(f.summaryRows(), file);
 
-    // Once it can be written, the file gets its own.
-    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::File);
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
     QVERIFY(f.fileHasSummary());
     QCOMPARE(f.summaryRows(), f.expectedRows());
 }
