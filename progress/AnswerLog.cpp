@@ -4,6 +4,13 @@
 #include "db/Database.h"
 #include "db/Transaction.h"
 
+bool heldByAnotherProgram(const Failure &failure)
+{
+    // SQLite's texts for SQLITE_BUSY and SQLITE_LOCKED.
+    return failure.message().contains(QLatin1String("database is locked"))
+           || failure.message().contains(QLatin1String("database table is locked"));
+}
+
 namespace AnswerSchema {
 
 QStringList statements()
@@ -66,6 +73,18 @@ qint64 AnswerLog::record(const Entry &entry)
     return number;
 }
 
+namespace {
+// The row a verdict was written as, found by what it holds as well as by its
+// ID: on a table without AUTOINCREMENT another program's answer may have
+// been given the ID of one of ours that it deleted.
+const QString sameRow = QStringLiteral("ID = ? AND Word IS ? AND AskedAt IS ? AND Direction IS ? AND Grade IS ? AND Hint IS ?");
+
+QVariantList rowValues(qint64 id, const AnswerLog::Entry &e)
+{
+    return {id, e.word, AnswerLog::timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0};
+}
+} // namespace
+
 bool AnswerLog::markCorrect(qint64 number)
 {
     for (Kept &kept : m_pending) {
@@ -74,10 +93,12 @@ bool AnswerLog::markCorrect(qint64 number)
             return true;
         }
     }
-    const auto written = m_written.constFind(number);
-    if (written == m_written.constEnd() || !m_db)
+    const auto written = m_written.find(number);
+    if (written == m_written.end() || !m_db)
         return false;
-    m_db->Execute(QStringLiteral("UPDATE Answers SET Grade = 0 WHERE ID = ?"), Db::dbFailOnError, {*written});
+    m_db->Execute(QStringLiteral("UPDATE Answers SET Grade = 0 WHERE %1").arg(sameRow), Db::dbFailOnError,
+                  rowValues(written->id, written->entry));
+    written->entry.grade = AnswerCheck::Grade::Correct;
     return true;
 }
 
@@ -92,7 +113,9 @@ bool AnswerLog::withdraw(qint64 number)
     const auto written = m_written.constFind(number);
     if (written == m_written.constEnd() || !m_db)
         return false;
-    m_db->Execute(QStringLiteral("DELETE FROM Answers WHERE ID = ?"), Db::dbFailOnError, {*written});
+    // A row another program deleted meanwhile is gone all the same.
+    m_db->Execute(QStringLiteral("DELETE FROM Answers WHERE %1").arg(sameRow), Db::dbFailOnError,
+                  rowValues(written->id, written->entry));
     m_written.erase(written);
     return true;
 }
@@ -114,21 +137,33 @@ bool AnswerLog::flush()
     // Its transaction is not ours to commit, nor to fail with ours.
     if (m_db && m_db->inTransaction())
         return false;
-    const QVector<Kept> batch = std::exchange(m_pending, {});
+    QVector<Kept> batch = std::exchange(m_pending, {});
     if (!m_db)
         throw Failure(QStringLiteral("Object variable or With block variable not set"));
     Database &db = *m_db;
-    AnswerSchema::ensure(db);
-
-    QHash<qint64, qint64> written;
-    Transaction transaction(db, Transaction::Write);
-    for (const Kept &kept : batch) {
-        const Entry &e = kept.entry;
-        db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, ?, ?, ?)"),
-                   Db::dbFailOnError, {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0});
-        written.insert(kept.number, db.lastInsertId());
+    QHash<qint64, Written> written;
+    try {
+        AnswerSchema::ensure(db);
+        Transaction transaction(db, Transaction::Write);
+        for (const Kept &kept : std::as_const(batch)) {
+            const Entry &e = kept.entry;
+            // A word another program deleted during the test takes its
+            // answers with it: one given since has no word to go with.
+            db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) SELECT ?, ?, ?, ?, ? "
+                                      "WHERE EXISTS (SELECT 1 FROM Words WHERE ID = ?)"),
+                       Db::dbFailOnError, {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0, e.word});
+            if (db.changedRows() == 1)
+                written.insert(kept.number, Written{db.lastInsertId(), e});
+        }
+        transaction.commit();
+    } catch (const Failure &failure) {
+        if (!heldByAnotherProgram(failure))
+            throw;
+        // Another program holds the file for now: the verdicts wait for the
+        // next flush, still open to correction and take-back.
+        m_pending = batch + m_pending;
+        return false;
     }
-    transaction.commit();
     m_written.insert(written);
     return true;
 }

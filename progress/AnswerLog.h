@@ -9,6 +9,11 @@
 #include <memory>
 
 class Database;
+class Failure;
+
+// True for SQLite's "database is locked": another program holds the file for
+// now, which passes; the file is not broken.
+bool heldByAnotherProgram(const Failure &failure);
 
 // The Answers table's statements, the same as the template's.  Adding them
 // to an older file is the one change the program makes to a file's tables.
@@ -55,7 +60,9 @@ public:
     // is unknown or belongs to an earlier test.
     bool markCorrect(qint64 number);
     // Forgets a recorded verdict (the learner took the answer back): a kept
-    // one is dropped, a written one deleted.  False when the number is
+    // one is dropped, a written one deleted.  A written one is found by its
+    // row ID and what the row holds, so another program's row that took the
+    // ID is never touched; the same goes for markCorrect.  False when the number is
     // unknown or belongs to an earlier test.  Throws the engine's message
     // when the row cannot be deleted.
     bool withdraw(qint64 number);
@@ -70,11 +77,15 @@ public:
     // Verdicts not yet written.
     int pending() const { return int(m_pending.size()); }
     // Writes the kept verdicts in one transaction, adding the table first
-    // when the file lacks it.  On a failure nothing is written, the verdicts
-    // are dropped (so one broken file does not fail every later answer) and
-    // the engine's message is thrown.  While another command's transaction
-    // is open on the connection (an import showing its progress) nothing is
-    // written and the verdicts are kept: returns false, to be called again.
+    // when the file lacks it; a verdict on a word that is no longer there
+    // (another program deleted it) is dropped.  Returns false, writing
+    // nothing and keeping the verdicts, to be called again: while another
+    // command's transaction is open on the connection (an import showing its
+    // progress), and while another program holds the file locked past the
+    // connection's wait (SQLite's "database is locked").  On any other
+    // failure nothing is written, the verdicts are dropped (so one broken
+    // file does not fail every later answer) and the engine's message is
+    // thrown.
     bool flush();
 
     // The text AskedAt holds: UTC, ISO-8601 with milliseconds and a 'Z'.
@@ -88,8 +99,13 @@ private:
     };
     std::shared_ptr<Database> m_db;
     QVector<Kept> m_pending;
-    // Row IDs of the verdicts of this test written so far, by number: any
-    // of them may still be taken back.
-    QHash<qint64, qint64> m_written;
+    // The verdicts of this test written so far, with their row IDs, by
+    // number: any of them may still be taken back.
+    struct Written
+    {
+        qint64 id;
+        Entry entry;
+    };
+    QHash<qint64, Written> m_written;
     qint64 m_next = 1;
 };

@@ -165,8 +165,10 @@ State review(const State &state, qint64 day, Rating rating, const Parameters &pa
         }
     }
     next.reviews = state.reviews + 1;
-    next.lastDay = day;
-    next.dueDay = day + interval;
+    // An answer dated before the last one (the clock set back) counts on the
+    // last one's day: the word's days never run backwards.
+    next.lastDay = usable(state) ? std::max(day, state.lastDay) : day;
+    next.dueDay = next.lastDay + interval;
     return next;
 }
 

@@ -46,6 +46,8 @@ public:
             parts << QStringLiteral("%1 due").arg(QLocale().toString(due));
         if (fresh > 0)
             parts << QStringLiteral("%1 new").arg(QLocale().toString(fresh));
+        else if (index.data(Practice::freshDoneRole).toBool())
+            parts << QStringLiteral("no new today");
         if (parts.isEmpty())
             return;
         const QString text = parts.join(QStringLiteral(" · "));
@@ -63,6 +65,17 @@ QString dayText(const QDate &day, const QDate &today)
     const qint64 days = today.daysTo(day);
     const QString date = QLocale().toString(day, QLocale::LongFormat);
     return days == 1 ? QStringLiteral("tomorrow, %1").arg(date) : QStringLiteral("on %1, in %2 days").arg(date).arg(days);
+}
+
+// The day's new words used: said at the start of a "Due words" test that
+// has none to ask, and in the categories list.
+QString newWordsDone(int perDay)
+{
+    if (perDay == 0)
+        return QStringLiteral("New words are off (Options tab)");
+    if (perDay == 1)
+        return QStringLiteral("Today's new word is done; more come tomorrow");
+    return QStringLiteral("Today's %1 new words are done; more come tomorrow").arg(QLocale().toString(perDay));
 }
 
 QVector<qint64> selectedCategories(const QListWidget &list)
@@ -90,7 +103,9 @@ Practice::Practice(Platform &platform, Registry &registry, DataSource &source, T
 
     m_answerFlush->setSingleShot(true);
     m_answerFlush->setInterval(flushDelayMs);
-    connect(m_answerFlush, &QTimer::timeout, this, guarded(m_platform, [this] { flushAnswers(); }));
+    // A moment after the last answer nothing waits for another program's
+    // lock: the verdicts are kept and tried again a moment later.
+    connect(m_answerFlush, &QTimer::timeout, this, guarded(m_platform, [this] { flushAnswers(false); }));
 
     connect(m_ui.direction, &QComboBox::activated, this, guarded(m_platform, [this](int index) {
                 m_run.setDirection(Direction::fromSetting(index));
@@ -164,11 +179,10 @@ std::optional<QVector<qint64>> Practice::chooseWords(const QVector<qint64> &cate
     // The answers of the last moments count.
     m_answerLog.attach(db);
     flushAnswers();
-    const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
-    const QDate today = m_platform.clock->currentUtc().toLocalTime().date();
+    const QDate today = QDate::fromJulianDay(Practice::today());
     WordMemory::DueChoice choice;
     try {
-        WordMemory::refresh(*db, parameters);
+        refreshSummary(*db);
         choice = WordMemory::chooseDue(*db, categoryIds, WordMemory::dayOf(today), newWordsPerDay());
     } catch (const Failure &failure) {
         m_platform.dialogs->msgBox(
@@ -184,7 +198,7 @@ std::optional<QVector<qint64>> Practice::chooseWords(const QVector<qint64> &cate
         else
             text = QStringLiteral("No words are due today.");
         if (choice.freshLeft)
-            text += QStringLiteral("\nToday's %1 new words are done; more come tomorrow.").arg(newWordsPerDay());
+            text += QStringLiteral("\n%1.").arg(newWordsDone(newWordsPerDay()));
         else if (!choice.nextDue)
             text += QStringLiteral("\nThese categories have no words to learn yet.");
         m_platform.dialogs->msgBox(text, MsgBox::Information | MsgBox::OKOnly, programTitle());
@@ -209,10 +223,12 @@ void Practice::updateDueCounts()
         return;
     }
     QHash<qint64, WordMemory::CategoryCounts> counts;
+    const int perDay = newWordsPerDay();
+    int newLeft = perDay;
     try {
-        const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
-        WordMemory::refresh(*db, parameters);
-        counts = WordMemory::countsByCategory(*db, WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date()));
+        refreshSummary(*db);
+        counts = WordMemory::countsByCategory(*db, today());
+        newLeft = std::max(0, perDay - WordMemory::newWordsOn(*db, today()));
     } catch (const Failure &) {
         // The counts are a courtesy: a file that cannot be read now shows
         // none, and whatever the learner does next reports the failure.
@@ -221,14 +237,38 @@ void Practice::updateDueCounts()
     for (int i = 0; i < m_ui.categories->count(); ++i) {
         QListWidgetItem *item = m_ui.categories->item(i);
         const WordMemory::CategoryCounts c = counts.value(item->data(Qt::UserRole).toLongLong());
-        const QString text = c.due == 0 ? QStringLiteral("Nothing due today, %1 new").arg(locale.toString(c.fresh))
-                                        : QStringLiteral("%1 due today, %2 new")
-                                              .arg(locale.toString(c.due), locale.toString(c.fresh));
+        // As many new words as a "Due words" test over the category would ask.
+        const int fresh = std::min(c.fresh, newLeft);
+        const bool done = c.fresh > 0 && fresh == 0;
+        const QString due = c.due == 0 ? QStringLiteral("Nothing due today") : QStringLiteral("%1 due today").arg(locale.toString(c.due));
+        QString text;
+        if (done) {
+            const QString line = newWordsDone(perDay).section(QLatin1Char(';'), 0, 0);
+            text = QStringLiteral("%1; %2").arg(due, line.left(1).toLower() + line.mid(1));
+        } else {
+            text = QStringLiteral("%1, %2 new").arg(due, locale.toString(fresh));
+        }
         item->setData(dueRole, c.due);
-        item->setData(freshRole, c.fresh);
+        item->setData(freshRole, fresh);
+        item->setData(freshDoneRole, done);
         item->setToolTip(text);
         item->setData(Qt::AccessibleDescriptionRole, text);
     }
+}
+
+qint64 Practice::today()
+{
+    return WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date());
+}
+
+void Practice::refreshSummary(Database &db)
+{
+    QString notice;
+    WordMemory::refresh(db, WordMemory::parametersFor(retentionPercent()), today(), &notice);
+    if (notice.isEmpty() || m_summaryNoticeShownFor == db.fileName())
+        return;
+    m_summaryNoticeShownFor = db.fileName();
+    m_platform.dialogs->msgBox(notice, MsgBox::Information | MsgBox::OKOnly, programTitle());
 }
 
 void Practice::startPractice(const QVector<qint64> &categoryIds)
@@ -274,12 +314,26 @@ qint64 Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade g
 
 void Practice::flushAnswers()
 {
+    flushAnswers(true);
+}
+
+void Practice::flushAnswers(bool waitForLocks)
+{
     m_answerFlush->stop();
+    const std::shared_ptr<Database> db = m_answerLog.database();
     try {
-        // Put off while an import holds the file in its transaction.
-        if (!m_answerLog.flush())
+        if (!waitForLocks && db)
+            db->waitForLocks(false);
+        const bool written = m_answerLog.flush();
+        if (!waitForLocks && db)
+            db->waitForLocks(true);
+        // Put off while an import holds the file in its transaction, or
+        // another program holds it locked.
+        if (!written)
             m_answerFlush->start();
     } catch (const Failure &failure) {
+        if (!waitForLocks && db)
+            db->waitForLocks(true);
         if (m_answerFailureShown)
             return;
         m_answerFailureShown = true;
@@ -300,6 +354,12 @@ void Practice::mnuTestStatistics_Click()
     QStringList names;
     for (const QListWidgetItem *item : m_ui.categories->selectedItems())
         names << item->text();
+    // The statistics read the summary as this leaves it.
+    try {
+        refreshSummary(*db);
+    } catch (const Failure &) {
+        // The statistics window reports what cannot be read.
+    }
     const QString scope = ids.isEmpty() ? QStringLiteral("All categories")
                                         : QStringLiteral("Categories: %1").arg(names.join(QStringLiteral(", ")));
     frmStatistics::showFor(m_parent, m_platform, db, ids, scope, WordMemory::parametersFor(retentionPercent()));

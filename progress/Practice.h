@@ -44,6 +44,8 @@ public:
     // A test stops: the options open again and the verdicts are written.
     void stopPractice();
     // Writes the kept verdicts now; a failure is reported once per test.
+    // While another program holds the file (past the connection's wait) the
+    // verdicts are kept and tried again a moment later.
     void flushAnswers();
     void mnuTestStatistics_Click();
     AnswerLog &answerLog() { return m_answerLog; }
@@ -53,8 +55,9 @@ public:
     // new words; with nothing to ask the learner is told when the next word
     // is due and the list is empty.  Without "Due words": nullopt, every word.
     std::optional<QVector<qint64>> chooseWords(const QVector<qint64> &categoryIds);
-    // Shows in the categories list how many words each has due (the item's
-    // text stays as it is).  Done shortly after the list changes and after a
+    // Shows in the categories list how many words each has due and how many
+    // new ones a "Due words" test would ask today (the item's text stays as
+    // it is); once the day's new words are used, it says so.  Done shortly after the list changes and after a
     // test; tests call it to have it now.
     void updateDueCounts();
     // The same a moment later, once changes in a row (a retention's arrows
@@ -64,6 +67,8 @@ public:
     // The data role of an item's due count and of its new words.
     static constexpr int dueRole = Qt::UserRole + 40;
     static constexpr int freshRole = Qt::UserRole + 41;
+    // True when new words wait but today's are used.
+    static constexpr int freshDoneRole = Qt::UserRole + 42;
 
     // The learner's scheduling options (Options tab), from the settings.
     int retentionPercent();
@@ -71,6 +76,10 @@ public:
 
 private:
     qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
+    void flushAnswers(bool waitForLocks);
+    qint64 today();
+    // Makes the summary current; what it had to say of the file, shown once a file.
+    void refreshSummary(Database &db);
 
     Platform &m_platform;
     Registry &m_registry;
@@ -82,4 +91,5 @@ private:
     QTimer *m_answerFlush;
     QTimer *m_dueCounts;
     bool m_answerFailureShown = false;
+    QString m_summaryNoticeShownFor;
 };

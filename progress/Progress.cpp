@@ -31,7 +31,11 @@ QHash<qint64, float> weightsOfCategories(Database &db, const QVector<qint64> &ca
         qint64 word = 0;
         float weight = 1.0f;
         bool any = false;
-        db.ReadRows(QStringLiteral("SELECT Answers.Word AS Word, Answers.Grade AS Grade, Answers.Hint AS Hint "
+        // A grade that is not a number (NULL, a text) counts as wrong, as an
+        // unknown number does.
+        db.ReadRows(QStringLiteral("SELECT Answers.Word AS Word, "
+                                   "CASE WHEN typeof(Answers.Grade) = 'integer' THEN Answers.Grade ELSE -1 END AS Grade, "
+                                   "Answers.Hint AS Hint "
                                    "FROM Words JOIN Answers ON Answers.Word = Words.ID "
                                    "WHERE Words.Category IN (%1) ORDER BY Answers.Word, Answers.AskedAt, Answers.ID")
                         .arg(ids.join(QLatin1Char(','))),

@@ -5,6 +5,9 @@
 #include "db/Transaction.h"
 #include "progress/AnswerLog.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,24 +15,38 @@ namespace WordMemory {
 
 namespace {
 
-const QString table = QStringLiteral("WordMemory");
+// The names the summary lives under: its own, and a second set of ours for a
+// file where another program has taken one of them.  The triggers' names
+// start with `prefix`.
+struct Names
+{
+    QString memory, stale, retention, prefix;
+};
+const Names usualNames{QStringLiteral("WordMemory"), QStringLiteral("WordMemoryStale"),
+                       QStringLiteral("WordMemoryRetention"), QStringLiteral("WordMemory")};
+const Names asideNames{QStringLiteral("vkWordMemory"), QStringLiteral("vkWordMemoryStale"),
+                       QStringLiteral("vkWordMemoryRetention"), QStringLiteral("vkWordMemory")};
+
 const QString columns = QStringLiteral("Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, DueDay INTEGER, "
                                        "FirstDay INTEGER, Reviews INTEGER, Lapses INTEGER, Answers INTEGER, "
                                        "Wrong INTEGER, LastGrade INTEGER, LastAsked TEXT, RightLast3 INTEGER");
-
-// The objects statements() makes, all of which must be there for the table
-// to be trusted.
-const QStringList objectNames{
-    QStringLiteral("WordMemory"),           QStringLiteral("WordMemoryStale"),
-    QStringLiteral("WordMemoryGoesWithItsWord"), QStringLiteral("WordMemoryAnswerAdded"),
-    QStringLiteral("WordMemoryAnswerChanged"),   QStringLiteral("WordMemoryAnswerRemoved"),
-    QStringLiteral("WordMemoryRowRemoved"),      QStringLiteral("WordMemoryRowChanged"),
-    QStringLiteral("WordMemoryRowAdded"),          QStringLiteral("WordMemoryRetention"),
-};
+// The summary as the program kept it before it stored due days: ours, so
+// replaced rather than taken for another program's.
+const QString earlierColumns = QStringLiteral("Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, "
+                                              "FirstDay INTEGER, Reviews INTEGER, Lapses INTEGER, Answers INTEGER, "
+                                              "Wrong INTEGER, LastGrade INTEGER, LastAsked TEXT, RightLast3 INTEGER");
 
 // The local day of an AskedAt text, as a Julian day number: julianday is
 // half a day behind the day number at local midnight.
 const QString dayOfAskedAt = QStringLiteral("CAST(julianday(AskedAt, 'localtime') + 0.5 AS INTEGER)");
+
+// A stored grade as the summary counts it: anything but one of the numbers
+// the program writes (NULL, a text, a fraction) reads as -1, which counts as wrong.
+const QString gradeOfAnswer = QStringLiteral("CASE WHEN typeof(Grade) = 'integer' THEN Grade ELSE -1 END");
+
+// Another program's lock: the figures are wanted now, so the summary waits
+// for it only this long before this read makes do with a copy of its own.
+constexpr int briefLockWaitMs = 250;
 
 QString idList(const QVector<qint64> &ids)
 {
@@ -40,40 +57,178 @@ QString idList(const QVector<qint64> &ids)
     return numbers.join(QLatin1Char(','));
 }
 
-// A table of one of our names that another tool made differently is left
-// alone: no trigger of ours may depend on it, or recording answers would
-// fail with it.
-void refuseForeignTables(Database &db)
+struct Object
 {
-    const auto columnsOf = [&](const QString &name) {
-        QStringList found;
-        db.ReadRows(QStringLiteral("SELECT name FROM pragma_table_info('%1', 'main')").arg(name),
-                    [&](const RowReader &row) { found << row.text(0).toLower(); });
-        return found;
+    QString type, name, sql;
+};
+
+// The tables first: the triggers name them.
+QVector<Object> objectsOf(const Names &n)
+{
+    // A stale mark only for a word number: another tool's answer whose Word
+    // is a text must go in as it would without the summary.
+    const auto mark = [&](const char *which) {
+        return QStringLiteral("INSERT OR IGNORE INTO %1 (Word) SELECT %2.Word WHERE typeof(%2.Word) = 'integer'; ")
+            .arg(n.stale, QLatin1String(which));
     };
-    const auto isTable = [&](const QString &name) {
-        QString type;
-        db.ReadRows(QStringLiteral("SELECT type FROM sqlite_master WHERE name = '%1'").arg(name),
-                    [&](const RowReader &row) { type = row.text(0); });
-        return type.isEmpty() || type == QLatin1String("table");
+    const auto trigger = [&](const QString &name, const QString &body) {
+        return Object{QStringLiteral("trigger"), n.prefix + name,
+                      QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.%1%2 %3").arg(n.prefix, name, body)};
     };
-    QStringList wanted;
-    for (const QString &column : columns.split(QStringLiteral(", ")))
-        wanted << column.section(QLatin1Char(' '), 0, 0).toLower();
-    const QStringList memory = columnsOf(QStringLiteral("WordMemory"));
-    const QStringList stale = columnsOf(QStringLiteral("WordMemoryStale"));
-    if (!isTable(QStringLiteral("WordMemory")) || !isTable(QStringLiteral("WordMemoryStale"))
-        || (!memory.isEmpty() && memory != wanted) || (!stale.isEmpty() && stale != QStringList{QStringLiteral("word")}))
-        throw Failure(QStringLiteral("The file has a WordMemory table of another kind"));
+    return {
+        {QStringLiteral("table"), n.memory, QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (%2)").arg(n.memory, columns)},
+        {QStringLiteral("table"), n.stale,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (Word INTEGER PRIMARY KEY)").arg(n.stale)},
+        // The desired retention the due days were worked out for.
+        {QStringLiteral("table"), n.retention,
+         QStringLiteral("CREATE TABLE IF NOT EXISTS main.%1 (Retention REAL)").arg(n.retention)},
+        trigger(QStringLiteral("GoesWithItsWord"),
+                QStringLiteral("AFTER DELETE ON Words BEGIN DELETE FROM %1 WHERE Word = old.ID; END").arg(n.memory)),
+        trigger(QStringLiteral("AnswerAdded"), QStringLiteral("AFTER INSERT ON Answers BEGIN "
+                                                              "DELETE FROM %1 WHERE Word = new.Word; %2END")
+                                                   .arg(n.memory, mark("new"))),
+        trigger(QStringLiteral("AnswerChanged"), QStringLiteral("AFTER UPDATE ON Answers BEGIN "
+                                                                "DELETE FROM %1 WHERE Word IN (old.Word, new.Word); %2%3END")
+                                                     .arg(n.memory, mark("old"), mark("new"))),
+        trigger(QStringLiteral("AnswerRemoved"), QStringLiteral("AFTER DELETE ON Answers BEGIN "
+                                                                "DELETE FROM %1 WHERE Word = old.Word; %2END")
+                                                     .arg(n.memory, mark("old"))),
+        // A row another tool adds, deletes or changes is recomputed too.
+        // The program's own rows are marked as they are inserted and
+        // unmarked in the same transaction; replacing a row fires no delete
+        // trigger.
+        trigger(QStringLiteral("RowRemoved"),
+                QStringLiteral("AFTER DELETE ON %1 BEGIN %2END").arg(n.memory, mark("old"))),
+        trigger(QStringLiteral("RowChanged"),
+                QStringLiteral("AFTER UPDATE ON %1 BEGIN %2%3END").arg(n.memory, mark("old"), mark("new"))),
+        trigger(QStringLiteral("RowAdded"), QStringLiteral("AFTER INSERT ON %1 BEGIN %2END").arg(n.memory, mark("new"))),
+    };
 }
 
-bool complete(Database &db)
+// A statement as SQLite keeps it in sqlite_master: without IF NOT EXISTS
+// and the schema's name.
+QString stored(const QString &sql)
 {
-    int found = 0;
-    db.ReadRows(QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('%1')")
-                    .arg(objectNames.join(QStringLiteral("','"))),
-                [&](const RowReader &) { ++found; });
-    return found == objectNames.size();
+    return QString(sql).remove(QStringLiteral("IF NOT EXISTS ")).remove(QStringLiteral("main.")).simplified();
+}
+
+// How the file holds a set of the summary's names.
+enum class Fit {
+    Current,  // every object as this version makes it
+    Ours,     // some missing, or of an earlier version: made again
+    Foreign,  // one of the names is another program's object: left alone
+};
+struct Inspection
+{
+    Fit fit = Fit::Current;
+    QStringList foreign;   // the names another program took
+};
+
+Inspection inspect(Database &db, const Names &n)
+{
+    const QVector<Object> objects = objectsOf(n);
+    QStringList names;
+    for (const Object &object : objects)
+        names << QStringLiteral("'%1'").arg(object.name.toLower());
+    QHash<QString, std::pair<QString, QString>> found; // by lower-case name: type, statement
+    db.ReadRows(QStringLiteral("SELECT lower(name), type, sql FROM main.sqlite_master WHERE lower(name) IN (%1)")
+                    .arg(names.join(QLatin1Char(','))),
+                [&](const RowReader &row) { found.insert(row.text(0), {row.text(1), row.text(2).simplified()}); });
+    Inspection result;
+    for (const Object &object : objects) {
+        const auto it = found.constFind(object.name.toLower());
+        if (it == found.constEnd()) {
+            if (result.fit == Fit::Current)
+                result.fit = Fit::Ours;
+            continue;
+        }
+        const auto &[type, sql] = *it;
+        if (type == object.type && sql == stored(object.sql))
+            continue;
+        const bool ours = type == object.type
+                          && (object.type == QLatin1String("trigger")
+                              || (object.name == n.memory
+                                  && sql == stored(QStringLiteral("CREATE TABLE %1 (%2)").arg(n.memory, earlierColumns))));
+        if (ours) {
+            if (result.fit == Fit::Current)
+                result.fit = Fit::Ours;
+        } else {
+            result.fit = Fit::Foreign;
+            result.foreign << object.name;
+        }
+    }
+    return result;
+}
+
+// Drops the set's triggers and those of its tables that are ours but not as
+// this version makes them; another program's objects stay.
+void dropOurs(Database &db, const Names &n)
+{
+    const Inspection inspection = inspect(db, n);
+    for (const Object &object : objectsOf(n)) {
+        if (inspection.foreign.contains(object.name))
+            continue;
+        if (object.type == QLatin1String("trigger"))
+            db.Execute(QStringLiteral("DROP TRIGGER IF EXISTS main.%1").arg(object.name), Db::dbFailOnError);
+    }
+    for (const Object &object : objectsOf(n)) {
+        if (object.type != QLatin1String("table") || inspection.foreign.contains(object.name))
+            continue;
+        bool same = false;
+        db.ReadRows(QStringLiteral("SELECT sql FROM main.sqlite_master WHERE type = 'table' AND lower(name) = lower(?)"),
+                    {object.name}, [&](const RowReader &row) { same = row.text(0).simplified() == stored(object.sql); });
+        if (!same)
+            db.Execute(QStringLiteral("DROP TABLE IF EXISTS main.%1").arg(object.name), Db::dbFailOnError);
+    }
+}
+
+bool hasTriggers(Database &db, const Names &n)
+{
+    QStringList names;
+    for (const Object &object : objectsOf(n))
+        if (object.type == QLatin1String("trigger"))
+            names << QStringLiteral("'%1'").arg(object.name.toLower());
+    bool any = false;
+    db.ReadRows(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND lower(name) IN (%1))")
+                    .arg(names.join(QLatin1Char(','))),
+                [&](const RowReader &row) { any = row.integer(0) != 0; });
+    return any;
+}
+
+// Makes the set whole, emptied and with every answered word stale.
+void build(Database &db, const Names &n)
+{
+    dropOurs(db, n);
+    for (const Object &object : objectsOf(n))
+        db.Execute(object.sql, Db::dbFailOnError);
+    db.Execute(QStringLiteral("DELETE FROM main.%1").arg(n.memory), Db::dbFailOnError);
+    db.Execute(QStringLiteral("DELETE FROM main.%1").arg(n.retention), Db::dbFailOnError);
+    db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.%1 (Word) SELECT DISTINCT Word FROM Answers "
+                              "WHERE typeof(Word) = 'integer'")
+                   .arg(n.stale),
+               Db::dbFailOnError);
+}
+
+// A write transaction, once another program's lock is gone: waits for it
+// briefly, then fails with its "database is locked".  The statements in it
+// wait for locks as any statement does: having begun, it should end.
+std::unique_ptr<Transaction> beginWriting(Database &db)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        db.waitForLocks(false);
+        try {
+            auto transaction = std::make_unique<Transaction>(db, Transaction::Write);
+            db.waitForLocks(true);
+            return transaction;
+        } catch (const Failure &failure) {
+            db.waitForLocks(true);
+            if (!heldByAnotherProgram(failure) || waited.elapsed() >= briefLockWaitMs)
+                throw;
+        }
+        QThread::msleep(5);
+    }
 }
 
 Fsrs::Rating ratingOf(int grade, bool hint)
@@ -83,18 +238,25 @@ Fsrs::Rating ratingOf(int grade, bool hint)
     return Fsrs::rating(AnswerCheck::Grade(grade), hint);
 }
 
-// Reads the answers of `words` and writes their rows into `target`.
-void recompute(Database &db, const QVector<qint64> &words, const QString &target, const Fsrs::Parameters &parameters)
+// Reads the answers of `words` and writes their rows into `target`: day by
+// day, each on its local day, a day after `today` (a clock that was set
+// ahead) counted as today, and the answers of a day in the order they were
+// recorded, so that one dated ahead cannot hide those given after it.  Answers of a word that is
+// no longer there (another tool's) make no row.
+void recompute(Database &db, const QVector<qint64> &words, const QString &target, const Fsrs::Parameters &parameters,
+               qint64 today)
 {
     QHash<qint64, QVector<Answer>> answers;
     answers.reserve(words.size());
-    db.ReadRows(QStringLiteral("SELECT Word, %1 AS Day, Grade, Hint, AskedAt FROM Answers WHERE Word IN (%2) "
-                               "ORDER BY Word, AskedAt, ID")
-                    .arg(dayOfAskedAt, idList(words)),
+    db.ReadRows(QStringLiteral("SELECT Word, min(%1, %2) AS Day, %3, Hint, AskedAt FROM Answers WHERE Word IN (%4) "
+                               "AND EXISTS (SELECT 1 FROM Words WHERE Words.ID = Answers.Word) ORDER BY Word, Day, ID")
+                    .arg(dayOfAskedAt)
+                    .arg(today)
+                    .arg(gradeOfAnswer, idList(words)),
                 [&](const RowReader &row) {
                     Answer answer;
                     answer.day = row.integer(1);
-                    answer.grade = int(row.integer(2));
+                    answer.grade = int(AnswerLog::gradeOf(row.integer(2)));
                     answer.hint = row.integer(3) != 0;
                     answer.askedAt = row.text(4);
                     answers[row.integer(0)].append(answer);
@@ -115,64 +277,105 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
 
 constexpr int wordsPerBatch = 2000;
 
-
-// The file's own table: made when it is missing, then the stale words'
-// rows recomputed, a batch per write transaction, so that an answer another
-// program adds in between is marked stale again rather than lost.
-void refreshFile(Database &db, const Fsrs::Parameters &parameters)
+std::optional<double> storedRetention(Database &db, const Names &n)
 {
-    if (!complete(db)) {
-        refuseForeignTables(db);
-        Transaction transaction(db, Transaction::Write);
-        for (const QString &statement : statements())
-            db.Execute(statement, Db::dbFailOnError);
-        db.Execute(QStringLiteral("DELETE FROM main.WordMemory"), Db::dbFailOnError);
-        db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) SELECT DISTINCT Word FROM Answers "
-                                  "WHERE Word IS NOT NULL"),
-                   Db::dbFailOnError);
-        transaction.commit();
-    }
-    // Due days follow the desired retention: a change of it recomputes every
-    // row (once, the next time the figures are read).
     std::optional<double> retention;
-    db.ReadRows(QStringLiteral("SELECT Retention FROM main.WordMemoryRetention"),
+    db.ReadRows(QStringLiteral("SELECT Retention FROM main.%1").arg(n.retention),
                 [&](const RowReader &row) { retention = row.value(0).toDouble(); });
-    if (!retention || std::abs(*retention - parameters.desiredRetention) > 1e-9) {
-        Transaction transaction(db, Transaction::Write);
-        db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) SELECT Word FROM main.WordMemory"),
-                   Db::dbFailOnError);
-        db.Execute(QStringLiteral("DELETE FROM main.WordMemoryRetention"), Db::dbFailOnError);
-        db.Execute(QStringLiteral("INSERT INTO main.WordMemoryRetention (Retention) VALUES (?)"), Db::dbFailOnError,
-                   {parameters.desiredRetention});
-        transaction.commit();
-    }
-    for (;;) {
-        Transaction transaction(db, Transaction::Write);
-        QVector<qint64> words;
-        db.ReadRows(QStringLiteral("SELECT Word FROM main.WordMemoryStale LIMIT %1").arg(wordsPerBatch),
-                    [&](const RowReader &row) { words.append(row.integer(0)); });
-        if (words.isEmpty())
-            return;
-        recompute(db, words, QStringLiteral("main.WordMemory"), parameters);
-        db.Execute(QStringLiteral("DELETE FROM main.WordMemoryStale WHERE Word IN (%1)").arg(idList(words)),
-                   Db::dbFailOnError);
-        transaction.commit();
-    }
+    return retention;
 }
 
-// The connection's own copy, for a file that cannot take the table: the
+bool sameRetention(const std::optional<double> &stored, const Fsrs::Parameters &parameters)
+{
+    return stored && std::abs(*stored - parameters.desiredRetention) <= 1e-9;
+}
+
+// The file's own table under the names `n`: made or made again when it is
+// not as this version makes it, then the stale words' rows recomputed, a
+// batch per write transaction, so that an answer another program adds in
+// between is marked stale again rather than lost.  A summary already
+// current is only read: another program may be writing meanwhile.
+// True when the set was made or made again.
+bool refreshFile(Database &db, const Names &n, const Inspection &inspection, const Fsrs::Parameters &parameters,
+                 qint64 today)
+{
+    if (inspection.fit == Fit::Current) {
+        bool stale = false;
+        db.ReadRows(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.%1)").arg(n.stale),
+                    [&](const RowReader &row) { stale = row.integer(0) != 0; });
+        if (!stale && sameRetention(storedRetention(db, n), parameters))
+            return false;
+    }
+    {
+        const std::unique_ptr<Transaction> transaction = beginWriting(db);
+        if (inspection.fit != Fit::Current) {
+            // Moving aside: nothing of ours may stay tied to another
+            // program's table, or its writes would fail with our triggers.
+            if (&n == &asideNames)
+                dropOurs(db, usualNames);
+            build(db, n);
+        }
+        // Due days follow the desired retention: a change of it recomputes
+        // every row (once, the next time the figures are read).
+        if (!sameRetention(storedRetention(db, n), parameters)) {
+            db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.%1 (Word) SELECT Word FROM main.%2").arg(n.stale, n.memory),
+                       Db::dbFailOnError);
+            db.Execute(QStringLiteral("DELETE FROM main.%1").arg(n.retention), Db::dbFailOnError);
+            db.Execute(QStringLiteral("INSERT INTO main.%1 (Retention) VALUES (?)").arg(n.retention), Db::dbFailOnError,
+                       {parameters.desiredRetention});
+        }
+        transaction->commit();
+    }
+    for (;;) {
+        const std::unique_ptr<Transaction> transaction = beginWriting(db);
+        QVector<qint64> words;
+        db.ReadRows(QStringLiteral("SELECT Word FROM main.%1 LIMIT %2").arg(n.stale).arg(wordsPerBatch),
+                    [&](const RowReader &row) { words.append(row.integer(0)); });
+        if (words.isEmpty())
+            break;
+        recompute(db, words, QStringLiteral("main.") + n.memory, parameters, today);
+        db.Execute(QStringLiteral("DELETE FROM main.%1 WHERE Word IN (%2)").arg(n.stale, idList(words)), Db::dbFailOnError);
+        transaction->commit();
+    }
+    return inspection.fit != Fit::Current;
+}
+
+// The connection's own copy, for a file that cannot take the table now: the
 // temporary schema is not part of the file, and an unqualified name finds
-// it before the file's.
-void refreshMemory(Database &db, bool withAnswers, const Fsrs::Parameters &parameters)
+// it before the file's.  With `from`, a file summary whole but stale (its
+// writer locked out by another program): its rows are copied and only its
+// stale words recomputed.
+void refreshMemory(Database &db, const Names *from, bool withAnswers, const Fsrs::Parameters &parameters, qint64 today)
 {
     db.Execute(QStringLiteral("CREATE TEMP TABLE WordMemory (%1)").arg(columns), Db::dbFailOnError);
     if (!withAnswers)
         return;
-    QVector<qint64> all;
-    db.ReadRows(QStringLiteral("SELECT DISTINCT Word FROM Answers WHERE Word IS NOT NULL"),
-                [&](const RowReader &row) { all.append(row.integer(0)); });
-    for (qsizetype first = 0; first < all.size(); first += wordsPerBatch)
-        recompute(db, all.mid(first, wordsPerBatch), QStringLiteral("temp.WordMemory"), parameters);
+    Transaction transaction(db, Transaction::Read);
+    QVector<qint64> words;
+    if (from && sameRetention(storedRetention(db, *from), parameters)) {
+        db.Execute(QStringLiteral("INSERT INTO temp.WordMemory SELECT * FROM main.%1").arg(from->memory), Db::dbFailOnError);
+        db.ReadRows(QStringLiteral("SELECT Word FROM main.%1").arg(from->stale),
+                    [&](const RowReader &row) { words.append(row.integer(0)); });
+    } else {
+        db.ReadRows(QStringLiteral("SELECT DISTINCT Word FROM Answers WHERE typeof(Word) = 'integer'"),
+                    [&](const RowReader &row) { words.append(row.integer(0)); });
+    }
+    for (qsizetype first = 0; first < words.size(); first += wordsPerBatch)
+        recompute(db, words.mid(first, wordsPerBatch), QStringLiteral("temp.WordMemory"), parameters, today);
+    transaction.commit();
+}
+
+// What an earlier read left in the connection's temporary schema would hide
+// the file's table.
+void dropTemporary(Database &db)
+{
+    QString type;
+    db.ReadRows(QStringLiteral("SELECT type FROM temp.sqlite_master WHERE lower(name) = 'wordmemory'"),
+                [&](const RowReader &row) { type = row.text(0); });
+    if (type == QLatin1String("view"))
+        db.Execute(QStringLiteral("DROP VIEW temp.WordMemory"), Db::dbFailOnError);
+    else if (!type.isEmpty())
+        db.Execute(QStringLiteral("DROP TABLE temp.WordMemory"), Db::dbFailOnError);
 }
 
 } // namespace
@@ -215,35 +418,10 @@ qint64 LocalDays::of(const QString &text)
 
 QStringList statements()
 {
-    return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS main.WordMemory (%1)").arg(columns),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS main.WordMemoryStale (Word INTEGER PRIMARY KEY)"),
-        // The desired retention the due days were worked out for.
-        QStringLiteral("CREATE TABLE IF NOT EXISTS main.WordMemoryRetention (Retention REAL)"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryGoesWithItsWord AFTER DELETE ON Words "
-                       "BEGIN DELETE FROM WordMemory WHERE Word = old.ID; END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN "
-                       "DELETE FROM WordMemory WHERE Word = new.Word; "
-                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryAnswerChanged AFTER UPDATE ON Answers BEGIN "
-                       "DELETE FROM WordMemory WHERE Word IN (old.Word, new.Word); "
-                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); "
-                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryAnswerRemoved AFTER DELETE ON Answers BEGIN "
-                       "DELETE FROM WordMemory WHERE Word = old.Word; "
-                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); END"),
-        // A row another tool adds, deletes or changes is recomputed too.
-        // The program's own rows are marked as they are inserted and
-        // unmarked in the same transaction; replacing a row fires no delete
-        // trigger.
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryRowRemoved AFTER DELETE ON WordMemory BEGIN "
-                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryRowChanged AFTER UPDATE ON WordMemory BEGIN "
-                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (old.Word); "
-                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS main.WordMemoryRowAdded AFTER INSERT ON WordMemory BEGIN "
-                       "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END"),
-    };
+    QStringList out;
+    for (const Object &object : objectsOf(usualNames))
+        out << object.sql;
+    return out;
 }
 
 Summary summarize(const QVector<Answer> &answers, const Fsrs::Parameters &parameters)
@@ -270,27 +448,70 @@ Summary summarize(const QVector<Answer> &answers, const Fsrs::Parameters &parame
 
 Source refresh(Database &db, const Fsrs::Parameters &parameters)
 {
-    // A copy in memory from an earlier read would hide the file's table.
-    db.Execute(QStringLiteral("DROP TABLE IF EXISTS temp.WordMemory"), Db::dbFailOnError);
+    return refresh(db, parameters, dayOf(QDate::currentDate()));
+}
+
+Source refresh(Database &db, const Fsrs::Parameters &parameters, qint64 today, QString *notice)
+{
+    dropTemporary(db);
     if (!AnswerSchema::exists(db)) {
-        refreshMemory(db, false, parameters);
+        refreshMemory(db, nullptr, false, parameters, today);
         return Source::NoAnswers;
+    }
+    const auto tell = [&](const QString &text) {
+        if (notice)
+            *notice = text;
+    };
+    // A name another program took is dealt with once: the summary moves to
+    // names of ours beside it, where later reads find it current.
+    const Inspection usual = inspect(db, usualNames);
+    const Names *names = &usualNames;
+    Inspection inspection = usual;
+    if (usual.fit == Fit::Foreign) {
+        names = &asideNames;
+        inspection = inspect(db, asideNames);
+    }
+    const QString foreign = usual.foreign.join(QStringLiteral(", "));
+    if (inspection.fit == Fit::Foreign) {
+        tell(QStringLiteral("This file holds tables of another program under the names of the summary of your answers (%1): "
+                            "the figures are worked out afresh at each reading.")
+                 .arg(foreign + QStringLiteral(", ") + inspection.foreign.join(QStringLiteral(", "))));
+        // Nothing of ours may stay tied to another program's tables, or its
+        // writes, and recording answers, would fail with our triggers.
+        if (!db.inTransaction() && (hasTriggers(db, usualNames) || hasTriggers(db, asideNames))) {
+            try {
+                const std::unique_ptr<Transaction> transaction = beginWriting(db);
+                dropOurs(db, usualNames);
+                dropOurs(db, asideNames);
+                transaction->commit();
+            } catch (const Failure &) {
+                // Tried again at the next read.
+            }
+        }
+        refreshMemory(db, nullptr, true, parameters, today);
+        return Source::Memory;
     }
     // Inside another command's transaction (an import) the summary is not
     // ours to write: it is computed aside and the file's is left stale.
     if (!db.inTransaction()) {
         try {
-            db.waitForLocks(false);
-            refreshFile(db, parameters);
-            db.waitForLocks(true);
+            const bool made = refreshFile(db, *names, inspection, parameters, today);
+            if (names == &asideNames) {
+                db.Execute(QStringLiteral("CREATE TEMP VIEW WordMemory AS SELECT * FROM main.%1").arg(asideNames.memory),
+                           Db::dbFailOnError);
+                if (made)
+                    tell(QStringLiteral("This file holds another program's %1: the summary of your answers is kept "
+                                        "beside it, under names starting with %2.")
+                             .arg(foreign, asideNames.prefix));
+            }
             return Source::File;
         } catch (const Failure &) {
-            db.waitForLocks(true);
-            // A read-only file, another program's lock, a table of that
-            // name that is not ours: read from a copy of our own.
+            // A read-only file, another program's lock, a full disk: read
+            // from a copy of our own.
         }
     }
-    refreshMemory(db, true, parameters);
+    dropTemporary(db);
+    refreshMemory(db, inspect(db, *names).fit == Fit::Current ? names : nullptr, true, parameters, today);
     return Source::Memory;
 }
 
@@ -330,8 +551,7 @@ DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 tod
                     .arg(today),
                 [&](const RowReader &row) { choice.words.append(row.integer(0)); });
     choice.due = int(choice.words.size());
-    db.ReadRows(QStringLiteral("SELECT COUNT(*) FROM WordMemory WHERE FirstDay = %1").arg(today),
-                [&](const RowReader &row) { choice.newToday = int(row.integer(0)); });
+    choice.newToday = newWordsOn(db, today);
     const int allowed = std::max(0, newPerDay - choice.newToday);
     // One more than allowed tells whether new words wait beyond today's.
     db.ReadRows(QStringLiteral("SELECT Words.ID FROM Words WHERE %1 AND NOT EXISTS "
@@ -356,6 +576,16 @@ DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 tod
     }
     transaction.commit();
     return choice;
+}
+
+int newWordsOn(Database &db, qint64 today)
+{
+    int n = 0;
+    db.ReadRows(QStringLiteral("SELECT COUNT(*) FROM WordMemory JOIN Words ON Words.ID = WordMemory.Word "
+                               "WHERE WordMemory.FirstDay = %1")
+                    .arg(today),
+                [&](const RowReader &row) { n = int(row.integer(0)); });
+    return n;
 }
 
 QVector<int> forecast(Database &db, const QVector<qint64> &categoryIds, qint64 today, int days)

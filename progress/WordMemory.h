@@ -18,7 +18,8 @@ class Database;
 // The table is a summary, never the record: the Answers table is.  Triggers
 // keep it honest against any SQLite tool: a word's row goes when one of its
 // answers is added, changed or deleted, or the word itself is deleted, and
-// the word is then listed in WordMemoryStale.  Every read first recomputes
+// the word is then listed in WordMemoryStale.  An answer whose Word is not a
+// number (another tool's) is no word's: it goes in, and counts nowhere.  Every read first recomputes
 // the rows of the words listed there (refresh()); a file that lacks the
 // tables or any of their triggers gains them and is recomputed whole.
 //
@@ -56,7 +57,7 @@ struct Answer
     QString askedAt; // as stored: UTC ISO-8601
 };
 
-// A word's row, replayed from its answers in time order.
+// A word's row, replayed from its answers in the order given.
 struct Summary
 {
     Fsrs::State state;
@@ -80,6 +81,19 @@ enum class Source {
 // cannot take the table: the summary is then computed in memory (a
 // temporary table of this connection), and the file is left as it was.
 // Engine failures of plain reads propagate.
+//
+// A summary already current is only read, never written, so that it serves
+// while another program writes to the file; a stale one waits briefly for
+// another program's lock before it is worked out for this read alone.  A
+// summary of an earlier version, or with a part missing, is made again once.
+// When another program took one of its names, the summary is kept beside it
+// under names of ours (and read through the name WordMemory all the same);
+// `notice`, when given, then says so, once, in a line for the learner.
+// Answers count day by day, on their local day, and those of one day in the
+// order they were recorded; one dated after `today` (a clock that was set
+// ahead) counts on today.
+Source refresh(Database &db, const Fsrs::Parameters &parameters, qint64 today, QString *notice = nullptr);
+// The same with today as the system clock gives it.
 Source refresh(Database &db, const Fsrs::Parameters &parameters);
 
 // The condition that picks the words of some categories (every word when
@@ -104,7 +118,8 @@ QHash<qint64, CategoryCounts> countsByCategory(Database &db, qint64 today);
 
 // The words a "Due words" test asks: the due ones of the categories (all
 // when none is given), most overdue first, then at most `newPerDay` new
-// words a day, less those already answered for the first time today.
+// words a day, less those already answered for the first time today (words
+// still there: an answer to a word deleted meanwhile counts for nothing).
 struct DueChoice
 {
     QVector<qint64> words;
@@ -115,6 +130,10 @@ struct DueChoice
     bool freshLeft = false;        // new words wait in the categories beyond today's allowance
 };
 DueChoice chooseDue(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay);
+
+// How many words, still there, were first answered on `today`: they count
+// against the day's new words.
+int newWordsOn(Database &db, qint64 today);
 
 // How many words of the categories fall due on each of `days` days from
 // today; the words due today or earlier count on today.

@@ -93,6 +93,9 @@ private slots:
     void storedGradesReplay_data();
     void storedGradesReplay();
     void failedFlushWritesNothing();
+    void lockThatPassesLosesNothing();
+    void anotherProgramMeanwhile_data();
+    void anotherProgramMeanwhile();
     void flushWaitsForAnotherCommandsTransaction();
     void keptAnswersStayWithTheirFile_data();
     void keptAnswersStayWithTheirFile();
@@ -209,20 +212,23 @@ void tst_answerlog::withdraw()
 
 void tst_answerlog::storedGradesReplay_data()
 {
-    QTest::addColumn<QList<int>>("grades");
+    QTest::addColumn<QVariantList>("grades");
     QTest::addColumn<float>("weight");
-    QTest::addRow("almost keeps the weight") << QList<int>{3, 4} << 0.5f;
-    QTest::addRow("almost, then right") << QList<int>{3, 4, 0} << 0.75f;
-    QTest::addRow("every grade") << QList<int>{0, 1, 2, 3, 4} << 0.28125f;
-    // Numbers this program never writes: another tool's, a later version's.
-    QTest::addRow("an unknown number counts as wrong") << QList<int>{5} << 0.5f;
-    QTest::addRow("a negative number counts as wrong") << QList<int>{-1} << 0.5f;
-    QTest::addRow("a huge number counts as wrong") << QList<int>{2147483647} << 0.5f;
+    QTest::addRow("almost keeps the weight") << QVariantList{3, 4} << 0.5f;
+    QTest::addRow("almost, then right") << QVariantList{3, 4, 0} << 0.75f;
+    QTest::addRow("every grade") << QVariantList{0, 1, 2, 3, 4} << 0.28125f;
+    // Values this program never writes: another tool's, a later version's.
+    QTest::addRow("an unknown number counts as wrong") << QVariantList{5} << 0.5f;
+    QTest::addRow("a negative number counts as wrong") << QVariantList{-1} << 0.5f;
+    QTest::addRow("a huge number counts as wrong") << QVariantList{2147483647} << 0.5f;
+    QTest::addRow("NULL counts as wrong") << QVariantList{QVariant()} << 0.5f;
+    QTest::addRow("a text counts as wrong") << QVariantList{QStringLiteral("right")} << 0.5f;
+    QTest::addRow("a fraction counts as wrong") << QVariantList{0.25} << 0.5f;
 }
 
 void tst_answerlog::storedGradesReplay()
 {
-    QFETCH(QList<int>, grades);
+    QFETCH(QVariantList, grades);
     QFETCH(float, weight);
     Fixture f;
     AnswerSchema::ensure(*f.db);
@@ -254,6 +260,102 @@ void tst_answerlog::failedFlushWritesNothing()
     log.record({f.dog, utc(2, 9, 2), 0, Grade::Correct, false});
     log.flush();
     QCOMPARE(f.answersOf(f.dog), 1);
+}
+
+// Another program holding the file past the wait is not a broken file: the
+// verdicts stay, open to correction and take-back, and go in at the next
+// flush once it lets go.
+void tst_answerlog::lockThatPassesLosesNothing()
+{
+    Fixture f;
+    AnswerLog log;
+    log.attach(f.db);
+    const qint64 first = log.record({f.dog, utc(2, 9), 0, Grade::Wrong, false});
+    log.record({f.cat, utc(2, 9, 1), 0, Grade::Wrong, false});
+    const qint64 third = log.record({f.door, utc(2, 9, 2), 0, Grade::Wrong, false});
+    std::unique_ptr<Database> other = Database::open(f.db->fileName());
+    other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    f.db->waitForLocks(false); // the connection's wait, cut short
+    QVERIFY(!log.flush());
+    QCOMPARE(log.pending(), 3);
+    QVERIFY(log.markCorrect(first));
+    QVERIFY(log.withdraw(third));
+    log.record({f.roof, utc(2, 9, 3), 0, Grade::WrongCase, false});
+    QVERIFY(!log.flush());
+    other->Execute(QStringLiteral("COMMIT"));
+    f.db->waitForLocks(true);
+
+    QVERIFY(log.flush());
+    QCOMPARE(log.pending(), 0);
+    QCOMPARE(scalar(*f.db, QStringLiteral("SELECT group_concat(Word || ' ' || Grade, ',') AS v FROM Answers ORDER BY ID"))
+                 .toString(),
+             QStringLiteral("%1 0,%2 3,%3 1").arg(f.dog).arg(f.cat).arg(f.roof));
+}
+
+void tst_answerlog::anotherProgramMeanwhile_data()
+{
+    // The log gives two wrong answers for the dog; in between, another
+    // program works on a table it made without AUTOINCREMENT (so a deleted
+    // row's ID is handed out again).
+    QTest::addColumn<bool>("flushFirst");
+    QTest::addColumn<QStringList>("other"); // its statements; %1 the dog, %2 the cat
+    QTest::addColumn<QString>("then");      // "withdraw" or "markCorrect" the second answer, or "nothing"
+    QTest::addColumn<QString>("left");      // the answers then: word grade, by ID
+    const QStringList takesTheId{"DELETE FROM Answers WHERE ID = (SELECT MAX(ID) FROM Answers)",
+                                 "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) "
+                                 "VALUES (%2, '2026-03-02T09:05:00.000Z', 0, 3, 0)"};
+    QTest::addRow("take-back after another answer took the row's ID") << true << takesTheId << "withdraw" << "dog 3,cat 3";
+    QTest::addRow("I was right after another answer took the row's ID") << true << takesTheId << "markCorrect"
+                                                                        << "dog 3,cat 3";
+    QTest::addRow("take-back of a row another program deleted")
+        << true << QStringList{"DELETE FROM Answers WHERE ID = (SELECT MAX(ID) FROM Answers)"} << "withdraw" << "dog 3";
+    QTest::addRow("the word deleted before the answers are written")
+        << false << QStringList{"DELETE FROM Words WHERE ID = %1"} << "nothing" << "";
+    QTest::addRow("the word deleted, then the answer taken back")
+        << false << QStringList{"DELETE FROM Words WHERE ID = %1"} << "withdraw" << "";
+}
+
+void tst_answerlog::anotherProgramMeanwhile()
+{
+    QFETCH(bool, flushFirst);
+    QFETCH(QStringList, other);
+    QFETCH(QString, then);
+    QFETCH(QString, left);
+    Fixture f;
+    f.db->Execute(QStringLiteral("DROP TABLE Answers"));
+    f.db->Execute(QStringLiteral("CREATE TABLE Answers (ID INTEGER PRIMARY KEY, Word INTEGER, AskedAt TEXT, "
+                                 "Direction INTEGER, Grade INTEGER, Hint INTEGER)"));
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.dog, utc(2, 9), 0, Grade::Wrong, false});
+    const qint64 second = log.record({f.dog, utc(2, 9, 1), 0, Grade::Wrong, false});
+    if (flushFirst)
+        QVERIFY(log.flush());
+    {
+        std::unique_ptr<Database> tool = Database::open(f.db->fileName());
+        for (const QString &statement : other)
+            tool->Execute(QString(statement)
+                              .replace(QLatin1String("%1"), QString::number(f.dog))
+                              .replace(QLatin1String("%2"), QString::number(f.cat)),
+                          Db::dbFailOnError);
+    }
+    if (then == QLatin1String("withdraw"))
+        log.withdraw(second);
+    else if (then == QLatin1String("markCorrect"))
+        log.markCorrect(second);
+    QVERIFY(log.flush());
+    QStringList answers;
+    f.db->ReadRows(QStringLiteral("SELECT Word, Grade FROM Answers ORDER BY ID"), [&](const RowReader &row) {
+        answers << QStringLiteral("%1 %2").arg(row.integer(0) == f.dog ? "dog" : "cat").arg(row.integer(1));
+    });
+    QCOMPARE(answers.join(QLatin1Char(',')), left);
+    // Nothing of a deleted word is left to count: no summary row, no new word of the day.
+    const Statistics s = Statistics::read(*f.db, {}, utc(2, 12));
+    QCOMPARE(s.words, left.isEmpty() ? 3 : 4);
+    QCOMPARE(s.neverAsked, left.isEmpty() ? 3 : left.contains(QLatin1String("cat")) ? 2 : 3);
+    QCOMPARE(scalar(*f.db, QStringLiteral("SELECT COUNT(*) AS v FROM WordMemory WHERE Word NOT IN (SELECT ID FROM Words)"))
+                 .toInt(),
+             0);
 }
 
 // The window's import shows its progress inside its write transaction, and

@@ -60,6 +60,8 @@ private slots:
     void retrievabilityAtStability();
     void intervalAtNinetyPercent_data();
     void intervalAtNinetyPercent();
+    void passingIntervalsApart_data();
+    void passingIntervalsApart();
     void unusualInput();
     void countsAndDays();
 };
@@ -201,6 +203,40 @@ void tst_fsrs::intervalAtNinetyPercent()
     QCOMPARE(Fsrs::nextInterval(stability, parameters), interval);
 }
 
+void tst_fsrs::passingIntervalsApart_data()
+{
+    QTest::addColumn<QString>("answers"); // before the one compared, as in the reference table
+    QTest::addColumn<int>("day");         // of the answer compared
+    QTest::addColumn<double>("hardPenalty"); // w15; above 1 a Hard answer's stability outgrows a Good one's
+    // Where the reference table's rows never go: the intervals the grades'
+    // stabilities give meet, or come in the wrong order.
+    QTest::addRow("a strong word again the same day") << "0:E 30:E 200:E" << 200 << 0.6014;
+    QTest::addRow("a new word's second answer the same day") << "0:G" << 0 << 0.6014;
+    QTest::addRow("a review on time") << "0:G 2:G" << 12 << 0.6014;
+    QTest::addRow("Hard weighted above Good") << "0:G 2:G" << 12 << 3.0;
+    QTest::addRow("Hard weighted above Good, the same day") << "0:G 2:G" << 2 << 3.0;
+}
+
+// After a passed review Hard comes before Good by at least a day, and Good
+// before Easy; Hard never past what Good's own stability gives.
+void tst_fsrs::passingIntervalsApart()
+{
+    QFETCH(QString, answers);
+    QFETCH(int, day);
+    QFETCH(double, hardPenalty);
+    Fsrs::Parameters parameters = Fsrs::Parameters::defaults();
+    parameters.w[15] = hardPenalty;
+    const Fsrs::State before = Fsrs::replay(history(answers), parameters);
+    QVERIFY(!before.isNew());
+    const auto after = [&](Rating rating) { return Fsrs::review(before, firstDay + day, rating, parameters); };
+    const auto interval = [&](Rating rating) { return int(after(rating).dueDay - after(rating).lastDay); };
+    const int hard = interval(Rating::Hard), good = interval(Rating::Good), easy = interval(Rating::Easy);
+    const int goodOwn = Fsrs::nextInterval(after(Rating::Good).stability, parameters);
+    QVERIFY2(hard >= 1 && hard <= goodOwn, qPrintable(QStringLiteral("Hard %1, Good's own %2").arg(hard).arg(goodOwn)));
+    QCOMPARE(good, std::max(goodOwn, hard + 1));
+    QVERIFY2(easy >= good + 1, qPrintable(QStringLiteral("Good %1, Easy %2").arg(good).arg(easy)));
+}
+
 // What the program may hand the scheduler besides well-formed histories.
 void tst_fsrs::unusualInput()
 {
@@ -212,6 +248,9 @@ void tst_fsrs::unusualInput()
     const Fsrs::State sameDay = Fsrs::review(learnt, firstDay + 3, Rating::Again, defaults);
     QCOMPARE(back.stability, sameDay.stability);
     QCOMPARE(back.difficulty, sameDay.difficulty);
+    // and the word's days do not run backwards with it.
+    QCOMPARE(back.lastDay, learnt.lastDay);
+    QCOMPARE(back.dueDay, sameDay.dueDay);
 
     // A rating number out of range counts as the nearest rating.
     QCOMPARE(Fsrs::review(learnt, firstDay + 9, Rating(9), defaults).stability,

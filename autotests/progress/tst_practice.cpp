@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -118,7 +119,10 @@ private slots:
     void startFromProgress();
     void dueWords_data();
     void dueWords();
+    void dueCountsOnTheList_data();
     void dueCountsOnTheList();
+    void answersWaitForALockThatPasses();
+    void summaryMovedAsideIsToldOnce();
     void dueOptionsAreKept();
     void recordingFailureIsShownOnce();
     void iWasRightCorrectsTheRecord_data();
@@ -330,31 +334,92 @@ void tst_practice::startFromProgress()
     }
 }
 
+namespace {
+QString longDate(const QDate &day)
+{
+    return QLocale().toString(day, QLocale::LongFormat);
+}
+
+// The zone the learner lives in, for the length of a test; empty: as it was.
+struct Zone
+{
+    explicit Zone(const QByteArray &zone) : m_old(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
+    {
+        if (zone.isEmpty())
+            return;
+        m_set = true;
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~Zone()
+    {
+        if (!m_set)
+            return;
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
+    QByteArray m_old;
+    bool m_had;
+    bool m_set = false;
+};
+} // namespace
+
 void tst_practice::dueWords_data()
 {
-    // Answers as (word, AskedAt, grade); the clock says 2 March 2026, 09:30 UTC.
+    // Answers as (word, AskedAt, grade); the clock says 2 March 2026, 09:30
+    // UTC unless the row says otherwise, in the zone the row gives.
     QTest::addColumn<QList<QVariantList>>("answers");
     QTest::addColumn<bool>("chooseCategory");
+    QTest::addColumn<int>("newPerDay");   // -1: as the settings leave it (20)
+    QTest::addColumn<QByteArray>("zone"); // TZ; empty: the test's own
+    QTest::addColumn<QDateTime>("now");   // invalid: the usual moment
     QTest::addColumn<QString>("asked");   // the first word on show; empty: no test
     QTest::addColumn<QStringList>("rest"); // the queue after it
-    QTest::addColumn<QString>("told");    // the start of the box shown, if any
+    QTest::addColumn<QString>("told");    // the box shown, if any
     // a is the most overdue, c less; b was met today; d is new.
     const QList<QVariantList> history{{1, "2026-01-01T12:00:00.000Z", 0},
                                       {3, "2026-02-20T12:00:00.000Z", 0},
                                       {2, "2026-03-02T08:00:00.000Z", 0}};
-    QTest::addRow("no category chosen: all of them") << history << false << "a" << QStringList{"c  1", "d  1"} << "";
-    QTest::addRow("the chosen category") << history << true << "a" << QStringList{"c  1", "d  1"} << "";
+    const QByteArray usual;
+    const QDateTime now;
+    QTest::addRow("no category chosen: all of them")
+        << history << false << -1 << usual << now << "a" << QStringList{"c  1", "d  1"} << "";
+    QTest::addRow("the chosen category") << history << true << -1 << usual << now << "a" << QStringList{"c  1", "d  1"}
+                                         << "";
     // Every word met today, "almost": each is due tomorrow.
     QList<QVariantList> today;
     for (int word = 1; word <= 4; ++word)
         today.append({word, "2026-03-02T08:00:00.000Z", 4});
-    QTest::addRow("nothing due") << today << false << "" << QStringList{}
-                                 << "No words are due today. The next word is due tomorrow, ";
-    // Every word met today, right: the first is due in some days.
+    const QString nothingDue = QStringLiteral("No words are due today. The next word is due ");
+    QTest::addRow("nothing due") << today << false << -1 << usual << now << "" << QStringList{}
+                                 << nothingDue + "tomorrow, " + longDate(QDate(2026, 3, 3)) + ".";
+    // Every word met today, right: each is due in two days.
     for (QVariantList &answer : today)
         answer[2] = 0;
-    QTest::addRow("nothing due for days") << today << false << "" << QStringList{}
-                                          << "No words are due today. The next word is due on ";
+    QTest::addRow("nothing due for days") << today << false << -1 << usual << now << "" << QStringList{}
+                                          << nothingDue + "on " + longDate(QDate(2026, 3, 4)) + ", in 2 days.";
+    // Three words met today in ordinary tests, more than the day's two new
+    // ones; the fourth waits.
+    today.removeLast();
+    QTest::addRow("the day's new words used")
+        << today << false << 2 << usual << now << "" << QStringList{}
+        << nothingDue + "on " + longDate(QDate(2026, 3, 4))
+               + ", in 2 days.\nToday's 2 new words are done; more come tomorrow.";
+    QTest::addRow("new words off") << today << false << 0 << usual << now << "" << QStringList{}
+                                   << nothingDue + "on " + longDate(QDate(2026, 3, 4))
+                                          + ", in 2 days.\nNew words are off (Options tab).";
+    // Today is the learner's day: a is due on 2 March.  East of Greenwich
+    // just after midnight it is 2 March there and still 1 March in UTC;
+    // west of it in the evening, 2 March there and 3 March in UTC.
+    QTest::addRow("east of Greenwich, just after midnight")
+        << QList<QVariantList>{{1, "2026-02-28T12:00:00.000Z", 0}} << false << -1 << QByteArray("XST-10")
+        << QDateTime(QDate(2026, 3, 1), QTime(14, 30), Qt::UTC) << "a" << QStringList{"b  1", "c  1", "d  1"} << "";
+    QTest::addRow("west of Greenwich, in the evening")
+        << QList<QVariantList>{{1, "2026-03-01T12:00:00.000Z", 0}} << false << -1 << QByteArray("YST+10")
+        << QDateTime(QDate(2026, 3, 3), QTime(6, 0), Qt::UTC) << "b" << QStringList{"c  1", "d  1"} << "";
 }
 
 // "Due words" starts a test of the words due today, most overdue first, then
@@ -364,15 +429,23 @@ void tst_practice::dueWords()
 {
     QFETCH(QList<QVariantList>, answers);
     QFETCH(bool, chooseCategory);
+    QFETCH(int, newPerDay);
+    QFETCH(QByteArray, zone);
+    QFETCH(QDateTime, now);
     QFETCH(QString, asked);
     QFETCH(QStringList, rest);
     QFETCH(QString, told);
+    const Zone learner(zone);
     Tab tab;
+    if (now.isValid())
+        tab.env.clock.utc = now;
     const qint32 id = tab.category(QStringLiteral("Four"), {{"a", "", "A"}, {"b", "", "B"}, {"c", "", "C"}, {"d", "", "D"}});
     tab.category(QStringLiteral("Other"), {});
     for (const QVariantList &row : answers)
         tab.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, 0)"),
                          Db::dbFailOnError, row);
+    if (newPerDay >= 0)
+        tab.find<QSpinBox>("spnNewPerDay")->setValue(newPerDay);
     tab.resume()->click();
     auto *due = tab.find<QCheckBox>("chkDueWords");
     due->click();
@@ -390,34 +463,105 @@ void tst_practice::dueWords()
         QVERIFY(!due->isEnabled());
     }
     const QStringList prompts = tab.env.dialogs.prompts();
-    if (told.isEmpty()) {
+    if (told.isEmpty())
         QVERIFY2(prompts.isEmpty(), qPrintable(prompts.join(QLatin1Char('|'))));
-    } else {
-        QCOMPARE(prompts.size(), 1);
-        QVERIFY2(prompts.first().startsWith(told), qPrintable(prompts.first()));
-    }
+    else
+        QCOMPARE(prompts, QStringList{told});
     QVERIFY(readSettings(tab.env).contains("DueWords"));
 }
 
-// Each category of the test tab tells how many of its words are due, its
-// text left as it is.
+void tst_practice::dueCountsOnTheList_data()
+{
+    QTest::addColumn<int>("newPerDay"); // -1: as the settings leave it (20)
+    QTest::addColumn<QString>("four");
+    QTest::addColumn<QString>("noneDue");
+    QTest::addColumn<int>("freshShown"); // each list's new words, as painted
+    QTest::addRow("room for new words") << -1 << "2 due today, 1 new" << "Nothing due today, 1 new" << 1;
+    // c, met today, was the day's one new word: a "Due words" test asks no
+    // new word today, and the counts say so.
+    QTest::addRow("the day's new word used") << 1 << "2 due today; today's new word is done"
+                                             << "Nothing due today; today's new word is done" << 0;
+    QTest::addRow("new words off") << 0 << "2 due today; new words are off (Options tab)"
+                                   << "Nothing due today; new words are off (Options tab)" << 0;
+}
+
+// Each category of the test tab tells how many of its words are due, and
+// how many new ones a "Due words" test over it would ask today; its text is
+// left as it is.
 void tst_practice::dueCountsOnTheList()
 {
+    QFETCH(int, newPerDay);
+    QFETCH(QString, four);
+    QFETCH(QString, noneDue);
+    QFETCH(int, freshShown);
     Tab tab;
     tab.category(QStringLiteral("Four"), {{"a", "", "A"}, {"b", "", "B"}, {"c", "", "C"}, {"d", "", "D"}});
     tab.category(QStringLiteral("None due"), {{"e", "", "E"}});
     tab.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES "
                                     "(1, '2026-01-01T12:00:00.000Z', 0, 0, 0), (2, '2026-01-02T12:00:00.000Z', 0, 3, 0), "
                                     "(3, '2026-03-02T08:00:00.000Z', 0, 0, 0)"));
+    if (newPerDay >= 0)
+        tab.find<QSpinBox>("spnNewPerDay")->setValue(newPerDay);
     tab.choose({});
     tab.w().practice().updateDueCounts();
     auto *list = tab.find<QListWidget>("lstCategories");
     QCOMPARE(list->count(), 2);
     QMap<QString, QString> tips;
-    for (int i = 0; i < list->count(); ++i)
+    for (int i = 0; i < list->count(); ++i) {
         tips.insert(list->item(i)->text(), list->item(i)->toolTip());
-    QCOMPARE(tips.value(QStringLiteral("German - Four")), QStringLiteral("2 due today, 1 new"));
-    QCOMPARE(tips.value(QStringLiteral("German - None due")), QStringLiteral("Nothing due today, 1 new"));
+        QCOMPARE(list->item(i)->data(Practice::freshRole).toInt(), freshShown);
+        QCOMPARE(list->item(i)->data(Practice::freshDoneRole).toBool(), freshShown == 0);
+    }
+    QCOMPARE(tips.value(QStringLiteral("German - Four")), four);
+    QCOMPARE(tips.value(QStringLiteral("German - None due")), noneDue);
+}
+
+// Another program holding the file past the wait keeps the answers: no
+// box, and they are written once it lets go, at Stop or later.
+void tst_practice::answersWaitForALockThatPasses()
+{
+    Tab tab;
+    tab.choose({tab.category(QStringLiteral("One"), {{"a", "", "A"}})});
+    tab.startStop();
+    tab.answer(QStringLiteral("A"));
+    std::unique_ptr<Database> other = Database::open(tab.db().fileName());
+    other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    tab.db().waitForLocks(false); // the connection's wait, cut short
+    tab.w().practice().flushAnswers();
+    tab.answer(QStringLiteral("A"));
+    tab.startStop();
+    tab.db().waitForLocks(false);
+    tab.w().practice().flushAnswers();
+    QCOMPARE(tab.w().practice().answerLog().pending(), 2);
+    for (const QString &prompt : tab.env.dialogs.prompts())
+        QVERIFY2(!prompt.contains(QLatin1String("could not be recorded")), qPrintable(prompt));
+    other->Execute(QStringLiteral("ROLLBACK"));
+    tab.db().waitForLocks(true);
+    tab.w().practice().flushAnswers();
+    QCOMPARE(tab.answerCount(), 2);
+}
+
+// A name of the summary another program took is dealt with once, and the
+// learner told once, however often the counts are read.
+void tst_practice::summaryMovedAsideIsToldOnce()
+{
+    Tab tab;
+    tab.category(QStringLiteral("One"), {{"a", "", "A"}});
+    tab.db().Execute(QStringLiteral("CREATE TABLE WordMemoryRetention (Percent TEXT)"));
+    tab.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES "
+                                    "(1, '2026-01-01T12:00:00.000Z', 0, 0, 0)"));
+    tab.choose({});
+    tab.env.dialogs.clear();
+    tab.w().practice().updateDueCounts();
+    tab.w().practice().updateDueCounts();
+    tab.find<QAction>("mnuTestStatistics")->trigger();
+    if (auto *window = tab.w().findChild<frmStatistics *>())
+        window->close();
+    const QStringList prompts = tab.env.dialogs.prompts();
+    QCOMPARE(prompts.size(), 1);
+    QVERIFY2(prompts.first().contains(QLatin1String("WordMemoryRetention")), qPrintable(prompts.first()));
+    auto *list = tab.find<QListWidget>("lstCategories");
+    QCOMPARE(list->item(0)->toolTip(), QStringLiteral("1 due today, 0 new"));
 }
 
 // The retention and the new words a day: 90 % and 20 until chosen, nothing

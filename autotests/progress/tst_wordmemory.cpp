@@ -12,7 +12,9 @@
 #include "progress/Statistics.h"
 #include "progress/WordMemory.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <ctime>
 #include <memory>
 
 namespace wordmemory_test {
@@ -141,6 +143,7 @@ qint64 dueAfter(const QVector<std::pair<QDate, Fsrs::Rating>> &answers, const Fs
 
 } // namespace wordmemory_test
 using namespace wordmemory_test;
+Q_DECLARE_METATYPE(WordMemory::Source)
 
 class tst_wordmemory : public QObject
 {
@@ -151,7 +154,10 @@ private slots:
     void summaryFollowsTheProgramsAnswers();
     void hostileFile_data();
     void hostileFile();
-    void fileThatCannotBeWritten();
+    void hostileAnswers_data();
+    void hostileAnswers();
+    void anotherProgramHoldsTheFile_data();
+    void anotherProgramHoldsTheFile();
     void fullDisk();
     void fileWithoutAnswers();
     void dueDayFollowsRetention_data();
@@ -159,6 +165,10 @@ private slots:
     void dueChoice_data();
     void dueChoice();
     void nothingDue();
+    void dueOrder_data();
+    void dueOrder();
+    void dayOfAnAnswer_data();
+    void dayOfAnAnswer();
     void statisticsFigures();
     void localDays_data();
     void localDays();
@@ -174,6 +184,9 @@ void tst_wordmemory::summaryFollowsAnotherTool_data()
     QTest::addRow("answer of a word never asked added") << QStringList{
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) SELECT ID, '2026-03-29T10:00:00.000Z', 0, 0, 0 "
         "FROM Words WHERE WordEnglish = 'roof'"};
+    QTest::addRow("answer of a word that is a text added") << QStringList{
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES ('x', '2026-03-29T10:00:00.000Z', 0, 0, 0)",
+        "UPDATE Answers SET Word = 'y' WHERE Word = 'x'", "UPDATE Answers SET Word = %2 WHERE Word = 'y'"};
     QTest::addRow("answer deleted") << QStringList{"DELETE FROM Answers WHERE Word = %1 AND Grade = 3"};
     QTest::addRow("every answer deleted") << QStringList{"DELETE FROM Answers"};
     QTest::addRow("grade changed") << QStringList{"UPDATE Answers SET Grade = 3 WHERE Word = %2"};
@@ -237,83 +250,209 @@ void tst_wordmemory::summaryFollowsTheProgramsAnswers()
 
 void tst_wordmemory::hostileFile_data()
 {
-    // What another tool left in the file before the program read it.
+    // What another tool, or an earlier version, left in the file before the
+    // program read it; %1 is the dog.
     QTest::addColumn<QStringList>("statements");
-    QTest::addColumn<bool>("fileSummary"); // the file's own table is used
+    QTest::addColumn<QString>("kept"); // "file": under its own names, "aside": under names of ours beside
+                                       // another program's, "memory": computed for the connection
     QTest::addRow("a table of that name with other columns")
-        << QStringList{"CREATE TABLE WordMemory (Word TEXT, Note TEXT)", "INSERT INTO WordMemory VALUES ('x', 'y')"} << false;
-    QTest::addRow("a view of that name") << QStringList{"CREATE VIEW WordMemory AS SELECT ID AS Word FROM Words"} << false;
+        << QStringList{"CREATE TABLE WordMemory (Word TEXT, Note TEXT)", "INSERT INTO WordMemory VALUES ('x', 'y')"} << "aside";
+    QTest::addRow("a view of that name") << QStringList{"CREATE VIEW WordMemory AS SELECT ID AS Word FROM Words"} << "aside";
     QTest::addRow("a stale list of another kind") << QStringList{"CREATE TABLE WordMemoryStale (Word TEXT, Why TEXT)"}
-                                                  << false;
+                                                  << "aside";
+    QTest::addRow("a retention of another shape") << QStringList{"CREATE TABLE WordMemoryRetention (Percent TEXT)"}
+                                                  << "aside";
+    QTest::addRow("both sets of names taken")
+        << QStringList{"CREATE TABLE WordMemory (Note TEXT)", "CREATE TABLE vkWordMemory (Note TEXT)"} << "memory";
+    QTest::addRow("both sets taken, a trigger of ours left on them") << QStringList{
+        "CREATE TABLE WordMemory (Note TEXT)", "CREATE TABLE vkWordMemory (Note TEXT)",
+        "CREATE TRIGGER WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN DELETE FROM WordMemory WHERE Word = new.Word; END"}
+        << "memory";
+    // The summary as an earlier version of the program left it.
+    QTest::addRow("a summary of an earlier version") << QStringList{
+        "CREATE TABLE WordMemory (Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, "
+        "FirstDay INTEGER, Reviews INTEGER, Lapses INTEGER, Answers INTEGER, Wrong INTEGER, LastGrade INTEGER, "
+        "LastAsked TEXT, RightLast3 INTEGER)",
+        "CREATE TABLE WordMemoryStale (Word INTEGER PRIMARY KEY)",
+        "CREATE TRIGGER WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN DELETE FROM WordMemory WHERE Word = new.Word; "
+        "INSERT OR IGNORE INTO WordMemoryStale (Word) VALUES (new.Word); END",
+        "INSERT INTO WordMemory (Word, Stability, LastDay) VALUES (%1, 1000, 0)"} << "file";
+    QTest::addRow("a trigger missing, an answer of a text word") << QStringList{
+        "CREATE TABLE WordMemoryStale (Word INTEGER PRIMARY KEY)",
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES ('x', '2026-03-01T10:00:00.000Z', 0, 0, 0)"}
+        << "file";
     QTest::addRow("answers without a word or a date") << QStringList{
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (NULL, '2026-03-01T10:00:00.000Z', 0, 0, 0)",
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, NULL, 0, 0, 0)",
-        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, 'yesterday-ish', 0, 0, 0)"} << true;
+        "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, 'yesterday-ish', 0, 0, 0)"} << "file";
     QTest::addRow("grades and hints out of range") << QStringList{
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-02T10:00:00.000Z', 0, 99, 'x')",
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-03T10:00:00.000Z', 0, -1, NULL)",
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '2026-03-04T10:00:00.000Z', 0, 'good', 2)"}
-        << true;
+        << "file";
     QTest::addRow("answers dated ahead and behind") << QStringList{
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '9999-12-31T10:00:00.000Z', 0, 0, 0)",
         "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, '0001-01-01T10:00:00.000Z', 0, 3, 0)"}
-        << true;
+        << "file";
 }
 
 // Nothing a hostile file holds stops the program reading its figures, and
-// nothing of ours is made to depend on a table that is not ours.
+// nothing of ours is made to depend on a table that is not ours.  What does
+// not fit is dealt with at the first read, and the learner told once: the
+// next read finds a summary current, and does not even write to the file.
 void tst_wordmemory::hostileFile()
 {
     QFETCH(QStringList, statements);
-    QFETCH(bool, fileSummary);
+    QFETCH(QString, kept);
     MemoryFixture f;
     f.usualHistory();
+    const QString before = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE name NOT LIKE '%WordMemory%' "
+                                          "OR name IN ('WordMemory', 'WordMemoryStale', 'WordMemoryRetention') ORDER BY name");
     for (const QString &statement : statements)
         f.db->Execute(QString(statement).replace(QLatin1String("%1"), QString::number(f.dog)), Db::dbFailOnError);
+    const QStringList othersObjects = columnOf(*f.db, before);
+    const WordMemory::Source source = kept == QLatin1String("memory") ? WordMemory::Source::Memory : WordMemory::Source::File;
 
-    const WordMemory::Source source = WordMemory::refresh(*f.db, f.parameters);
-    QCOMPARE(source, fileSummary ? WordMemory::Source::File : WordMemory::Source::Memory);
-    const auto counts = WordMemory::countsByCategory(*f.db, today.toJulianDay());
-    QCOMPARE(counts.value(f.animals).words, 5);
-    QCOMPARE(counts.value(f.animals).fresh, 2); // fish, horse
-    QCOMPARE(counts.value(f.house).fresh, 2);   // roof, wall
-    const Statistics s = Statistics::read(*f.db, {}, noonOf(today), f.parameters);
-    QCOMPARE(s.words, 8);
-    if (fileSummary) {
-        QCOMPARE(f.stale(), 0);
-    } else {
-        // Recording answers still works: no trigger of ours on a foreign table.
-        QCOMPARE(countOf(*f.db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' "
-                                              "AND name LIKE 'WordMemory%'")),
-                 0);
-        AnswerLog log;
-        log.attach(f.db);
-        log.record({f.dog, noonOf(today), 0, MGrade::Correct, false});
-        log.flush();
-    }
-}
+    QString notice;
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay(), &notice), source);
+    QCOMPARE(notice.isEmpty(), kept == QLatin1String("file"));
+    const auto checkFigures = [&] {
+        const auto counts = WordMemory::countsByCategory(*f.db, today.toJulianDay());
+        QCOMPARE(counts.value(f.animals).words, 5);
+        QCOMPARE(counts.value(f.animals).fresh, 2); // fish, horse
+        QCOMPARE(counts.value(f.house).fresh, 2);   // roof, wall
+        QCOMPARE(counts.value(f.house).due, 1);     // door
+        const Statistics s = Statistics::read(*f.db, {}, noonOf(today), f.parameters);
+        QCOMPARE(s.words, 8);
+    };
+    checkFigures();
 
-// A file the program cannot write now (another program holds it locked for
-// writing) keeps giving its figures, computed for the connection, and is
-// left as it was; the reads do not wait for the other program.
-void tst_wordmemory::fileThatCannotBeWritten()
-{
-    MemoryFixture f;
-    f.usualHistory();
+    // Once: the next read, with another program writing meanwhile, reads
+    // the file's summary as it is and says nothing more.
     {
         std::unique_ptr<Database> other = Database::open(f.db->fileName());
         other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
-        QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::Memory);
+        notice.clear();
+        QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay(), &notice), source);
+        QCOMPARE(notice.isEmpty(), kept != QLatin1String("memory"));
+        checkFigures();
+        other->Execute(QStringLiteral("ROLLBACK"));
+    }
+    // Another program's objects are as it left them, and its inserts,
+    // even of a word that is a text, still go in; so do ours.
+    if (kept != QLatin1String("file"))
+        QCOMPARE(columnOf(*f.db, before), othersObjects);
+    std::unique_ptr<Database> tool = Database::open(f.db->fileName());
+    tool->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) "
+                                 "VALUES ('x', '2026-03-29T10:00:00.000Z', 0, 0, 0)"),
+                  Db::dbFailOnError);
+    AnswerLog log;
+    log.attach(f.db);
+    log.record({f.fish, noonOf(today), 0, MGrade::Correct, false});
+    log.flush();
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), source);
+    QCOMPARE(WordMemory::countsByCategory(*f.db, today.toJulianDay()).value(f.animals).fresh, 1);
+}
+
+void tst_wordmemory::hostileAnswers_data()
+{
+    // Rows another tool adds to the dog's answers: (AskedAt, Grade) as SQL
+    // values; "today" stands for today at noon.  What the dog's summary then
+    // says: its answers counted wrong, its last grade, and within how many
+    // days of today it falls due.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("wrong");
+    QTest::addColumn<int>("lastGrade");
+    QTest::addColumn<int>("dueWithin");
+    const QString wrongToday = QStringLiteral("today, 3");
+    QTest::addRow("grades NULL") << QStringList{"today, NULL", "today, NULL", "today, NULL"} << 3 << 3 << 1;
+    QTest::addRow("grades a text") << QStringList{"today, 'good'", "today, 'right'", "today, ''"} << 3 << 3 << 1;
+    QTest::addRow("a grade with a fraction") << QStringList{"today, 0.5"} << 1 << 3 << 1;
+    QTest::addRow("grades past the last") << QStringList{"today, 5", "today, 99", "today, -1"} << 3 << 3 << 1;
+    QTest::addRow("one answer a year ahead, then wrong ones today")
+        << QStringList{"'2027-03-30T12:00:00.000Z', 0", wrongToday, wrongToday, wrongToday} << 3 << 3 << 1;
+    QTest::addRow("right answers as the program writes them") << QStringList{"today, 0", "today, 0"} << 0 << 0 << 9999;
+}
+
+// An answer row the program would never write counts as wrong, and one dated
+// ahead of today counts on today, in the order given: a word is never taken
+// as known on the strength of rows it cannot read.
+void tst_wordmemory::hostileAnswers()
+{
+    QFETCH(QStringList, rows);
+    QFETCH(int, wrong);
+    QFETCH(int, lastGrade);
+    QFETCH(int, dueWithin);
+    MemoryFixture f;
+    for (QString row : rows) {
+        row.replace(QLatin1String("today"), QStringLiteral("'%1'").arg(askedAt(today)));
+        f.db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (%1, %2, 0, %3, 0)")
+                          .arg(f.dog)
+                          .arg(row.section(QLatin1Char(','), 0, 0), row.section(QLatin1Char(','), 1)),
+                      Db::dbFailOnError);
+    }
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
+    QCOMPARE(countOf(*f.db, QStringLiteral("SELECT Wrong FROM WordMemory WHERE Word = %1").arg(f.dog)), wrong);
+    QCOMPARE(countOf(*f.db, QStringLiteral("SELECT LastGrade FROM WordMemory WHERE Word = %1").arg(f.dog)), lastGrade);
+    QCOMPARE(countOf(*f.db, QStringLiteral("SELECT LastDay FROM WordMemory WHERE Word = %1").arg(f.dog)), today.toJulianDay());
+    const qint64 due = countOf(*f.db, QStringLiteral("SELECT DueDay FROM WordMemory WHERE Word = %1").arg(f.dog));
+    if (dueWithin < 9999)
+        QVERIFY2(due - today.toJulianDay() <= dueWithin, qPrintable(QString::number(due - today.toJulianDay())));
+    const Statistics s = Statistics::read(*f.db, {f.animals}, noonOf(today), f.parameters);
+    QCOMPARE(s.known, 0); // never three right in a row
+    QCOMPARE(s.shaky, wrong > 0 ? 1 : 0);
+}
+
+void tst_wordmemory::anotherProgramHoldsTheFile_data()
+{
+    // What the summary was before another program took the file's write
+    // lock, and where the next read finds it meanwhile.
+    QTest::addColumn<QString>("before"); // "none", "current", "stale": the cat answered since, "retention": another one
+    QTest::addColumn<WordMemory::Source>("meanwhile");
+    QTest::addRow("no summary yet") << "none" << WordMemory::Source::Memory;
+    // Reading a current summary needs no write.
+    QTest::addRow("summary current") << "current" << WordMemory::Source::File;
+    QTest::addRow("a word stale") << "stale" << WordMemory::Source::Memory;
+    QTest::addRow("another retention") << "retention" << WordMemory::Source::Memory;
+}
+
+// A file the program cannot write now keeps giving its figures and is left as
+// it was; the reads do not wait out the other program.  Once it can be
+// written, the file gets its own summary.
+void tst_wordmemory::anotherProgramHoldsTheFile()
+{
+    QFETCH(QString, before);
+    QFETCH(WordMemory::Source, meanwhile);
+    MemoryFixture f;
+    f.usualHistory();
+    if (before != QLatin1String("none"))
+        QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
+    if (before == QLatin1String("stale"))
+        f.answer(f.cat, today, MGrade::Wrong);
+    if (before == QLatin1String("retention"))
+        f.parameters = WordMemory::parametersFor(80);
+    const QStringList file = before == QLatin1String("none") ? QStringList() : f.summaryRows();
+    {
+        std::unique_ptr<Database> other = Database::open(f.db->fileName());
+        other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+        other->Execute(QStringLiteral("UPDATE Words SET WordForeign = 'Hündchen' WHERE ID = %1").arg(f.dog));
+        QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), meanwhile);
+        // The figures are those of every answer, wherever they come from.
+        QCOMPARE(columnOf(*f.db, QStringLiteral("SELECT Word, printf('%.9g', Stability), printf('%.9g', Difficulty), "
+                                                "LastDay, DueDay, FirstDay, Reviews, Lapses, Answers, Wrong, LastGrade, "
+                                                "LastAsked, RightLast3 FROM WordMemory ORDER BY Word")),
+                 f.expectedRows());
         const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {}, today.toJulianDay(), 20);
-        QCOMPARE(choice.due, 3);
+        QCOMPARE(choice.due, before == QLatin1String("stale") ? 2 : 3); // the cat is due tomorrow
         QCOMPARE(choice.newToday, 1);
         QCOMPARE(Statistics::read(*f.db, {}, noonOf(today), f.parameters).neverAsked, 4);
         other->Execute(QStringLiteral("ROLLBACK"));
     }
-    QVERIFY(!f.fileHasSummary());
+    QCOMPARE(f.fileHasSummary(), before != QLatin1String("none"));
+    if (before != QLatin1String("none"))
+        QCOMPARE(f.summaryRows(), file);
 
-    // Once it can be written, the file gets its own.
-    QCOMPARE(WordMemory::refresh(*f.db, f.parameters), WordMemory::Source::File);
+    QCOMPARE(WordMemory::refresh(*f.db, f.parameters, today.toJulianDay()), WordMemory::Source::File);
     QVERIFY(f.fileHasSummary());
     QCOMPARE(f.summaryRows(), f.expectedRows());
 }
@@ -449,6 +588,83 @@ void tst_wordmemory::nothingDue()
     const WordMemory::DueChoice house = WordMemory::chooseDue(*f.db, {f.house}, today.toJulianDay(), 0);
     QVERIFY(house.words.isEmpty());
     QVERIFY(!house.nextDue);
+}
+
+void tst_wordmemory::dueOrder_data()
+{
+    // Each word's answers, "word date grade" (r right, h almost), at local
+    // noon; today is 30 March.  The words a "Due words" test asks, with no
+    // new words.
+    QTest::addColumn<QStringList>("answers");
+    QTest::addColumn<QStringList>("due");
+    // The dog, answered well twice, is the more stable and the longer overdue.
+    QTest::addRow("most overdue first, whatever the stability")
+        << QStringList{"dog 2026-01-01 r", "dog 2026-01-03 r", "cat 2026-03-01 r"} << QStringList{"dog", "cat"};
+    QTest::addRow("due on the same day: the less stable first")
+        << QStringList{"dog 2026-03-01 r", "cat 2026-03-01 r", "cat 2026-03-01 r"} << QStringList{"dog", "cat"};
+    // Right once: due two days later.
+    QTest::addRow("due today") << QStringList{"dog 2026-03-28 r"} << QStringList{"dog"};
+    QTest::addRow("due tomorrow") << QStringList{"dog 2026-03-29 r"} << QStringList{};
+    QTest::addRow("almost today: due tomorrow") << QStringList{"dog 2026-03-30 h"} << QStringList{};
+}
+
+void tst_wordmemory::dueOrder()
+{
+    QFETCH(QStringList, answers);
+    QFETCH(QStringList, due);
+    MemoryFixture f;
+    for (const QString &answer : answers) {
+        const QStringList part = answer.split(QLatin1Char(' '));
+        f.answer(part.at(0) == QLatin1String("dog") ? f.dog : f.cat, QDate::fromString(part.at(1), Qt::ISODate),
+                 part.at(2) == QLatin1String("r") ? MGrade::Correct : MGrade::Almost);
+    }
+    WordMemory::refresh(*f.db, f.parameters, today.toJulianDay());
+    const WordMemory::DueChoice choice = WordMemory::chooseDue(*f.db, {f.animals}, today.toJulianDay(), 0);
+    QStringList names;
+    for (const qint64 id : choice.words)
+        names << f.nameOf(id);
+    QCOMPARE(names, due);
+    QCOMPARE(choice.due, due.size());
+    QCOMPARE(WordMemory::countsByCategory(*f.db, today.toJulianDay()).value(f.animals).due, due.size());
+    QCOMPARE(WordMemory::forecast(*f.db, {f.animals}, today.toJulianDay(), 1), QVector<int>{int(due.size())});
+}
+
+void tst_wordmemory::dayOfAnAnswer_data()
+{
+    // An answer near midnight somewhere: the day it counts on is the
+    // learner's, not Greenwich's.
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("askedAt");
+    QTest::addColumn<QDate>("day");
+    QTest::addRow("east, just after midnight") << QByteArray("XST-10") << "2026-03-01T14:30:00.000Z" << QDate(2026, 3, 2);
+    QTest::addRow("east, just before midnight") << QByteArray("XST-10") << "2026-03-01T13:30:00.000Z" << QDate(2026, 3, 1);
+    QTest::addRow("west, in the evening") << QByteArray("YST+10") << "2026-03-02T06:00:00.000Z" << QDate(2026, 3, 1);
+    QTest::addRow("west, just after midnight") << QByteArray("YST+10") << "2026-03-02T10:30:00.000Z" << QDate(2026, 3, 2);
+}
+
+void tst_wordmemory::dayOfAnAnswer()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, askedAt);
+    QFETCH(QDate, day);
+    const QByteArray old = qgetenv("TZ");
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    qputenv("TZ", zone);
+    tzset();
+    const auto restore = qScopeGuard([&] {
+        if (had)
+            qputenv("TZ", old);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    MemoryFixture f;
+    f.db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, 0, 0)"),
+                  Db::dbFailOnError, {f.dog, askedAt});
+    WordMemory::refresh(*f.db, f.parameters, day.toJulianDay());
+    QCOMPARE(columnOf(*f.db, QStringLiteral("SELECT FirstDay, LastDay FROM WordMemory")),
+             QStringList{QStringLiteral("%1 %1").arg(day.toJulianDay())});
+    QCOMPARE(WordMemory::newWordsOn(*f.db, day.toJulianDay()), 1);
 }
 
 void tst_wordmemory::statisticsFigures()
