@@ -36,7 +36,14 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 [ -d "$build" ] && build=$(cd "$build" && pwd)
 
-skip() { echo "speech check skipped: $*"; exit 0; }
+# VELKO_SPEECH_REQUIRED=1 (the test script, whose install step brings every
+# package speech needs) turns a skip into a failure: a service that stopped
+# answering must not pass for one that is missing.
+skip() {
+    [ "${VELKO_SPEECH_REQUIRED:-0}" = 1 ] && fail "speech was required, but: $*"
+    echo "speech check skipped: $*"
+    exit 0
+}
 fail() { echo "speech check FAILED: $*" >&2; exit 1; }
 
 command -v speech-dispatcher >/dev/null 2>&1 || skip "speech-dispatcher is not installed"
@@ -117,7 +124,11 @@ esac
 # new word is on where no screen reader runs), then the program is ended.
 program=$build/velko-vocabulary
 template=$build/vkVocabulary.tem
-program_skip() { echo "speech check: the program's end was not checked: $*"; exit 0; }
+program_skip() {
+    [ "${VELKO_SPEECH_REQUIRED:-0}" = 1 ] && fail "speech was required, but the program's end was not checked: $*"
+    echo "speech check: the program's end was not checked: $*"
+    exit 0
+}
 for tool in Xvfb xdotool import compare /usr/bin/python3; do
     command -v "$tool" >/dev/null 2>&1 || program_skip "$tool is missing (./scripts/install-deps.sh installs it)"
 done

@@ -142,9 +142,9 @@ checks() {
   } >"$logs/checks-window" 2>&1 &
   local window=$!
   # A word said through speech-dispatcher and espeak-ng into a null sound
-  # card, and the program ended after it; skipped, with the reason, where
-  # speech cannot run.
-  step "speech check" "$top/scripts/speech-check.sh" "$build"
+  # card, and the program ended after it.  The install step brought every
+  # package speech needs, so a check that cannot run fails here.
+  VELKO_SPEECH_REQUIRED=1 step "speech check" "$top/scripts/speech-check.sh" "$build"
   step "screen-reader check" "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
   step "benchmarks on small data" "$top/scripts/bench.sh" --small --build-dir "$build"
   wait "$window" || status=1
