@@ -228,17 +228,60 @@ bool WordList::savePendingRow()
     if (m_editsKept)
         return false;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("saveWordEdits"));
-    const bool saved = on([&] {
+    bool gone = false;
+    bool saved = on([&] {
         if (rows->editMode() == Db::dbEditAdd)
             requireCategory(rows->pendingValue(QStringLiteral("Category")));
-        if (!rows->submitPending())
+        // A word another program deleted meanwhile is no failure of the
+        // engine: Retry cannot bring it back, and Abort would lose the typing.
+        if (!rows->submitPending() && !(gone = rows->pendingRowGone()))
             throw Failure(rows->lastError());
     });
+    if (saved && gone)
+        saved = saveGoneWordAnew(on);
     if (!saved)
         m_editsKept = m_commandDepth > 0;
     if (saved && m_checkIdentical == -1)
         CheckIdenticalEntries();
     return saved && !rows->hasPendingEdit();
+}
+
+// The word being changed is no longer in the file: what was typed stays, and
+// the learner may keep it as a new word of the lesson, when the lesson is
+// still there.  The answer Enter gives keeps the typing either way.
+bool WordList::saveGoneWordAnew(Handler &on)
+{
+    WordRowsModel *rows = m_ui.grid->rows();
+    Dialogs &dialogs = *m_platform.dialogs;
+    QString lesson;
+    bool lessonThere = false;
+    silently([&] {
+        if (Database *db = m_source.database())
+            db->ReadRows(QStringLiteral("SELECT Category FROM Categories WHERE ID = ?"),
+                         {rows->pendingValue(QStringLiteral("Category"))}, [&](const RowReader &row) {
+                             lesson = row.text(0);
+                             lessonThere = true;
+                         });
+    });
+    QString word = rows->pendingValue(QStringLiteral("WordEnglish")).toString();
+    if (word.isEmpty())
+        word = rows->pendingValue(QStringLiteral("WordForeign")).toString();
+    if (!lessonThere) {
+        dialogs.msgBox(QStringLiteral("Another program deleted this word and its lesson meanwhile; "
+                                      "what you typed stays in the list, unsaved."),
+                       MsgBox::OKOnly | MsgBox::Exclamation);
+        return false;
+    }
+    const int answer = dialogs.msgBox(QStringLiteral("Another program deleted \"%1\" meanwhile: save what you "
+                                                     "typed as a new word in \"%2\"?")
+                                          .arg(word, lesson),
+                                      MsgBox::YesNo | MsgBox::Question | MsgBox::DefaultButton1);
+    if (answer != MsgBox::Yes)
+        return false;
+    return on([&] {
+        if (!rows->submitPendingAsNew())
+            throw Failure(rows->lastError());
+    });
 }
 
 // Deletes rows of the grid, last first; nothing is asked.

@@ -91,6 +91,7 @@ public:
 private:
     void wire();
     bool savePendingRow();
+    bool saveGoneWordAnew(Handler &on);
     void deleteWordRows(QList<int> doomed);
     void showCategoryOf(int row);
     void requireCategory(const QVariant &category);
