@@ -265,6 +265,23 @@ private:
         return true;
     }
 
+    // The line a backslash continues, unless it begins a key: a key is
+    // never part of a value, and is left for the next line read.
+    bool nextContinuation()
+    {
+        const qsizetype pos = m_pos, lineStart = m_lineStart, lineEnd = m_lineEnd;
+        const QByteArray line = m_line;
+        if (!nextLine())
+            return false;
+        if (!m_line.trimmed().startsWith('['))
+            return true;
+        m_pos = pos;
+        m_lineStart = lineStart;
+        m_lineEnd = lineEnd;
+        m_line = line;
+        return false;
+    }
+
     // The name a value line begins with (`"Name"=` or `@=`), and where the
     // data after the equals sign begins.
     static bool readName(const QByteArray &line, QString &name, qsizetype &dataStart)
@@ -291,7 +308,7 @@ private:
     {
         if (!data.trimmed().startsWith("hex"))
             return;
-        while (withoutComment(m_line).endsWith('\\') && nextLine()) {
+        while (withoutComment(m_line).endsWith('\\') && nextContinuation()) {
         }
     }
 
@@ -422,7 +439,7 @@ private:
             }
             if (!continues)
                 return !expectByte || data.isEmpty();
-            if (!nextLine())
+            if (!nextContinuation())
                 return false;
             chunk = m_line;
         }
@@ -575,6 +592,10 @@ long Registry::save(const Store &store) const
         for (const Value &value : entry.values) {
             if (!value.unreadable.isEmpty()) {
                 out += value.unreadable + '\n';
+                // Lines that end in a backslash would take the next value
+                // in: a blank line ends them.
+                if (withoutComment(value.unreadable.mid(value.unreadable.lastIndexOf('\n') + 1)).endsWith('\\'))
+                    out += '\n';
                 continue;
             }
             const qsizetype lineStart = out.size();

@@ -431,39 +431,46 @@ void TestRegistry::oneUnreadableValueIsLeftOut_data()
 {
     QTest::addColumn<QByteArray>("spoilt"); // its lines, each ending in a line feed
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("last"); // at the end of the file, not between two good values
+    QTest::addColumn<QString>("where"); // "between" two good values, "last" in the key, "before a key" without a blank
 
     QTest::addRow("dword of 32 hex digits") << QByteArray("\"TabsStyle\"=dword:" + QByteArray(31, '0') + "1\n")
-                                            << "TabsStyle" << false;
-    QTest::addRow("dword of nine digits") << QByteArray("\"TabsStyle\"=dword:000000001\n") << "TabsStyle" << false;
-    QTest::addRow("dword of letters") << QByteArray("\"TabsStyle\"=dword:0000000g\n") << "TabsStyle" << false;
-    QTest::addRow("dword without digits") << QByteArray("\"TabsStyle\"=dword:\n") << "TabsStyle" << false;
-    QTest::addRow("text after a number") << QByteArray("\"TabsStyle\"=dword:00000001 x\n") << "TabsStyle" << false;
-    QTest::addRow("a number in decimal") << QByteArray("\"TabsStyle\"=1\n") << "TabsStyle" << false;
-    QTest::addRow("deletion entry") << QByteArray("\"TabsStyle\"=-\n") << "TabsStyle" << false;
-    QTest::addRow("unterminated string") << QByteArray("\"Database\"=\"/x.mdb\n") << "Database" << false;
-    QTest::addRow("unknown escape") << QByteArray("\"Database\"=\"C:\\x.mdb\"\n") << "Database" << false;
-    QTest::addRow("text after a string") << QByteArray("\"Database\"=\"x\" y\n") << "Database" << false;
-    QTest::addRow("the default value") << QByteArray("@=dword:0000000g\n") << "" << false;
-    QTest::addRow("hex with a gap") << QByteArray("\"Blob\"=hex:01,,02\n") << "Blob" << false;
-    QTest::addRow("hex ending in a comma") << QByteArray("\"Blob\"=hex:01,02,\n") << "Blob" << false;
-    QTest::addRow("type not closed") << QByteArray("\"Blob\"=hex(7:41,00\n") << "Blob" << false;
+                                            << "TabsStyle" << "between";
+    QTest::addRow("dword of nine digits") << QByteArray("\"TabsStyle\"=dword:000000001\n") << "TabsStyle" << "between";
+    QTest::addRow("dword of letters") << QByteArray("\"TabsStyle\"=dword:0000000g\n") << "TabsStyle" << "between";
+    QTest::addRow("dword without digits") << QByteArray("\"TabsStyle\"=dword:\n") << "TabsStyle" << "between";
+    QTest::addRow("text after a number") << QByteArray("\"TabsStyle\"=dword:00000001 x\n") << "TabsStyle" << "between";
+    QTest::addRow("a number in decimal") << QByteArray("\"TabsStyle\"=1\n") << "TabsStyle" << "between";
+    QTest::addRow("deletion entry") << QByteArray("\"TabsStyle\"=-\n") << "TabsStyle" << "between";
+    QTest::addRow("unterminated string") << QByteArray("\"Database\"=\"/x.mdb\n") << "Database" << "between";
+    QTest::addRow("unknown escape") << QByteArray("\"Database\"=\"C:\\x.mdb\"\n") << "Database" << "between";
+    QTest::addRow("text after a string") << QByteArray("\"Database\"=\"x\" y\n") << "Database" << "between";
+    QTest::addRow("the default value") << QByteArray("@=dword:0000000g\n") << "" << "between";
+    QTest::addRow("hex with a gap") << QByteArray("\"Blob\"=hex:01,,02\n") << "Blob" << "between";
+    QTest::addRow("hex ending in a comma") << QByteArray("\"Blob\"=hex:01,02,\n") << "Blob" << "between";
+    QTest::addRow("type not closed") << QByteArray("\"Blob\"=hex(7:41,00\n") << "Blob" << "between";
     // Its continued lines go with it, and the value after them is read.
     QTest::addRow("hex spoilt on a continued line")
-        << QByteArray("\"Blob\"=hex:01,02,\\\n  03,zz,\\\n  05\n") << "Blob" << false;
-    QTest::addRow("continuation at the end of the file") << QByteArray("\"Blob\"=hex:01,\\\n") << "Blob" << true;
+        << QByteArray("\"Blob\"=hex:01,02,\\\n  03,zz,\\\n  05\n") << "Blob" << "between";
+    QTest::addRow("continuation at the end of the key") << QByteArray("\"Blob\"=hex:01,\\\n") << "Blob" << "last";
+    QTest::addRow("continuation into the next key") << QByteArray("\"Blob\"=hex:01,\\\n") << "Blob"
+                                                    << "before a key";
 }
 
 void TestRegistry::oneUnreadableValueIsLeftOut()
 {
     QFETCH(QByteArray, spoilt);
     QFETCH(QString, name);
-    QFETCH(bool, last);
+    QFETCH(QString, where);
     TestEnvironment env;
     const QByteArray sort = "\"Sort\"=dword:00000002\n", zoom = "\"Zoom\"=dword:00000003\n";
     const QByteArray other = "[HKEY_CURRENT_USER\\Software\\Other]\n\"Kept\"=\"yes\"\n";
-    writeSettingsFile(env, "REGEDIT4\n\n" + settingsSection + "\n" + sort + (last ? zoom + spoilt : spoilt + zoom) +
-                               "\n" + other);
+    const QByteArray start = "REGEDIT4\n\n" + settingsSection + "\n" + sort;
+    if (where == QLatin1String("between"))
+        writeSettingsFile(env, start + spoilt + zoom + "\n" + other);
+    else if (where == QLatin1String("last"))
+        writeSettingsFile(env, start + zoom + spoilt + "\n" + other);
+    else
+        writeSettingsFile(env, start + zoom + spoilt + other);
     Registry registry;
 
     const auto number = [&](const QString &valueName) {
@@ -482,6 +489,19 @@ void TestRegistry::oneUnreadableValueIsLeftOut()
     QCOMPARE(registry.SetValueEx(key, QStringLiteral("Identical"), REG_DWORD, dword(1).constData(), 4), ERROR_SUCCESS);
     QVERIFY2(readSettings(env).contains(spoilt), readSettings(env).constData());
     QVERIFY(readSettings(env).contains(other));
+    {
+        // What was written reads as it was meant: the spoilt lines take
+        // nothing written after them.
+        Registry between;
+        QCOMPARE(basRegistry::StoredLong(between, settingsKey(), QStringLiteral("Identical")), std::optional<qint32>(1));
+        QCOMPARE(basRegistry::StoredLong(between, settingsKey(), QStringLiteral("Zoom")), std::optional<qint32>(3));
+        QCOMPARE(between.unreadableValues(settingsKey()), QStringList{name});
+        Registry::Key otherKey = 0;
+        QCOMPARE(between.OpenKeyEx(QStringLiteral("Software\\Other"), &otherKey), ERROR_SUCCESS);
+        quint32 otherSize = 0;
+        QCOMPARE(between.QueryValueEx(otherKey, QStringLiteral("Kept"), nullptr, nullptr, &otherSize), ERROR_SUCCESS);
+        between.CloseKey(otherKey);
+    }
     // The value stored anew takes their place.
     QCOMPARE(registry.SetValueEx(key, name, REG_DWORD, dword(5).constData(), 4), ERROR_SUCCESS);
     registry.CloseKey(key);
