@@ -80,29 +80,44 @@ QString unfitTarget(const QString &path, const QString &openDatabase)
 
 QString writeWholeFile(const QString &path, const QByteArray &bytes, const QString &openDatabase)
 {
+    return writeWholeFile(path, bytes, openDatabase,
+                          {[](int fd, const char *data, size_t size) { return ::write(fd, data, size); },
+                           [](int fd) { return ::fsync(fd); }});
+}
+
+QString writeWholeFile(const QString &path, const QByteArray &bytes, const QString &openDatabase,
+                       const DiskCalls &disk)
+{
     if (const QString unfit = unfitTarget(path, openDatabase); !unfit.isEmpty())
         return unfit;
     QSaveFile file(path);
-    // Unbuffered: a full disk shows at the write that meets it, with the
-    // file system's own reason, not later in a flush.
+    // Unbuffered: the bytes go to the temporary file's descriptor here and
+    // nowhere else, so a full disk shows at the write that meets it.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return reasonOf(file);
-    // A write that stops short (the disk filled up part-way) reports no
-    // error; the next one does, and says why.
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.constData() + written, bytes.size() - written);
-        if (n <= 0)
-            break;
-        written += n;
-    }
+    const int fd = file.handle();
     // The commit would put whatever reached the temporary file in the old
     // one's place and report a failure only afterwards: so every byte and
     // the sync are checked first, and a failure drops the temporary file.
+    // A write that stops short (the disk filled up part-way) reports no
+    // error; the next one does, and says why.
     QString failure;
-    if (written != bytes.size() || file.error() != QFileDevice::NoError || !file.flush())
-        failure = reasonOf(file);
-    else if (::fsync(file.handle()) != 0)
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = disk.write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failure = qt_error_string(errno);
+            break;
+        }
+        if (n == 0) {
+            failure = QStringLiteral("the file could not be written whole");
+            break;
+        }
+        written += n;
+    }
+    if (failure.isNull() && disk.sync(fd) != 0)
         failure = qt_error_string(errno);
     if (!failure.isNull()) {
         file.cancelWriting();

@@ -326,6 +326,7 @@ bool WordsModel::canWrite(int row)
 bool WordsModel::updateWord(int row, const QVector<QVariant> &values, const QVector<bool> &changed)
 {
     m_lastError.clear();
+    m_rowGone = false;
     if (!canWrite(row))
         return false;
     const QVariant id = m_rows.value(row, m_idColumn);
@@ -353,10 +354,11 @@ bool WordsModel::updateWord(int row, const QVector<QVariant> &values, const QVec
         if (m_db.changedRows() == 0)
             throw Failure(QString());
     } catch (const Failure &failure) {
-        return fail(failure.message().isEmpty()
-                        ? QStringLiteral("The word cannot be saved: it is no longer in the database. "
-                                         "It may have been deleted in another window.")
-                        : failure.message());
+        if (!failure.message().isEmpty())
+            return fail(failure.message());
+        m_rowGone = true;
+        return fail(QStringLiteral("The word cannot be saved: it is no longer in the database. "
+                                   "It may have been deleted in another window."));
     }
     const QVector<QVariant> stored = readBack(written.at(m_idColumn));
     m_rows.replace(row, stored.isEmpty() ? written : stored);

@@ -78,8 +78,11 @@ public:
     // fills the others, the ID above all); the row comes after the last one.
     bool insertWord(const QVector<QVariant> &values, const QVector<bool> &given);
     // Writes the changed values of a row.  A row another window deleted
-    // meanwhile is a failure: nothing was saved.
+    // meanwhile is a failure: nothing was saved, and rowWasGone() says so.
     bool updateWord(int row, const QVector<QVariant> &values, const QVector<bool> &changed);
+    // True when the last updateWord failed because the file no longer holds
+    // the row: another program deleted it, the engine did nothing wrong.
+    bool rowWasGone() const { return m_rowGone; }
     // Deletes a row from the table; it stays here as an empty row.
     bool deleteWord(int row);
     // The engine's message of the last failure.
@@ -121,6 +124,7 @@ private:
     QueuedCall m_laterFetch;
     QTimer m_idleRead;
     QString m_lastError;
+    bool m_rowGone = false;
 };
 
 // The word grid's data source: it opens the database file named by

@@ -222,9 +222,21 @@ public:
             if (!section)
                 return false;
             Value value;
-            if (!parseValue(line, value.name, value.type, value.data))
-                return false;
-            value.data = normalised(value.type, value.data);
+            const qsizetype lineStart = m_lineStart;
+            if (!parseValue(line, value.name, value.type, value.data)) {
+                // One value a hand edit got wrong leaves the rest of the file
+                // as good as it was: that value alone is left out, and its
+                // lines are kept as written.  A line whose name cannot be
+                // read is no value at all, and the file is damaged.
+                qsizetype dataStart = 0;
+                if (!readName(line, value.name, dataStart))
+                    return false;
+                skipContinuation(line.mid(dataStart));
+                value = Value{value.name, REG_NONE, {}, {}};
+                value.unreadable = m_text.mid(lineStart, m_lineEnd - lineStart);
+            } else {
+                value.data = normalised(value.type, value.data);
+            }
             auto named = std::make_pair(sectionIndex, value.name.toCaseFolded());
             if (const auto old = values.constFind(named); old != values.cend()) {
                 section->values[*old] = value;
@@ -244,11 +256,60 @@ private:
         qsizetype end = m_text.indexOf('\n', m_pos);
         if (end < 0)
             end = m_text.size();
+        m_lineStart = m_pos;
         m_line = m_text.mid(m_pos, end - m_pos);
         if (m_line.endsWith('\r'))
             m_line.chop(1);
+        m_lineEnd = m_lineStart + m_line.size();
         m_pos = end + 1;
         return true;
+    }
+
+    // The line a backslash continues, unless it begins a key: a key is
+    // never part of a value, and is left for the next line read.
+    bool nextContinuation()
+    {
+        const qsizetype pos = m_pos, lineStart = m_lineStart, lineEnd = m_lineEnd;
+        const QByteArray line = m_line;
+        if (!nextLine())
+            return false;
+        if (!m_line.trimmed().startsWith('['))
+            return true;
+        m_pos = pos;
+        m_lineStart = lineStart;
+        m_lineEnd = lineEnd;
+        m_line = line;
+        return false;
+    }
+
+    // The name a value line begins with (`"Name"=` or `@=`), and where the
+    // data after the equals sign begins.
+    static bool readName(const QByteArray &line, QString &name, qsizetype &dataStart)
+    {
+        name.clear();
+        qsizetype pos = 0;
+        QByteArray rawName;
+        if (line.at(0) == '@')
+            pos = 1;
+        else if (unquote(line, pos, rawName))
+            name = QString::fromUtf8(rawName);
+        else
+            return false;
+        while (pos < line.size() && isBlank(line.at(pos)))
+            ++pos;
+        dataStart = pos + 1;
+        return pos < line.size() && line.at(pos) == '=';
+    }
+
+    // After hex data that could not be read: the lines that a backslash at
+    // the end of the one before continues belong to it, up to the first
+    // that ends without one.
+    void skipContinuation(const QByteArray &data)
+    {
+        if (!data.trimmed().startsWith("hex"))
+            return;
+        while (withoutComment(m_line).endsWith('\\') && nextContinuation()) {
+        }
     }
 
     // A quoted text from `pos` on, with \\ and \" undone.
@@ -378,7 +439,7 @@ private:
             }
             if (!continues)
                 return !expectByte || data.isEmpty();
-            if (!nextLine())
+            if (!nextContinuation())
                 return false;
             chunk = m_line;
         }
@@ -387,6 +448,7 @@ private:
     const QByteArray &m_text;
     qsizetype m_pos = 0;
     QByteArray m_line;
+    qsizetype m_lineStart = 0, m_lineEnd = 0; // of m_line in m_text, without its line end
     bool m_unicode = false;
 };
 
@@ -504,6 +566,17 @@ long Registry::load(Store &store, Stamp *stamp)
         store.clear();
         return ERROR_BADDB;
     }
+    for (const KeyEntry &entry : std::as_const(store)) {
+        for (const Value &value : entry.values) {
+            if (value.unreadable.isEmpty())
+                continue;
+            const bool known = std::any_of(m_unreadable.cbegin(), m_unreadable.cend(), [&](const auto &noted) {
+                return sameName(noted.first, entry.path) && sameName(noted.second, value.name);
+            });
+            if (!known)
+                m_unreadable.append({entry.path, value.name});
+        }
+    }
     // Taken from the file that was read, so a replacement that came after
     // the open is told apart; one that grew meanwhile is read again.
     if (stamp && qint64(raw.size()) == qint64(info.st_size))
@@ -517,6 +590,14 @@ long Registry::save(const Store &store) const
     for (const KeyEntry &entry : store) {
         out += "\n[" + entry.path.toUtf8() + "]\n";
         for (const Value &value : entry.values) {
+            if (!value.unreadable.isEmpty()) {
+                out += value.unreadable + '\n';
+                // Lines that end in a backslash would take the next value
+                // in: a blank line ends them.
+                if (withoutComment(value.unreadable.mid(value.unreadable.lastIndexOf('\n') + 1)).endsWith('\\'))
+                    out += '\n';
+                continue;
+            }
             const qsizetype lineStart = out.size();
             out += value.name.isEmpty() ? QByteArray("@") : quoted(value.name.toUtf8());
             out += '=';
@@ -554,6 +635,17 @@ bool Registry::madeKey(const QString &subKey) const
     const QString path = subKey.isEmpty() ? rootKey : rootKey + QLatin1Char('\\') + subKey;
     return std::any_of(m_madeKeys.cbegin(), m_madeKeys.cend(),
                        [&](const QString &made) { return made.compare(path, Qt::CaseInsensitive) == 0; });
+}
+
+QStringList Registry::unreadableValues(const QString &subKey) const
+{
+    const QString path = subKey.isEmpty() ? rootKey : rootKey + QLatin1Char('\\') + subKey;
+    QStringList names;
+    for (const auto &[key, name] : m_unreadable) {
+        if (sameName(key, path))
+            names << name;
+    }
+    return names;
 }
 
 long Registry::OpenKeyEx(const QString &subKey, Key *key)
@@ -628,7 +720,7 @@ long Registry::QueryValueEx(Key key, const QString &name, quint32 *type, char *b
             continue;
         for (const Value &value : entry.values) {
             if (sameName(value.name, name))
-                found = &value;
+                found = value.unreadable.isEmpty() ? &value : nullptr;
         }
     }
     if (!found)
@@ -667,7 +759,7 @@ long Registry::SetValueEx(Key key, const QString &name, quint32 type, const char
     if ((!data && size > 0) || name.contains(QLatin1Char('\n')) || name.contains(QLatin1Char('\r')))
         return ERROR_INVALID_PARAMETER;
 
-    const Value value{name, type, normalised(type, QByteArray(data, qsizetype(size)))};
+    const Value value{name, type, normalised(type, QByteArray(data, qsizetype(size))), {}};
     // Each option is stored again as start-up restores it.  When the file is
     // unchanged since it was read and holds the value already, there is
     // nothing to write (nor to sync to the disk), nor to read again.
@@ -723,7 +815,8 @@ bool Registry::holds(const Store &store, const QString &keyPath, const Value &va
             if (!sameName(old.name, value.name))
                 continue;
             ++named;
-            alike = old.name == value.name && old.type == value.type && old.data == value.data;
+            alike = old.name == value.name && old.type == value.type && old.data == value.data &&
+                    old.unreadable.isEmpty();
         }
     }
     return named == 1 && alike;

@@ -4,6 +4,9 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <utility>
 
 // The per-user settings store.  It keeps keys and typed values the way the
 // Windows registry does and answers with the same error codes, so the
@@ -17,7 +20,10 @@
 // byte-order mark).  Every change rewrites it atomically; a write that fails
 // leaves the old file as it was.  A file that cannot be parsed, and anything
 // by its name that is no regular file, makes every open fail (ERROR_BADDB,
-// ERROR_ACCESS_DENIED) and is never overwritten.
+// ERROR_ACCESS_DENIED) and is never overwritten.  One value whose data cannot
+// be read ("Sort"=dword: and 32 digits) spoils only itself: it reads as
+// missing, its lines are written back as they were until the value is stored
+// anew, and unreadableValues() names it.
 //
 // Opening a key reads the file only when it has changed since this object
 // last read it (another instance, a hand edit): a start-up that opens the
@@ -88,6 +94,12 @@ public:
     // without it): settings being begun now, as at a learner's first start.
     bool madeKey(const QString &subKey) const;
 
+    // The values of `subKey` that this object's reads of the file left out
+    // because their data could not be read, by name (empty for the key's
+    // default value), in the order first met; kept after the value is stored
+    // anew, so a start-up can still say which it replaced.
+    QStringList unreadableValues(const QString &subKey) const;
+
     // How often this object has read and parsed the file.
     int fileReads() const { return m_fileReads; }
     // Why the last write of the file failed, in plain words ("No space left
@@ -100,6 +112,9 @@ private:
         QString name; // empty for the key's default value
         quint32 type = Reg::REG_NONE;
         QByteArray data;
+        // The value's lines as the file holds them, when its data cannot be
+        // read; such a value is none to a query (type and data empty).
+        QByteArray unreadable;
     };
     struct KeyEntry
     {
@@ -132,6 +147,7 @@ private:
     Store m_store; // as read by the last CreateKeyEx, with this object's changes
     Stamp m_storeStamp; // the file m_store was read from, while it is unchanged
     int m_fileReads = 0;
+    QList<std::pair<QString, QString>> m_unreadable; // full key path, value name
     QList<QString> m_madeKeys; // full paths, as compared: without regard to case
     mutable QString m_writeFailure;
     QHash<Key, QString> m_open; // open handles and their full key paths

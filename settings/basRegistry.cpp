@@ -3,6 +3,8 @@
 #include "app/ErrorHandling.h"
 #include "settings/Registry.h"
 
+#include <QStringList>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -127,6 +129,21 @@ void SetRegistryLong(Platform &platform, Registry &registry, const QString &keyP
         return;
     on([&] { writeLong(registry, key, valueName, value); });
     on([&] { registry.CloseKey(key); });
+}
+
+QString unreadableSettingsNote(const Registry &registry)
+{
+    QStringList names = registry.unreadableValues(settingsKey());
+    if (names.isEmpty())
+        return QString();
+    for (QString &name : names)
+        name = name.isEmpty() ? QStringLiteral("(Default)") : QLatin1Char('"') + name + QLatin1Char('"');
+    if (names.size() == 1)
+        return QStringLiteral("A line of the settings file cannot be read, so %1 has its standard value.")
+            .arg(names.first());
+    const QString last = names.takeLast();
+    return QStringLiteral("Lines of the settings file cannot be read, so %1 and %2 have their standard values.")
+        .arg(names.join(QLatin1String(", ")), last);
 }
 
 } // namespace basRegistry

@@ -34,4 +34,9 @@ std::optional<qint32> StoredLong(Registry &registry, const QString &keyPath, con
 void SetRegistryLong(Platform &platform, Registry &registry, const QString &keyPath, const QString &valueName,
                      qint32 value);
 
+// One line for the status bar when the settings file holds values of the
+// program's key whose lines cannot be read (a hand edit gone wrong): which
+// they are, and that they have their standard values; empty when none.
+QString unreadableSettingsNote(const Registry &registry);
+
 } // namespace basRegistry

@@ -314,6 +314,10 @@ void frmGlobal::Form_Load()
     m_speechOptions->restoreOptions(on);
     m_nearMissOption->restoreOption(on);
     on([&] { tabsGlobal_Click(0); });
+    on([&] {
+        if (const QString note = basRegistry::unreadableSettingsNote(m_registry); !note.isEmpty())
+            findChild<QLabel *>(QStringLiteral("sbrPanel1"))->setText(note);
+    });
 }
 
 void frmGlobal::Form_Unload()

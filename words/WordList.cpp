@@ -201,20 +201,19 @@ QStringList WordList::gridLetters(const QModelIndex &index)
     return *m_gridLetters;
 }
 
-// A new word goes only under a category that still exists: another window
-// on the same file may have deleted it since the grid was filled.
-void WordList::requireCategory(const QVariant &category)
+// A word goes only under a category that still exists: another window on
+// the same file may have deleted it since the grid was filled.  Its name,
+// or nothing when it is gone.
+std::optional<QString> WordList::categoryName(const QVariant &category)
 {
     Database *db = m_source.database();
     if (!db)
         throw Failure::objectNotSet();
-    bool found = false;
+    std::optional<QString> name;
     if (!category.isNull())
-        db->ReadRows(QStringLiteral("SELECT ID FROM Categories WHERE ID = ?"), {category},
-                     [&](const RowReader &) { found = true; });
-    if (!found)
-        throw Failure(QStringLiteral("The word cannot be saved: its category no longer exists. "
-                                     "It may have been deleted in another window."));
+        db->ReadRows(QStringLiteral("SELECT Category FROM Categories WHERE ID = ?"), {category},
+                     [&](const RowReader &row) { name = row.text(0); });
+    return name;
 }
 
 // Writes the row the grid holds unsaved.  The user decides on a failure:
@@ -228,17 +227,64 @@ bool WordList::savePendingRow()
     if (m_editsKept)
         return false;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("saveWordEdits"));
-    const bool saved = on([&] {
-        if (rows->editMode() == Db::dbEditAdd)
-            requireCategory(rows->pendingValue(QStringLiteral("Category")));
-        if (!rows->submitPending())
+    // A word or a lesson another program deleted meanwhile is no failure of
+    // the engine: Retry cannot bring it back, and Abort would lose the typing.
+    bool gone = false, lessonGone = false;
+    bool saved = on([&] {
+        if (rows->editMode() == Db::dbEditAdd && !categoryName(rows->pendingValue(QStringLiteral("Category")))) {
+            lessonGone = true;
+            return;
+        }
+        if (!rows->submitPending() && !(gone = rows->pendingRowGone()))
             throw Failure(rows->lastError());
     });
+    if (saved && lessonGone) {
+        tellLessonGone();
+        saved = false;
+    } else if (saved && gone) {
+        saved = saveGoneWordAnew(on);
+    }
     if (!saved)
         m_editsKept = m_commandDepth > 0;
     if (saved && m_checkIdentical == -1)
         CheckIdenticalEntries();
     return saved && !rows->hasPendingEdit();
+}
+
+// The word being changed is no longer in the file: what was typed stays, and
+// the learner may keep it as a new word of the lesson, when the lesson is
+// still there.  The answer Enter gives keeps the typing either way.
+bool WordList::saveGoneWordAnew(Handler &on)
+{
+    WordRowsModel *rows = m_ui.grid->rows();
+    std::optional<QString> lesson;
+    if (!on([&] { lesson = categoryName(rows->pendingValue(QStringLiteral("Category"))); }))
+        return false;
+    if (!lesson) {
+        tellLessonGone();
+        return false;
+    }
+    QString word = rows->pendingValue(QStringLiteral("WordEnglish")).toString();
+    if (word.isEmpty())
+        word = rows->pendingValue(QStringLiteral("WordForeign")).toString();
+    word = word.isEmpty() ? QStringLiteral("this word") : QLatin1Char('"') + word + QLatin1Char('"');
+    const int answer = m_platform.dialogs->msgBox(
+        QStringLiteral("Another program deleted %1 meanwhile: save what you typed as a new word in \"%2\"?")
+            .arg(word, *lesson),
+        MsgBox::YesNo | MsgBox::Question | MsgBox::DefaultButton1);
+    if (answer != MsgBox::Yes)
+        return false;
+    return on([&] {
+        if (!rows->submitPendingAsNew())
+            throw Failure(rows->lastError());
+    });
+}
+
+void WordList::tellLessonGone()
+{
+    m_platform.dialogs->msgBox(QStringLiteral("Another program deleted this word's lesson meanwhile; what you typed "
+                                              "stays in the list, unsaved."),
+                               MsgBox::OKOnly | MsgBox::Exclamation);
 }
 
 // Deletes rows of the grid, last first; nothing is asked.

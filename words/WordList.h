@@ -91,9 +91,11 @@ public:
 private:
     void wire();
     bool savePendingRow();
+    bool saveGoneWordAnew(Handler &on);
+    void tellLessonGone();
     void deleteWordRows(QList<int> doomed);
     void showCategoryOf(int row);
-    void requireCategory(const QVariant &category);
+    std::optional<QString> categoryName(const QVariant &category);
     QStringList gridLetters(const QModelIndex &index);
 
     Platform &m_platform;

@@ -417,6 +417,7 @@ QString WordRowsModel::errorText() const
 bool WordRowsModel::submitPending()
 {
     m_lastError.clear();
+    m_pendingGone = false;
     if (!m_pending)
         return true;
     WordsModel *t = table();
@@ -436,6 +437,7 @@ bool WordRowsModel::submitPending()
         m_savingNewRow = false;
     } else {
         ok = t->updateWord(m_pending->sourceRow, m_pending->values, m_pending->changed);
+        m_pendingGone = !ok && t->rowWasGone();
     }
     if (!ok) {
         m_lastError = errorText();
@@ -447,6 +449,42 @@ bool WordRowsModel::submitPending()
     setEditModeTo(Db::dbEditNone);
     emitRowChanged(row);
     emit rowSaved(row);
+    return true;
+}
+
+bool WordRowsModel::submitPendingAsNew()
+{
+    m_lastError.clear();
+    WordsModel *t = table();
+    if (!m_pending || m_pending->sourceRow < 0 || !t) {
+        m_lastError = t ? QStringLiteral("No word is being changed.") : errorText();
+        return false;
+    }
+    // Everything the row shows, as typed or as it was read; the file gives
+    // the new word its own ID.
+    const int id = fieldIndex(QStringLiteral("ID"));
+    QVector<bool> given(m_pending->values.size());
+    for (int c = 0; c < given.size(); ++c)
+        given[c] = c != id && (m_pending->changed.value(c) || !m_pending->values.at(c).isNull());
+    const QVector<QVariant> values = m_pending->values;
+    // Reading the rest of the rows moves none before this one.
+    const int gone = m_pending->sourceRow;
+    if (!t->insertWord(values, given)) {
+        m_lastError = errorText();
+        return false;
+    }
+    m_pending.reset();
+    m_pendingGone = false;
+    setEditModeTo(Db::dbEditNone);
+    // The gone word leaves the grid as a deleted one does.
+    if (const int row = proxyRowOf(gone); row >= 0) {
+        m_changing = true;
+        beginRemoveRows(QModelIndex(), row, row);
+        m_hidden.insert(std::lower_bound(m_hidden.begin(), m_hidden.end(), gone), gone);
+        m_changing = false;
+        announce([this] { endRemoveRows(); });
+    }
+    emit rowSaved(realRowCount() - 1);
     return true;
 }
 

@@ -78,6 +78,15 @@ public:
     // Writes the row being edited to the table.  False, with lastError()
     // set and the edits kept, when the table refuses it.
     bool submitPending();
+    // True when the last submitPending() failed because the file no longer
+    // holds the row being edited (another program deleted it); its edits
+    // are kept.
+    bool pendingRowGone() const { return m_pendingGone; }
+    // Saves the row being edited, whose word is gone from the file, as a new
+    // word with everything the row shows (its category too); the gone row
+    // leaves the grid and the new word comes after the last row.  False,
+    // with lastError() set and the edits kept, when the table refuses it.
+    bool submitPendingAsNew();
     // Drops the edits of the row being edited.
     void revertPending();
     // The engine's message of the last failed save or deletion.
@@ -140,5 +149,6 @@ private:
     QueuedCall m_laterFetch;
     int m_editMode = 0;
     QString m_lastError;
+    bool m_pendingGone = false;
     std::function<bool()> m_rowSaver;
 };

@@ -162,6 +162,64 @@ private slots:
             QCOMPARE(failure.message(), message);
         }
     }
+    // Each line the guess draws, with a file just inside it and one just
+    // outside: a control character in at most one letter in ten; as a
+    // control character everything below a blank but tab to carriage
+    // return, and DEL; UTF-8 with more good letters (of two to four bytes,
+    // each one letter) than stray bytes (each byte one); UTF-16 without a
+    // mark with a zero byte in at least one pair in four, and on the other
+    // side of a pair in at most a quarter as many.
+    void thresholds_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("outcome"); // the encoding, or "refused"
+        const auto times = [](const QByteArray &piece, int n) { return piece.repeated(n); };
+        const QString refused = QStringLiteral("refused");
+
+        QTest::addRow("control characters in one byte in ten") << times("\x01", 10) + times("a", 90) << "UTF-8";
+        QTest::addRow("control characters in one byte in ten less one") << times("\x01", 10) + times("a", 89)
+                                                                        << refused;
+        QTest::addRow("tab to carriage return are text") << times("\t\n\v\f\r", 20) << "UTF-8";
+        for (const char control : {'\x08', '\x0E', '\x1F', '\x7F'})
+            QTest::addRow("0x%02X is a control character", control) << times(QByteArray(1, control), 2) + "abcdefgh"
+                                                                    << refused;
+        // Counted in letters, not bytes, in UTF-16.
+        QTest::addRow("UTF-16 with control characters in one letter in ten")
+            << "\xFF\xFE" + times(QByteArray("\x01\0", 2), 10) + times(QByteArray("a\0", 2), 90) << "UTF-16LE";
+        QTest::addRow("UTF-16 with control characters in one letter in ten less one")
+            << "\xFF\xFE" + times(QByteArray("\x01\0", 2), 10) + times(QByteArray("a\0", 2), 89) << refused;
+
+        const QByteArray u = "\xC3\xBC", euro = "\xE2\x82\xAC", emoji = "\xF0\x9F\x98\x80";
+        QTest::addRow("one good letter more than stray bytes") << times(u, 3) + "\xFC \xFC" << "UTF-8";
+        QTest::addRow("as many good letters as stray bytes") << times(u, 2) + "\xFC \xFC" << "Windows-1252";
+        QTest::addRow("stray bytes on one line each count") << times(u, 2) + "\xFC\xFC\xFC" << "Windows-1252";
+        QTest::addRow("a letter of three bytes is one letter") << euro + "\xFC" << "Windows-1252";
+        QTest::addRow("a letter of four bytes is one letter") << emoji + "x\xFC" << "Windows-1252";
+        QTest::addRow("two long letters, one stray byte") << euro + emoji + "\xFC" << "UTF-8";
+
+        // 40 pairs; "a\0" has its zero second, "\0x" first, "bc" none.
+        const QByteArray second("a\0", 2), first("\0x", 2), none("bc");
+        QTest::addRow("a zero byte in one pair in four") << times(second, 10) + times(none, 30) << "UTF-16LE (no BOM)";
+        QTest::addRow("a zero byte in one pair in four less one") << times(second, 9) + times(none, 31) << refused;
+        QTest::addRow("zeros first in one pair in four") << times(first, 10) + times(none, 30) << "UTF-16BE (no BOM)";
+        QTest::addRow("zeros on the other side a quarter as often")
+            << times(second, 20) + times(first, 5) + times(none, 15) << "UTF-16LE (no BOM)";
+        QTest::addRow("zeros on the other side more than a quarter as often")
+            << times(second, 20) + times(first, 6) + times(none, 14) << refused;
+    }
+    void thresholds()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, outcome);
+        QString found;
+        try {
+            found = decodeText(bytes).encoding;
+        } catch (const Failure &) {
+            found = QStringLiteral("refused");
+        }
+        QCOMPARE(found, outcome);
+    }
+
     void textWithAFewControlCharacters()
     {
         // A form feed, tabs and one escape sequence in a line of words are text.

@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -209,46 +210,59 @@ void tst_DamagedFiles::settingsFileAtStartUp_data()
     QTest::addColumn<int>("sort");
     QTest::addColumn<bool>("identical");
     QTest::addColumn<bool>("smallTabs");
+    QTest::addColumn<QString>("note"); // the status bar's, once the window is loaded
 
     const QByteArray section = "[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY]\n";
     const QByteArray key = "REGEDIT4\n\n" + section;
     const QByteArray database = "\"Database\"=\"@DATABASE@\"\n";
     const QByteArray stored = key + database + "\"Sort\"=dword:00000001\n\"Identical\"=dword:00000001\n"
                                                "\"TabsStyle\"=dword:00000000\n";
-    QTest::addRow("sound") << stored << true << 1 << true << false;
-    QTest::addRow("empty") << QByteArray() << true << 0 << false << true;
+    QTest::addRow("sound") << stored << true << 1 << true << false << QString();
+    QTest::addRow("empty") << QByteArray() << true << 0 << false << true << QString();
     QTest::addRow("cut off inside a value") << stored.left(stored.indexOf("Identical") + 4) << false << 0 << false
-                                            << true;
+                                            << true << QString();
     QTest::addRow("binary noise") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16).repeated(100) << false << 0 << false
-                                  << true;
+                                  << true << QString();
     QTest::addRow("not UTF-8 in a key name") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\\xff\xfe]\n") + section + database
-                                             << true << 0 << false << true;
+                                             << true << 0 << false << true << QString();
 
     // Megabytes of other programs' keys around ours: read, kept, not slow.
     QByteArray big = "REGEDIT4\n";
     for (int i = 0; i < 40000; ++i)
         big += "\n[HKEY_CURRENT_USER\\Software\\Other\\Key" + QByteArray::number(i) + "]\n\"Value" +
                QByteArray::number(i) + "\"=\"" + QByteArray(40, 'x') + "\"\n";
-    QTest::addRow("megabytes of other keys") << big + stored.mid(9) << true << 1 << true << false;
+    QTest::addRow("megabytes of other keys") << big + stored.mid(9) << true << 1 << true << false << QString();
     QByteArray values = key + database;
     for (int i = 0; i < 100000; ++i)
         values += "\"Other" + QByteArray::number(i) + "\"=dword:0000002a\n";
-    QTest::addRow("a hundred thousand values in our key") << values << true << 0 << false << true;
+    QTest::addRow("a hundred thousand values in our key") << values << true << 0 << false << true << QString();
     QTest::addRow("larger than the store reads") << stored + QByteArray(17 * 1024 * 1024, ';') << false << 0 << false
-                                                 << true;
+                                                 << true << QString();
 
     // The numbers are taken from whatever fits in four bytes; what does not
     // fit is replaced by the default.
     QTest::addRow("number stored as text") << key + database + "\"Sort\"=\"\x01\"\n\"TabsStyle\"=\"\"\n" << true << 1
-                                           << false << false;
+                                           << false << false << QString();
     QTest::addRow("number stored as long binary")
         << key + database + "\"Sort\"=hex:01,00,00,00,00\n\"Identical\"=hex(7):41,00,42,00,00,00\n" << true << 0 << false
-        << true;
+        << true << QString();
     QTest::addRow("negative numbers") << key + database + "\"Sort\"=dword:ffffffff\n\"TabsStyle\"=dword:ffffffff\n"
-                                      << true << 0 << false << true;
+                                      << true << 0 << false << true << QString();
     QTest::addRow("numbers out of range")
         << key + database + "\"Sort\"=dword:7fffffff\n\"Identical\"=dword:00000005\n\"TabsStyle\"=dword:00010000\n"
-        << true << 0 << true << true;
+        << true << 0 << true << true << QString();
+
+    // A hand edit that spoils one number: the rest is read and the window
+    // says which setting has its standard value.
+    QTest::addRow("one number of 32 hex digits")
+        << key + database + "\"Sort\"=dword:00000001\n\"TabsStyle\"=dword:" + QByteArray(31, '0') +
+               "0\n\"Identical\"=dword:00000001\n"
+        << true << 1 << true << true
+        << QStringLiteral("A line of the settings file cannot be read, so \"TabsStyle\" has its standard value.");
+    QTest::addRow("the database's line spoilt") << key + "\"Database\"=\"C:\\vocabulary.mdb\"\n\"Sort\"=dword:00000001\n"
+                                                << true << 1 << false << true
+                                                << QStringLiteral("A line of the settings file cannot be read, so "
+                                                                  "\"Database\" has its standard value.");
 }
 
 void tst_DamagedFiles::settingsFileAtStartUp()
@@ -258,6 +272,7 @@ void tst_DamagedFiles::settingsFileAtStartUp()
     QFETCH(int, sort);
     QFETCH(bool, identical);
     QFETCH(bool, smallTabs);
+    QFETCH(QString, note);
 
     // The window is made once the files are in place, as a user's files are
     // there before the program starts.
@@ -290,9 +305,10 @@ void tst_DamagedFiles::settingsFileAtStartUp()
     QCOMPARE(window.words().sortOrder(), sort);
     QCOMPARE(f.control<QCheckBox>("chkIdentical")->isChecked(), identical);
     QCOMPARE(f.control<QCheckBox>("chkTabsStyle")->isChecked(), smallTabs);
+    QCOMPARE(f.control<QLabel>("sbrPanel1")->text(), note);
     if (readable) {
         QVERIFY(env.dialogs.boxes.isEmpty());
-        if (content.contains("Database"))
+        if (content.contains(stored.toUtf8()))
             QCOMPARE(window.dbVocabulary()->fileName(), stored);
         // Whatever else the file held is still there.
         const QList<QByteArray> afterLines = readFile(env.settingsFile()).split('\n');

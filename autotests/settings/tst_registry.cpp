@@ -100,6 +100,9 @@ private slots:
 
     void unreadableStoreIsNeverOverwritten_data();
     void unreadableStoreIsNeverOverwritten();
+    void oneUnreadableValueIsLeftOut_data();
+    void oneUnreadableValueIsLeftOut();
+    void unreadableValuesAreNamedInOneLine();
     void noRegularFileIsReadWithoutWaiting_data();
     void noRegularFileIsReadWithoutWaiting();
     void storeThatCannotBeWritten_data();
@@ -386,18 +389,12 @@ void TestRegistry::unreadableStoreIsNeverOverwritten_data()
     QTest::addRow("unknown header") << QByteArray("Windows Registry Editor Version 6.00\n\n" + settingsSection);
     QTest::addRow("UTF-16 cut inside a letter") << QByteArray("\xFF\xFER\0E\0G\0E\0D\0I\0T\0004\0\n", 19);
     QTest::addRow("text after a key") << key.left(key.size() - 1) + " x\n";
-    QTest::addRow("text after a number") << key + "\"Sort\"=dword:00000001 x\n";
     QTest::addRow("value outside a key") << QByteArray("REGEDIT4\n\"Sort\"=dword:00000001\n");
     QTest::addRow("unterminated key") << QByteArray("REGEDIT4\n[HKEY_CURRENT_USER\\Software\n");
-    QTest::addRow("unterminated string") << key + "\"Database\"=\"/x.mdb\n";
-    QTest::addRow("unknown escape") << key + "\"Database\"=\"C:\\x.mdb\"\n";
-    QTest::addRow("text after a string") << key + "\"Database\"=\"x\" y\n";
-    QTest::addRow("dword of letters") << key + "\"Sort\"=dword:0000000g\n";
-    QTest::addRow("dword too long") << key + "\"Sort\"=dword:000000001\n";
-    QTest::addRow("hex with a gap") << key + "\"Blob\"=hex:01,,02\n";
-    QTest::addRow("hex ending in a comma") << key + "\"Blob\"=hex:01,02,\n";
-    QTest::addRow("continuation at the end") << key + "\"Blob\"=hex:01,\\\n";
-    QTest::addRow("deletion entry") << key + "\"Sort\"=-\n";
+    // A line that names no value is no value left out: the file is damaged.
+    QTest::addRow("unterminated name") << key + "\"Sort=dword:00000001\n\"Zoom\"=dword:00000001\n";
+    QTest::addRow("no equals sign after the name") << key + "\"Sort\" dword:00000001\n";
+    QTest::addRow("a line of words") << key + "\"Sort\"=dword:00000001\nsort it by English\n";
     QTest::addRow("binary noise") << QByteArray("\x00\x01\xff\xfe\x80REGEDIT4", 13);
     QTest::addRow("megabytes of noise") << QByteArray(4 * 1024 * 1024, 'x');
     QTest::addRow("larger than the store reads")
@@ -425,6 +422,118 @@ void TestRegistry::unreadableStoreIsNeverOverwritten()
     QVERIFY(readSettings(env) == content);
     QCOMPARE(QDir(QFileInfo(env.settingsFile()).path()).entryList(QDir::Files),
              QStringList{QStringLiteral("velko-VOCABULARY.reg")});
+}
+
+// A hand edit that spoils one value's line spoils only that value: the rest
+// of the file is read, the value reads as missing and is named, and its
+// lines stay in the file as written until the value is stored anew.
+void TestRegistry::oneUnreadableValueIsLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("spoilt"); // its lines, each ending in a line feed
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("where"); // "between" two good values, "last" in the key, "before a key" without a blank
+
+    QTest::addRow("dword of 32 hex digits") << QByteArray("\"TabsStyle\"=dword:" + QByteArray(31, '0') + "1\n")
+                                            << "TabsStyle" << "between";
+    QTest::addRow("dword of nine digits") << QByteArray("\"TabsStyle\"=dword:000000001\n") << "TabsStyle" << "between";
+    QTest::addRow("dword of letters") << QByteArray("\"TabsStyle\"=dword:0000000g\n") << "TabsStyle" << "between";
+    QTest::addRow("dword without digits") << QByteArray("\"TabsStyle\"=dword:\n") << "TabsStyle" << "between";
+    QTest::addRow("text after a number") << QByteArray("\"TabsStyle\"=dword:00000001 x\n") << "TabsStyle" << "between";
+    QTest::addRow("a number in decimal") << QByteArray("\"TabsStyle\"=1\n") << "TabsStyle" << "between";
+    QTest::addRow("deletion entry") << QByteArray("\"TabsStyle\"=-\n") << "TabsStyle" << "between";
+    QTest::addRow("unterminated string") << QByteArray("\"Database\"=\"/x.mdb\n") << "Database" << "between";
+    QTest::addRow("unknown escape") << QByteArray("\"Database\"=\"C:\\x.mdb\"\n") << "Database" << "between";
+    QTest::addRow("text after a string") << QByteArray("\"Database\"=\"x\" y\n") << "Database" << "between";
+    QTest::addRow("the default value") << QByteArray("@=dword:0000000g\n") << "" << "between";
+    QTest::addRow("hex with a gap") << QByteArray("\"Blob\"=hex:01,,02\n") << "Blob" << "between";
+    QTest::addRow("hex ending in a comma") << QByteArray("\"Blob\"=hex:01,02,\n") << "Blob" << "between";
+    QTest::addRow("type not closed") << QByteArray("\"Blob\"=hex(7:41,00\n") << "Blob" << "between";
+    // Its continued lines go with it, and the value after them is read.
+    QTest::addRow("hex spoilt on a continued line")
+        << QByteArray("\"Blob\"=hex:01,02,\\\n  03,zz,\\\n  05\n") << "Blob" << "between";
+    QTest::addRow("continuation at the end of the key") << QByteArray("\"Blob\"=hex:01,\\\n") << "Blob" << "last";
+    QTest::addRow("continuation into the next key") << QByteArray("\"Blob\"=hex:01,\\\n") << "Blob"
+                                                    << "before a key";
+}
+
+void TestRegistry::oneUnreadableValueIsLeftOut()
+{
+    QFETCH(QByteArray, spoilt);
+    QFETCH(QString, name);
+    QFETCH(QString, where);
+    TestEnvironment env;
+    const QByteArray sort = "\"Sort\"=dword:00000002\n", zoom = "\"Zoom\"=dword:00000003\n";
+    const QByteArray other = "[HKEY_CURRENT_USER\\Software\\Other]\n\"Kept\"=\"yes\"\n";
+    const QByteArray start = "REGEDIT4\n\n" + settingsSection + "\n" + sort;
+    if (where == QLatin1String("between"))
+        writeSettingsFile(env, start + spoilt + zoom + "\n" + other);
+    else if (where == QLatin1String("last"))
+        writeSettingsFile(env, start + zoom + spoilt + "\n" + other);
+    else
+        writeSettingsFile(env, start + zoom + spoilt + other);
+    Registry registry;
+
+    const auto number = [&](const QString &valueName) {
+        return basRegistry::StoredLong(registry, settingsKey(), valueName).value_or(-1);
+    };
+    QCOMPARE(number(QStringLiteral("Sort")), 2);
+    QCOMPARE(number(QStringLiteral("Zoom")), 3);
+    Registry::Key key = 0;
+    QCOMPARE(registry.CreateKeyEx(settingsKey(), &key, nullptr), ERROR_SUCCESS);
+    quint32 size = 0;
+    QCOMPARE(registry.QueryValueEx(key, name, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    QCOMPARE(registry.unreadableValues(settingsKey()), QStringList{name});
+    QVERIFY(registry.unreadableValues(QStringLiteral("Software\\Other")).isEmpty());
+
+    // Another value stored: the spoilt lines are written back as they were.
+    QCOMPARE(registry.SetValueEx(key, QStringLiteral("Identical"), REG_DWORD, dword(1).constData(), 4), ERROR_SUCCESS);
+    QVERIFY2(readSettings(env).contains(spoilt), readSettings(env).constData());
+    QVERIFY(readSettings(env).contains(other));
+    {
+        // What was written reads as it was meant: the spoilt lines take
+        // nothing written after them.
+        Registry between;
+        QCOMPARE(basRegistry::StoredLong(between, settingsKey(), QStringLiteral("Identical")), std::optional<qint32>(1));
+        QCOMPARE(basRegistry::StoredLong(between, settingsKey(), QStringLiteral("Zoom")), std::optional<qint32>(3));
+        QCOMPARE(between.unreadableValues(settingsKey()), QStringList{name});
+        Registry::Key otherKey = 0;
+        QCOMPARE(between.OpenKeyEx(QStringLiteral("Software\\Other"), &otherKey), ERROR_SUCCESS);
+        quint32 otherSize = 0;
+        QCOMPARE(between.QueryValueEx(otherKey, QStringLiteral("Kept"), nullptr, nullptr, &otherSize), ERROR_SUCCESS);
+        between.CloseKey(otherKey);
+    }
+    // The value stored anew takes their place.
+    QCOMPARE(registry.SetValueEx(key, name, REG_DWORD, dword(5).constData(), 4), ERROR_SUCCESS);
+    registry.CloseKey(key);
+    QVERIFY2(!readSettings(env).contains(spoilt), readSettings(env).constData());
+    Registry fresh;
+    QCOMPARE(basRegistry::StoredLong(fresh, settingsKey(), name), std::optional<qint32>(5));
+    QCOMPARE(basRegistry::StoredLong(fresh, settingsKey(), QStringLiteral("Zoom")), std::optional<qint32>(3));
+    QVERIFY(fresh.unreadableValues(settingsKey()).isEmpty());
+    // Still named by the object that met them: the start-up's note.
+    QCOMPARE(registry.unreadableValues(settingsKey()), QStringList{name});
+}
+
+// The start-up's line names the values left out.
+void TestRegistry::unreadableValuesAreNamedInOneLine()
+{
+    TestEnvironment env;
+    writeSettingsKey(env, "\"Sort\"=dword:0000000g\n\"Zoom\"=dword:00000001\n@=\"x\n\"TabsStyle\"=dword:1 x\n");
+    Registry registry;
+    QCOMPARE(basRegistry::unreadableSettingsNote(registry), QString());
+    QCOMPARE(basRegistry::StoredLong(registry, settingsKey(), QStringLiteral("Zoom")), std::optional<qint32>(1));
+    QCOMPARE(basRegistry::unreadableSettingsNote(registry),
+             QStringLiteral("Lines of the settings file cannot be read, so \"Sort\", (Default) and \"TabsStyle\" "
+                            "have their standard values."));
+    writeSettingsKey(env, "\"Sort\"=dword:00000001\n");
+    Registry other;
+    QCOMPARE(basRegistry::StoredLong(other, settingsKey(), QStringLiteral("Sort")), std::optional<qint32>(1));
+    QCOMPARE(basRegistry::unreadableSettingsNote(other), QString());
+    writeSettingsKey(env, "\"Sort\"=dword:\n");
+    Registry one;
+    QCOMPARE(basRegistry::StoredLong(one, settingsKey(), QStringLiteral("Sort")), std::nullopt);
+    QCOMPARE(basRegistry::unreadableSettingsNote(one),
+             QStringLiteral("A line of the settings file cannot be read, so \"Sort\" has its standard value."));
 }
 
 // Something by the file's name that is no regular file counts as unreadable
@@ -614,6 +723,7 @@ void TestRegistry::changeMadeMeanwhileIsRead_data()
     // The change time still moves.
     QTest::addRow("edited in place, same size and time") << "edit, same time" << 7;
     QTest::addRow("replaced by a damaged file") << "damage" << -qint32(ERROR_BADDB);
+    QTest::addRow("its line spoilt in place") << "spoil" << -1;
     QTest::addRow("removed") << "remove" << -1;
 }
 
@@ -635,6 +745,8 @@ void TestRegistry::changeMadeMeanwhileIsRead()
         if (change.endsWith(QLatin1String("same time")))
             dateSettingsBack(env, before);
     } else if (change == QLatin1String("damage")) {
+        writeSettingsFile(env, "REGEDIT4\n\"Sort\"=dword:00000007\n");
+    } else if (change == QLatin1String("spoil")) {
         writeSettingsKey(env, "\"Sort\"=dword:0000000g\n");
     } else {
         QVERIFY(QFile::remove(env.settingsFile()));

@@ -130,8 +130,8 @@ private slots:
     void declinedSaveKeepsTreeAndGridTogether();
     void oneFailedSaveOneBoxPerTabChange_data();
     void oneFailedSaveOneBoxPerTabChange();
-    void wordOrCategoryGoneElsewhereIsReported_data();
-    void wordOrCategoryGoneElsewhereIsReported();
+    void changedWordDeletedElsewhereKeepsTheTyping_data();
+    void changedWordDeletedElsewhereKeepsTheTyping();
     void lockedFileIsReportedAfterAShortWait();
     void longWordSurvivesTheCellEditor();
 };
@@ -705,49 +705,100 @@ void tst_WordList::oneFailedSaveOneBoxPerTabChange()
     QCOMPARE(storedWords(f.db(), f.animals).size(), 3);
 }
 
-void tst_WordList::wordOrCategoryGoneElsewhereIsReported_data()
+// A word changed in the grid that another instance deleted meanwhile, or a
+// new word whose lesson it deleted: no engine failure, so no Abort to land
+// on.  One line says so, and what was typed is kept; Enter keeps a changed
+// word as a new word of its lesson while the lesson is there.
+void tst_WordList::changedWordDeletedElsewhereKeepsTheTyping_data()
 {
-    QTest::addColumn<bool>("newWord");
-    QTest::addRow("changed word deleted in another window") << false;
-    QTest::addRow("new word in a category deleted in another window") << true;
+    QTest::addColumn<bool>("newWord"); // typed into the blank row, not a change of "ape"
+    QTest::addColumn<QString>("answer"); // "Enter", "No"
+    QTest::addColumn<bool>("lessonDeleted");
+    QTest::addColumn<QString>("prompt");
+    QTest::addColumn<QStringList>("stored"); // the lesson's words afterwards
+    QTest::addColumn<QStringList>("grid");   // its English words as the grid shows them
+
+    const QString offer = QStringLiteral(
+        "Another program deleted \"gorilla\" meanwhile: save what you typed as a new word in \"Animals\"?");
+    const QString lessonGone =
+        QStringLiteral("Another program deleted this word's lesson meanwhile; what you typed stays in the list, unsaved.");
+    QTest::addRow("Enter saves it as a new word")
+        << false << "Enter" << false << offer << QStringList{"pear-tree|der|Birnbaum", "mouse|<null>|Maus", "gorilla|der|Affe"}
+        << QStringList{"mouse", "pear-tree", "gorilla"};
+    QTest::addRow("No keeps it in the grid") << false << "No" << false << offer
+                                             << QStringList{"pear-tree|der|Birnbaum", "mouse|<null>|Maus"}
+                                             << QStringList{"gorilla", "mouse", "pear-tree"};
+    QTest::addRow("its lesson deleted too") << false << "Enter" << true << lessonGone << QStringList{}
+                                            << QStringList{"gorilla", "mouse", "pear-tree"};
+    QTest::addRow("a new word whose lesson was deleted") << true << "Enter" << true << lessonGone << QStringList{}
+                                                         << QStringList{"ape", "mouse", "pear-tree"};
 }
 
-void tst_WordList::wordOrCategoryGoneElsewhereIsReported()
+void tst_WordList::changedWordDeletedElsewhereKeepsTheTyping()
 {
     QFETCH(bool, newWord);
+    QFETCH(QString, answer);
+    QFETCH(bool, lessonDeleted);
+    QFETCH(QString, prompt);
+    QFETCH(QStringList, stored);
+    QFETCH(QStringList, grid);
     WordWindow f(threeAnimals);
     f.open(f.animals);
     WordRowsModel *rows = f.rows();
-    const int row = newWord ? rows->newRow() : 0; // 0: "ape"
-    QVERIFY(rows->setData(rows->index(row, f.english), QStringLiteral("gorilla")));
+    QCOMPARE(f.column(f.english), QStringList({"ape", "mouse", "pear-tree"}));
+    QVERIFY(rows->setData(rows->index(newWord ? rows->newRow() : 0, f.english), QStringLiteral("gorilla")));
 
     {
-        // The other window, on the same file.
+        // The other instance, on the same file.
         auto other = Database::open(f.path);
-        if (newWord) {
+        if (!newWord)
+            other->Execute(QStringLiteral("DELETE FROM Words WHERE WordEnglish = 'ape'"));
+        if (lessonDeleted) {
             other->Execute(QStringLiteral("DELETE FROM Words WHERE Category = ?"), 128, {qlonglong(f.animals)});
             other->Execute(QStringLiteral("DELETE FROM Categories WHERE ID = ?"), 128, {qlonglong(f.animals)});
-        } else {
-            other->Execute(QStringLiteral("DELETE FROM Words WHERE WordEnglish = 'ape'"));
         }
     }
 
-    f.env.dialogs.answer({MsgBox::Ignore});
-    QVERIFY(!f.w().words().saveWordEdits());
-    QCOMPARE(f.env.dialogs.boxes.size(), 1);
+    f.env.dialogs.onBox = [&](const ShownBox &box) {
+        if (answer == QLatin1String("No") && box.buttons == MsgBox::YesNo)
+            return int(MsgBox::No);
+        // Enter: the default button.
+        const QMap<int, QList<int>> buttons = {{MsgBox::OKOnly, {MsgBox::OK}},
+                                               {MsgBox::YesNo, {MsgBox::Yes, MsgBox::No}},
+                                               {MsgBox::AbortRetryIgnore, {MsgBox::Abort, MsgBox::Retry, MsgBox::Ignore}}};
+        return buttons.value(box.buttons).value(box.defaultButton / MsgBox::DefaultButton2);
+    };
+    bool saved = false;
+    try {
+        saved = f.w().words().saveWordEdits();
+    } catch (const ProgramEnded &) {
+        QFAIL(qPrintable(QStringLiteral("the program ended at: ") + f.env.dialogs.last().title));
+    }
+    QCOMPARE(f.env.exit.ended, 0);
+    QCOMPARE(f.env.dialogs.prompts(), QStringList{prompt});
     const ShownBox box = f.env.dialogs.last();
-    QCOMPARE(box.title, QStringLiteral("frmGlobal: saveWordEdits"));
-    QCOMPARE(box.buttons, MsgBox::AbortRetryIgnore);
-    QVERIFY2(box.prompt.contains(newWord ? QStringLiteral("its category no longer exists")
-                                         : QStringLiteral("it is no longer in the database")),
-             qPrintable(box.prompt));
-    // What was typed stays on screen, and nothing went into the file.
-    QVERIFY(rows->hasPendingEdit());
-    QCOMPARE(rows->index(rows->pendingRow(), f.english).data().toString(), QStringLiteral("gorilla"));
-    auto words = f.db().OpenRecordset(QStringLiteral("SELECT count(*) AS n FROM Words WHERE WordEnglish = 'gorilla' "
-                                                     "OR Category NOT IN (SELECT ID FROM Categories)"),
-                                      Db::dbOpenSnapshot);
-    QCOMPARE(words->Field(QStringLiteral("n")).toInt(), 0);
+    QCOMPARE(box.title, programTitle());
+    QVERIFY2(!box.prompt.contains(QLatin1Char('\n')), qPrintable(box.prompt));
+    if (!lessonDeleted) {
+        QCOMPARE(box.buttons, MsgBox::YesNo);
+        QCOMPARE(box.defaultButton, MsgBox::DefaultButton1);
+    }
+
+    const bool asNew = stored.size() == 3;
+    QCOMPARE(saved, asNew);
+    QCOMPARE(storedWords(f.db(), f.animals), stored);
+    QCOMPARE(f.query(QStringLiteral("SELECT count(*) AS n FROM Words WHERE Category NOT IN (SELECT ID FROM Categories)"),
+                     {QStringLiteral("n")}),
+             QStringList{QStringLiteral("0")});
+    QCOMPARE(f.column(f.english), grid);
+    QCOMPARE(rows->hasPendingEdit(), !asNew);
+    if (!asNew)
+        QCOMPARE(rows->index(rows->pendingRow(), f.english).data().toString(), QStringLiteral("gorilla"));
+    // Leaving the row asks again, once per command, and never ends the program.
+    f.env.dialogs.clear();
+    f.select(QStringLiteral("T %1").arg(f.food));
+    QCOMPARE(f.env.dialogs.boxes.size(), asNew ? 0 : 1);
+    QCOMPARE(f.env.exit.ended, 0);
 }
 
 void tst_WordList::lockedFileIsReportedAfterAShortWait()
