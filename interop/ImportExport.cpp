@@ -54,7 +54,8 @@ void ImportExport::mnuCategoryImport_Click()
         return;
     OpenFileRequest request;
     request.dialogTitle = QStringLiteral("Import Words");
-    request.filter = QStringLiteral("Word lists (*.tsv, *.txt, *.csv, *.kvtml)|*.tsv;*.txt;*.csv;*.kvtml|All files|*");
+    request.filter = QStringLiteral("Word lists and vocabularies (*.tsv, *.txt, *.csv, *.kvtml, *.mdb)|"
+                                    "*.tsv;*.txt;*.csv;*.kvtml;*.mdb|All files|*");
     dialogs.showOpen(request);
     if (request.fileName.isEmpty())
         return;
@@ -62,6 +63,7 @@ void ImportExport::mnuCategoryImport_Click()
 
     frmImport::Setup setup;
     setup.path = request.fileName;
+    setup.openDatabase = db.fileName();
     for (const LanguageName &language : languageNames(db))
         setup.languages << language.name;
     namesOf(m_categories.selectedNode(), &setup.selectedLanguage, &setup.selectedCategory);

@@ -65,11 +65,16 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
     ui->tblPreview->horizontalHeader()->setStretchLastSection(true);
     ui->tblPreview->verticalHeader()->setVisible(false);
 
-    m_table = readImportFile(setup.path);
+    m_table = readImportFile(setup.path, QChar(), HeaderRow::Auto, TextEncoding::Auto, setup.openDatabase);
     const bool kvtml = m_table.format == ImportFormat::Kvtml;
-    ui->cboSeparator->setEnabled(!kvtml);
-    ui->cboEncoding->setEnabled(!kvtml);
-    ui->chkHeader->setEnabled(!kvtml);
+    const bool text = m_table.format == ImportFormat::Delimited;
+    ui->cboSeparator->setEnabled(text);
+    ui->cboEncoding->setEnabled(text);
+    ui->chkHeader->setEnabled(text);
+    ui->cboAlternatives->setEnabled(text || kvtml);
+    // Only a vocabulary database has answers to bring.
+    ui->chkAnswers->setVisible(m_table.format == ImportFormat::Vocabulary);
+    ui->chkAnswers->setEnabled(!m_table.answers.isEmpty());
     ui->chkHeader->setChecked(m_table.headerRow);
     fillColumns();
 
@@ -126,14 +131,14 @@ frmImport::~frmImport() = default;
 
 void frmImport::reread()
 {
-    if (m_filling)
+    if (m_filling || m_table.format == ImportFormat::Vocabulary)
         return;
     const QString separator = ui->cboSeparator->currentData().toString();
     m_readProblem.clear();
     try {
         m_table = readImportFile(m_setup.path, separator.isEmpty() ? QChar() : separator.at(0),
                                  ui->chkHeader->isChecked() ? HeaderRow::Yes : HeaderRow::No,
-                                 TextEncoding(ui->cboEncoding->currentData().toInt()));
+                                 TextEncoding(ui->cboEncoding->currentData().toInt()), m_setup.openDatabase);
     } catch (const Failure &failure) {
         // Nothing of the earlier reading may be imported under the new choice.
         m_readProblem = failure.message();
@@ -174,6 +179,7 @@ ImportChoices frmImport::choices() const
     choices.splitArticles = ui->chkSplitArticles->isChecked();
     choices.skipDuplicates = ui->chkSkipDuplicates->isChecked();
     choices.alternativesSeparator = ui->cboAlternatives->currentData().toString();
+    choices.withAnswers = ui->chkAnswers->isChecked();
     return choices;
 }
 
@@ -213,6 +219,11 @@ void frmImport::updatePreview()
     info << (m_table.records.size() == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(m_table.records.size()));
     if (m_table.format == ImportFormat::Kvtml) {
         info << QStringLiteral("KVTML");
+    } else if (m_table.format == ImportFormat::Vocabulary) {
+        int answers = 0;
+        for (const QVector<ImportedAnswer> &some : std::as_const(m_table.answers))
+            answers += int(some.size());
+        info << QStringLiteral("a vocabulary database") << QStringLiteral("%1 recorded answers").arg(answers);
     } else {
         const QString separator = m_table.separator == QLatin1Char('\t')  ? QStringLiteral("tab")
                                   : m_table.separator == QLatin1Char(';') ? QStringLiteral("semicolon")

@@ -13,7 +13,8 @@ class frmImport;
 // Gathers the choices of an import: the text's encoding and separator,
 // which column is English and which the foreign language, the language and
 // category the words go to, splitting articles, the file's separator
-// between a word's alternatives and skipping duplicates,
+// between a word's alternatives and skipping duplicates (for another
+// learner's vocabulary database: whether its answers come too),
 // with a preview of the first rows as they will be stored, the encoding
 // used, the lines with stray bytes and a quote that never closes.  It
 // stores nothing itself.
@@ -24,6 +25,7 @@ public:
     struct Setup
     {
         QString path;
+        QString openDatabase;       // refused as a file to import
         QStringList languages;      // the database's, for the language box
         QString selectedLanguage;   // the tree's selected language, if any
         QString selectedCategory;   // the tree's selected category, if any
