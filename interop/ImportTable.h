@@ -170,7 +170,8 @@ struct ImportChoices
     int categoryColumn = -1;
     QString category;        // the one category, or for words in no lesson
     bool splitArticles = false;
-    bool skipDuplicates = false;
+    // Importing one's own export, or the same list twice, adds nothing.
+    bool skipDuplicates = true;
     // The file's own separator between a word's alternatives (", " or "/"),
     // written as the "; " this program reads; empty: none, the words as
     // they stand.  For both word columns, never for articles.

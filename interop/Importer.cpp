@@ -171,6 +171,7 @@ ImportResult WordWriter::finish(const QVector<SkippedRow> &skipped)
     ImportResult result = std::move(d->result);
     result.skipped = skipped;
     result.skipped += d->duplicates;
+    result.duplicates = int(d->duplicates.size());
     std::stable_sort(result.skipped.begin(), result.skipped.end(),
                      [](const SkippedRow &a, const SkippedRow &b) {
                          return a.file != b.file ? a.file < b.file : a.line < b.line;
@@ -230,8 +231,11 @@ QString ImportResult::summary() const
                                    : QStringLiteral(" into %1 categories").arg(categories.size());
     if (answers > 0)
         text += answers == 1 ? QStringLiteral(" with 1 answer") : QStringLiteral(" with %1 answers").arg(answers);
-    if (!skipped.isEmpty())
-        text += skipped.size() == 1 ? QStringLiteral(", 1 row skipped") : QStringLiteral(", %1 rows skipped").arg(skipped.size());
+    if (duplicates > 0)
+        text += QStringLiteral(", %1 already there skipped").arg(duplicates);
+    const qsizetype others = skipped.size() - duplicates;
+    if (others > 0)
+        text += others == 1 ? QStringLiteral(", 1 row skipped") : QStringLiteral(", %1 rows skipped").arg(others);
     if (answersLeft > 0)
         text += QStringLiteral(", %1 answers left out: this file keeps no answers yet").arg(answersLeft);
     return text + QLatin1Char('.');

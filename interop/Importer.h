@@ -24,11 +24,12 @@ struct ImportResult
     int stored = 0;
     int answers = 0;        // recorded answers stored with the words
     int answersLeft = 0;    // answers that came with words but could not be kept (the file keeps none)
+    int duplicates = 0;     // words skipped as already in their category (among `skipped`)
     QVector<ImportedCategory> categories; // in the order first used
     QVector<SkippedRow> skipped;          // the file's and the duplicates, by line
     QVector<qint64> categoryIds;          // beside `categories`
 
-    // "12 words imported into 2 categories, 3 rows skipped."
+    // "12 words imported into 2 categories, 4 already there skipped, 3 rows skipped."
     QString summary() const;
     // The summary, one line per category and one per skipped row (all of
     // them, or the first `maxSkipped`).

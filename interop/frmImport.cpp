@@ -123,6 +123,19 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
     ui->optCategoryOne->setChecked(!ui->optCategoryLessons->isChecked());
     ui->txtCategory->setEnabled(ui->optCategoryOne->isChecked());
     ui->chkSplitArticles->setChecked(kvtml && !fileArticles(m_table, m_defaults).isEmpty());
+    ui->chkSkipDuplicates->setChecked(m_defaults.skipDuplicates);
+    if (setup.kept) {
+        const Setup::Kept kept = setup.kept(m_table.format);
+        if (kept.splitArticles)
+            ui->chkSplitArticles->setChecked(*kept.splitArticles);
+        if (kept.skipDuplicates)
+            ui->chkSkipDuplicates->setChecked(*kept.skipDuplicates);
+        if (kept.withAnswers && ui->chkAnswers->isEnabled())
+            ui->chkAnswers->setChecked(*kept.withAnswers);
+        if (kept.alternatives && *kept.alternatives >= 0 && *kept.alternatives < ui->cboAlternatives->count()
+            && ui->cboAlternatives->isEnabled())
+            ui->cboAlternatives->setCurrentIndex(*kept.alternatives);
+    }
     updatePreview();
     resize(sizeHint().expandedTo(QSize(640, 480)));
 }
@@ -181,6 +194,18 @@ ImportChoices frmImport::choices() const
     choices.alternativesSeparator = ui->cboAlternatives->currentData().toString();
     choices.withAnswers = ui->chkAnswers->isChecked();
     return choices;
+}
+
+frmImport::Setup::Kept frmImport::keptChoices() const
+{
+    Setup::Kept kept;
+    kept.splitArticles = ui->chkSplitArticles->isChecked();
+    kept.skipDuplicates = ui->chkSkipDuplicates->isChecked();
+    if (ui->chkAnswers->isEnabled())
+        kept.withAnswers = ui->chkAnswers->isChecked();
+    if (ui->cboAlternatives->isEnabled())
+        kept.alternatives = ui->cboAlternatives->currentIndex();
+    return kept;
 }
 
 ArticleSplitter frmImport::splitter() const

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace Ui {
@@ -31,7 +32,17 @@ public:
         QString selectedCategory;   // the tree's selected category, if any
         // The articles the database's words of a language use.
         std::function<QStringList(const QString &language)> articlesOf;
+        // The choices the last import of a file of the same format ended
+        // with; one not kept leaves the dialog's own preset.
+        struct Kept
+        {
+            std::optional<bool> splitArticles, skipDuplicates, withAnswers;
+            std::optional<int> alternatives; // the index in the box
+        };
+        std::function<Kept(ImportFormat)> kept;
     };
+    // What to keep for the next import of this format.
+    Setup::Kept keptChoices() const;
 
     // Reads the file; throws Failure when it cannot.
     explicit frmImport(const Setup &setup, QWidget *parent = nullptr);

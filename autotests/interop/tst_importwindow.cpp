@@ -255,6 +255,55 @@ private slots:
                  qPrintable(w.window->findChild<frmImportResult *>()->details()));
     }
 
+    // Words already there are skipped unless the learner says otherwise, and
+    // what the learner chose for a format is what the next file of that
+    // format starts from; another format keeps its own.
+    void choicesKeptPerFormat()
+    {
+        Window w;
+        w.selectNamed(QStringLiteral("Animals"));
+        struct Seen
+        {
+            bool split = false, skip = false;
+            int alternatives = -1;
+        };
+        QList<Seen> seen;
+        const auto importing = [&](const QString &file, const std::function<void(frmImport &)> &change) {
+            w.env.dialogs.chooseFiles({fixture(file)});
+            w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
+                seen << Seen{dialogControl<QCheckBox>(dialog, "chkSplitArticles")->isChecked(),
+                             dialogControl<QCheckBox>(dialog, "chkSkipDuplicates")->isChecked(),
+                             dialogControl<QComboBox>(dialog, "cboAlternatives")->currentIndex()};
+                if (change)
+                    change(dialog);
+                QTimer::singleShot(0, &dialog, &QDialog::accept);
+            }, {});
+            w.window->importExport().mnuCategoryImport_Click();
+            if (auto *result = w.window->findChild<frmImportResult *>())
+                delete result;
+        };
+        importing(QStringLiteral("spreadsheet.csv"), [](frmImport &dialog) {
+            dialogControl<QCheckBox>(dialog, "chkSplitArticles")->setChecked(true);
+            dialogControl<QComboBox>(dialog, "cboAlternatives")->setCurrentIndex(2);
+        });
+        importing(QStringLiteral("spreadsheet.csv"), [](frmImport &dialog) {
+            dialogControl<QCheckBox>(dialog, "chkSkipDuplicates")->setChecked(false);
+        });
+        importing(QStringLiteral("lessons.kvtml"), {});
+        importing(QStringLiteral("samecategory.tsv"), {});
+        QCOMPARE(seen.size(), 4);
+        QVERIFY(!seen[0].split);
+        QVERIFY(seen[0].skip);
+        QCOMPARE(seen[0].alternatives, 0);
+        QVERIFY(seen[1].split);
+        QCOMPARE(seen[1].alternatives, 2);
+        QVERIFY(seen[2].skip); // KVTML: its own presets
+        QCOMPARE(seen[2].alternatives, 0);
+        QVERIFY(seen[3].split);
+        QVERIFY(!seen[3].skip);
+        QCOMPARE(seen[3].alternatives, 2);
+    }
+
     // The open database is no file to import: it is named as such.
     void openDatabaseIsRefused()
     {
