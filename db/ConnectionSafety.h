@@ -22,9 +22,9 @@ namespace ConnectionSafety {
 // Throws Failure with the engine's message when a setting cannot be made.
 void hardenConnection(sqlite3 *handle);
 
-// About a billion steps, seconds of work on today's machines: the program's
-// largest statement over a file of 100,000 words and a million answers
-// takes a tenth of that.
+// About a billion steps, seconds of work on today's machines.  The
+// benchmarks over a file of 100,000 words and a million answers (the
+// summary built, the statistics, the due words) all run within a tenth of it.
 constexpr qint64 defaultStepBudget = 1'000'000'000;
 qint64 stepBudget();
 // For tests: the bound every connection keeps from now on; returns the
