@@ -93,7 +93,9 @@ public:
 
     // A part of the program that makes triggers or views in the file names
     // their CREATE statements once, with a static OwnSchema in its source
-    // file: only those may stay on the program's tables at each open.
+    // file: only those may stay on the program's tables at each open.  (Built
+    // as static libraries, a program that never calls a part does not
+    // register it; the program itself calls them all.)
     struct OwnSchema
     {
         explicit OwnSchema(QStringList (*statements)());

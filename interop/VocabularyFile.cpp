@@ -99,7 +99,8 @@ ImportTable tableFromVocabularyFile(const QString &path, const QString &openData
                            {}, [&](const RowReader &row) {
                                ImportedAnswer answer;
                                answer.askedAt = row.text(1);
-                               answer.direction = int(row.integer(2));
+                               // Two directions; whatever else a tool stored reads as the first.
+                               answer.direction = row.integer(2) == 1 ? 1 : 0;
                                answer.grade = int(row.integer(3));
                                answer.hint = row.integer(4) != 0;
                                table.answers[row.integer(0)].append(answer);
