@@ -104,7 +104,7 @@ void overwrite(const QString &path, qint64 offset, const QByteArray &bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-enum class Source { Trigger, View, Collation, Wal, Sound };
+enum class Source { Trigger, View, Collation, Wal };
 
 } // namespace vocabularyimport
 
@@ -265,10 +265,6 @@ void tst_VocabularyImport::fileHarmless()
     TestEnvironment env;
     const QString ours = env.makeDatabase(QStringLiteral("ours.mdb"));
     const QString path = otherLearner(env);
-    const QByteArray sound = [&] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
     sqlite3 *keeper = nullptr; // holds the -wal open
     switch (source) {
     case Source::Trigger:
@@ -299,10 +295,7 @@ void tst_VocabularyImport::fileHarmless()
         QVERIFY(QFileInfo::exists(path + QStringLiteral("-wal")));
         break;
     }
-    case Source::Sound:
-        break;
     }
-    Q_UNUSED(sound);
     const ImportRun outcome = commandLine({"--database", ours, "--import", path, "--with-answers"});
     sqlite3_close(keeper);
     QVERIFY2(outcome.code == CommandLine::Success, qPrintable(outcome.err + outcome.out));
