@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,17 +133,41 @@ void configure(sqlite3 *handle, int option, int value, const QString &path)
                                 .arg(QString::fromUtf8(sqlite3_errmsg(handle))));
 }
 
+// A private folder's name: the prefix, the process that made it, a random part.
+const QString folderPrefix = QStringLiteral("velko-untrusted-");
+
 } // namespace
+
+void UntrustedFile::removeLeftovers()
+{
+    QDir temp(QDir::tempPath());
+    const QStringList folders = temp.entryList({folderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
+    for (const QString &name : folders) {
+        bool ok = false;
+        const qint64 pid = name.mid(folderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid == qint64(::getpid()))
+            continue;
+        // Another user's folder is not ours to judge; a live process keeps its own.
+        struct stat info = {};
+        if (::lstat(QFile::encodeName(temp.filePath(name)).constData(), &info) != 0 || info.st_uid != ::getuid())
+            continue;
+        if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        QDir(temp.filePath(name)).removeRecursively();
+    }
+}
 
 std::unique_ptr<UntrustedFile> UntrustedFile::open(const QString &path, const QString &openDatabase)
 {
     if (path.isEmpty())
         throw Failure(QStringLiteral("No database file named."));
     const QByteArray bytes = readChecked(path, openDatabase);
+    removeLeftovers();
 
     std::unique_ptr<UntrustedFile> file(new UntrustedFile);
     file->m_path = path;
-    file->m_folder = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/velko-untrusted-XXXXXX"));
+    file->m_folder = std::make_unique<QTemporaryDir>(
+        QDir::tempPath() + QLatin1Char('/') + folderPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
     if (!file->m_folder->isValid())
         throw refusal(path, QStringLiteral("no private copy could be made: %1").arg(file->m_folder->errorString()));
     const QString copyPath = file->m_folder->filePath(QStringLiteral("copy.db"));

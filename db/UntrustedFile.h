@@ -48,6 +48,11 @@ public:
     // The columns of one of its tables, lower case.
     QStringList columns(const QString &table);
 
+    // The private folders an earlier run left behind when it was killed
+    // while it read a file (their process is gone): removed.  Each open does
+    // it first; the start-up may call it too.
+    static void removeLeftovers();
+
     // Larger files are refused before they are copied.
     static constexpr qint64 maxFileSize = 512LL * 1024 * 1024;
     // The longest text or blob a value may hold.

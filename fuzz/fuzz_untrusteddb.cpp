@@ -10,15 +10,18 @@
 #include "app/Failure.h"
 #include "interop/VocabularyFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 namespace {
 
+// This process's private copies (another's may come and go meanwhile).
 int privateCopies()
 {
-    return int(QDir(QDir::tempPath()).entryList({QStringLiteral("velko-untrusted-*")}, QDir::Dirs).size());
+    const QString mine = QStringLiteral("velko-untrusted-%1-*").arg(QCoreApplication::applicationPid());
+    return int(QDir(QDir::tempPath()).entryList({mine}, QDir::Dirs).size());
 }
 
 } // namespace
@@ -26,7 +29,6 @@ int privateCopies()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static QTemporaryDir folder;
-    static const int before = privateCopies();
     const QString path = folder.filePath(QStringLiteral("other.mdb"));
     {
         QFile file(path);
@@ -48,6 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } catch (const Failure &failure) {
         FUZZ_CHECK(failure.message().startsWith(QDir::toNativeSeparators(path)));
     }
-    FUZZ_CHECK(privateCopies() == before);
+    FUZZ_CHECK(privateCopies() == 0);
     return 0;
 }

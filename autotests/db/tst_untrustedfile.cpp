@@ -7,7 +7,9 @@
 #include "db/Database.h"
 #include "db/UntrustedFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 #include <sqlite3.h>
@@ -73,6 +75,30 @@ private slots:
         const QString failure = failureOf([&] { got = firstValue(*file, sql); });
         ConnectionSafety::setStepBudget(budget);
         QVERIFY2((failure.isEmpty() ? got : failure).contains(value), qPrintable(failure.isEmpty() ? got : failure));
+    }
+
+    // A run killed while it read a file leaves its private copy behind: the
+    // next reading removes it, and leaves a live process's own.
+    void leftoversRemoved()
+    {
+        TestEnvironment env;
+        // The pid of a process that has ended: started and waited for.
+        QProcess child;
+        child.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("echo $$")});
+        QVERIFY(child.waitForFinished());
+        const QString pid = QString::fromLatin1(child.readAllStandardOutput()).trimmed();
+        QVERIFY(!pid.isEmpty());
+        const QString left = QDir::tempPath() + QStringLiteral("/velko-untrusted-%1-test%2").arg(pid).arg(QCoreApplication::applicationPid());
+        const QString live = QDir::tempPath() + QStringLiteral("/velko-untrusted-1-test%1").arg(QCoreApplication::applicationPid());
+        QVERIFY(QDir().mkpath(left));
+        QVERIFY(QDir().mkpath(live));
+        QFile copy(left + QStringLiteral("/copy.db"));
+        QVERIFY(copy.open(QIODevice::WriteOnly));
+        copy.close();
+        UntrustedFile::open(env.makeDatabase(QStringLiteral("other.mdb")));
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(QFileInfo::exists(live)); // process 1 lives
+        QDir(live).removeRecursively();
     }
 };
 
