@@ -1,7 +1,9 @@
 #include "db/Database.h"
 
 #include "app/Failure.h"
+#include "db/ConnectionSafety.h"
 #include "db/Engine.h"
+#include "db/SchemaCheck.h"
 #include "db/TextCollation.h"
 #include "db/WordOrder.h"
 
@@ -184,6 +186,9 @@ std::unique_ptr<Database> Database::open(const QString &path)
         database->m_handle->raw = *static_cast<sqlite3 *const *>(handle.constData());
     }
     sqlite3 *handle = database->m_handle->raw;
+    // Before the first read of the file: its schema is read with the
+    // settings already made.
+    ConnectionSafety::hardenConnection(handle);
     sqlite3_busy_handler(handle, waitForLock, database->m_handle->lockWait.get());
     if (TextCollation::install(handle) != SQLITE_OK)
         throw Failure(engineMessage(handle));
@@ -206,6 +211,9 @@ std::unique_ptr<Database> Database::open(const QString &path)
         throw Failure(QStringLiteral("'%1' is read-only: words cannot be saved in it. "
                                      "Make the file writable, or choose another one.")
                           .arg(QDir::toNativeSeparators(absolute)));
+    // Before the program's first write: another program's trigger on our
+    // tables must never run inside it.
+    database->m_schemaNote = SchemaCheck::removeForeignObjects(*database);
     // The words' sort keys: a file that cannot take them is still opened,
     // and sorted without them.
     WordOrder::prepare(*database);

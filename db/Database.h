@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
@@ -85,9 +86,25 @@ public:
     QString fileName() const { return m_path; }
     QSqlDatabase connection() const; // for code that reads through QtSql
 
+    // What the open removed from the file that another program had attached
+    // to the program's tables (db/SchemaCheck.h), in one line for the
+    // learner; empty when there was nothing.
+    QString schemaNote() const { return m_schemaNote; }
+
+    // A part of the program that makes triggers or views in the file names
+    // their CREATE statements once, with a static OwnSchema in its source
+    // file: only those may stay on the program's tables at each open.  (Built
+    // as static libraries, a program that never calls a part does not
+    // register it; the program itself calls them all.)
+    struct OwnSchema
+    {
+        explicit OwnSchema(QStringList (*statements)());
+    };
+
 private:
     Database() = default;
     QString m_path;
+    QString m_schemaNote;
     QString m_connectionName;
     std::shared_ptr<DatabaseHandle> m_handle;
 };

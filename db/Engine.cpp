@@ -1,5 +1,7 @@
 #include "db/Engine.h"
 
+#include "db/ConnectionSafety.h"
+
 #include <QRegularExpression>
 
 #include <limits>
@@ -8,6 +10,10 @@ namespace Engine {
 
 QString engineMessage(sqlite3 *handle)
 {
+    // SQLite's own word for it would be "interrupted".
+    const QString overrun = ConnectionSafety::overrunMessage(handle);
+    if (!overrun.isEmpty())
+        return overrun;
     return QString::fromUtf8(sqlite3_errmsg(handle));
 }
 

@@ -39,6 +39,15 @@ const Piece pieces[] = {
                          "DELETE FROM WordKeys WHERE ID = old.ID; END"},
 };
 
+QStringList pieceStatements()
+{
+    QStringList statements;
+    for (const Piece &piece : pieces)
+        statements << QString::fromUtf8(piece.sql);
+    return statements;
+}
+const Database::OwnSchema ownKeys(&pieceStatements);
+
 sqlite3 *handleOf(Database &db)
 {
     if (!db.isOpen())

@@ -20,8 +20,10 @@ namespace {
 const QStringList ownOptions{QStringLiteral("--import"),         QStringLiteral("--export"),
                              QStringLiteral("--database"),       QStringLiteral("--language"),
                              QStringLiteral("--category"),       QStringLiteral("--split-articles"),
-                             QStringLiteral("--skip-duplicates"), QStringLiteral("--encoding"),
-                             QStringLiteral("--alternatives"),   QStringLiteral("--help"),
+                             QStringLiteral("--skip-duplicates"), QStringLiteral("--keep-duplicates"),
+                             QStringLiteral("--encoding"),
+                             QStringLiteral("--alternatives"),   QStringLiteral("--with-answers"),
+                             QStringLiteral("--help"),
                              QStringLiteral("-h")};
 
 struct Usage
@@ -42,7 +44,9 @@ struct Options
     TextEncoding encoding = TextEncoding::Auto;
     std::optional<QString> alternatives; // the file's separator between a word's alternatives
     bool splitArticles = false;
-    bool skipDuplicates = false;
+    bool skipDuplicates = false; // said; skipping is the default
+    bool keepDuplicates = false;
+    bool withAnswers = false;
     bool help = false;
 };
 
@@ -113,6 +117,10 @@ Options parse(const QStringList &arguments)
             options.splitArticles = true;
         } else if (name == QLatin1String("--skip-duplicates")) {
             options.skipDuplicates = true;
+        } else if (name == QLatin1String("--keep-duplicates")) {
+            options.keepDuplicates = true;
+        } else if (name == QLatin1String("--with-answers")) {
+            options.withAnswers = true;
         } else {
             throw Usage{QStringLiteral("Unknown argument \"%1\".").arg(argument)};
         }
@@ -123,8 +131,12 @@ Options parse(const QStringList &arguments)
         throw Usage{options.importing ? QStringLiteral("--import and --export cannot be used together.")
                                       : QStringLiteral("Give --import or --export.")};
     if (options.exporting
-        && (options.splitArticles || options.skipDuplicates || options.encodingName || options.alternatives))
-        throw Usage{QStringLiteral("--split-articles, --skip-duplicates, --encoding and --alternatives go with --import.")};
+        && (options.splitArticles || options.skipDuplicates || options.keepDuplicates || options.encodingName
+            || options.alternatives || options.withAnswers))
+        throw Usage{QStringLiteral("--split-articles, --skip-duplicates, --keep-duplicates, --encoding, --alternatives "
+                                   "and --with-answers go with --import.")};
+    if (options.skipDuplicates && options.keepDuplicates)
+        throw Usage{QStringLiteral("--skip-duplicates and --keep-duplicates cannot be used together.")};
     if (options.exporting && options.category && !options.language)
         throw Usage{QStringLiteral("--category needs --language to name the category to export.")};
     if (options.language && options.language->trimmed().isEmpty())
@@ -181,7 +193,7 @@ int runImport(const Options &options, Database &db, QTextStream &out, QTextStrea
     QVector<Read> files;
     // Every file is read and checked before anything is stored.
     for (const QString &file : options.importFiles) {
-        Read read{file, readImportFile(file, QChar(), HeaderRow::Auto, options.encoding), {}};
+        Read read{file, readImportFile(file, QChar(), HeaderRow::Auto, options.encoding, db.fileName()), {}};
         if (read.table.records.isEmpty())
             throw Failure(QStringLiteral("%1: the file holds no words.").arg(file));
         // The rest of the file would be one word, or rows that are not
@@ -202,7 +214,8 @@ int runImport(const Options &options, Database &db, QTextStream &out, QTextStrea
             choices.category = options.category->trimmed();
         }
         choices.splitArticles = options.splitArticles;
-        choices.skipDuplicates = options.skipDuplicates;
+        choices.skipDuplicates = !options.keepDuplicates;
+        choices.withAnswers = options.withAnswers;
         choices.alternativesSeparator = options.alternatives.value_or(QString());
         if (choices.languageColumn < 0 && choices.language.isEmpty())
             throw Usage{QStringLiteral("%1 names no language for its words: give --language NAME.").arg(file)};
@@ -229,7 +242,7 @@ int runImport(const Options &options, Database &db, QTextStream &out, QTextStrea
         checkChoices(read.table, read.choices);
     // Each word goes into the transaction as it is made: a list of every
     // word of a million-row file cost more than the file itself.
-    WordWriter writer(db, options.skipDuplicates);
+    WordWriter writer(db, !options.keepDuplicates);
     QVector<SkippedRow> skipped;
     for (const Read &read : std::as_const(files)) {
         ArticleSplitter splitter = known;
@@ -324,7 +337,8 @@ QString helpText()
         "Usage: velko-vocabulary [options]\n"
         "Without options the program starts its window.\n"
         "\n"
-        "  --import FILE...      Import word lists (.tsv, .txt, .csv or .kvtml).\n"
+        "  --import FILE...      Import word lists (.tsv, .txt, .csv or .kvtml), or another\n"
+        "                        learner's vocabulary database (.mdb).\n"
         "  --export FILE         Export words to FILE (.tsv, or .kvtml for one language).\n"
         "  --language NAME       Import: the words' language (needed when the file names none).\n"
         "                        Export: only this language.\n"
@@ -332,9 +346,11 @@ QString helpText()
         "                        (default: the file's lessons, else one named after the file).\n"
         "                        Export: only this category of --language.\n"
         "  --split-articles      Import: take a leading article off each foreign word.\n"
-        "  --skip-duplicates     Import: skip words already in their category.\n"
+        "  --keep-duplicates     Import: store words already in their category again\n"
+        "                        (by default they are skipped; --skip-duplicates says so).\n"
         "  --encoding NAME       Import: read text files as UTF-8, UTF-16LE, UTF-16BE or\n"
         "                        Windows-1252 (default: found in each file).\n"
+        "  --with-answers        Import from a .mdb: its words' recorded answers come too.\n"
         "  --alternatives SEP    Import: the file separates a word's alternatives with SEP,\n"
         "                        \", \" or \"/\"; they are stored separated by \"; \".\n"
         "  --database PATH       Work on this database instead of the one in the settings.\n"
@@ -355,6 +371,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         }
         const QString path = options.database ? *options.database : settingsDatabase();
         std::unique_ptr<Database> db = Database::open(path);
+        if (!db->schemaNote().isEmpty())
+            err << "velko-vocabulary: " << db->schemaNote() << Qt::endl;
         const int code = options.importing ? runImport(options, *db, out, err) : runExport(options, *db, out);
         db->Close();
         return code;

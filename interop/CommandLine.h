@@ -5,7 +5,7 @@
 class QTextStream;
 
 // Import and export without a window, for scripts and for many files:
-//   --import FILE... [--language NAME] [--category NAME] [--split-articles] [--skip-duplicates] [--encoding NAME]
+//   --import FILE... [--language NAME] [--category NAME] [--split-articles] [--keep-duplicates] [--encoding NAME]
 //   --export FILE [--language NAME] [--category NAME]
 //   --database PATH, --help
 namespace CommandLine {

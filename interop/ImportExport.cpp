@@ -12,6 +12,8 @@
 #include "interop/frmExport.h"
 #include "interop/frmImport.h"
 #include "interop/frmImportResult.h"
+#include "settings/Registry.h"
+#include "settings/basRegistry.h"
 #include "words/WordList.h"
 
 #include <QCoreApplication>
@@ -44,9 +46,28 @@ void namesOf(const QTreeWidgetItem *node, QString *language, QString *category)
 ImportExport::ImportExport(Platform &platform, DataSource &source, CategoryTree &categories, WordList &words,
                            QWidget *parent)
     : QObject(parent), m_platform(platform), m_source(source), m_categories(categories), m_words(words),
-      m_parent(parent)
+      m_parent(parent), m_registry(std::make_unique<Registry>())
 {
 }
+
+ImportExport::~ImportExport() = default;
+
+namespace {
+
+QString keptKey(ImportFormat format)
+{
+    const QString name = format == ImportFormat::Kvtml        ? QStringLiteral("KVTML")
+                         : format == ImportFormat::Vocabulary ? QStringLiteral("Vocabulary")
+                                                              : QStringLiteral("Text");
+    return settingsKey() + QStringLiteral("\\Import\\") + name;
+}
+
+const QString keptSplit = QStringLiteral("SplitArticles");
+const QString keptSkip = QStringLiteral("SkipDuplicates");
+const QString keptAnswers = QStringLiteral("WithAnswers");
+const QString keptAlternatives = QStringLiteral("Alternatives");
+
+} // namespace
 
 void ImportExport::mnuCategoryImport_Click()
 {
@@ -55,7 +76,8 @@ void ImportExport::mnuCategoryImport_Click()
         return;
     OpenFileRequest request;
     request.dialogTitle = QStringLiteral("Import Words");
-    request.filter = QStringLiteral("Word lists (*.tsv, *.txt, *.csv, *.kvtml)|*.tsv;*.txt;*.csv;*.kvtml|All files|*");
+    request.filter = QStringLiteral("Word lists and vocabularies (*.tsv, *.txt, *.csv, *.kvtml, *.mdb)|"
+                                    "*.tsv;*.txt;*.csv;*.kvtml;*.mdb|All files|*");
     dialogs.showOpen(request);
     if (request.fileName.isEmpty())
         return;
@@ -63,10 +85,25 @@ void ImportExport::mnuCategoryImport_Click()
 
     frmImport::Setup setup;
     setup.path = request.fileName;
+    setup.openDatabase = db.fileName();
     for (const LanguageName &language : languageNames(db))
         setup.languages << language.name;
     namesOf(m_categories.selectedNode(), &setup.selectedLanguage, &setup.selectedCategory);
     setup.articlesOf = [&db](const QString &language) { return articlesOfLanguage(db, language); };
+    setup.kept = [this](ImportFormat format) {
+        const QString key = keptKey(format);
+        const auto flag = [&](const QString &name) -> std::optional<bool> {
+            const std::optional<qint32> value = basRegistry::StoredLong(*m_registry, key, name);
+            return value && (*value == 0 || *value == 1) ? std::optional<bool>(*value == 1) : std::nullopt;
+        };
+        frmImport::Setup::Kept kept;
+        kept.splitArticles = flag(keptSplit);
+        kept.skipDuplicates = flag(keptSkip);
+        kept.withAnswers = flag(keptAnswers);
+        if (const std::optional<qint32> index = basRegistry::StoredLong(*m_registry, key, keptAlternatives))
+            kept.alternatives = *index;
+        return kept;
+    };
 
     std::unique_ptr<frmImport> dialog;
     try {
@@ -80,6 +117,18 @@ void ImportExport::mnuCategoryImport_Click()
         m_importShown(*dialog);
     if (dialog->exec() != QDialog::Accepted)
         return;
+    {
+        const frmImport::Setup::Kept kept = dialog->keptChoices();
+        const QString key = keptKey(dialog->table().format);
+        const auto store = [&](const QString &name, const auto &value) {
+            if (value)
+                basRegistry::SetRegistryLong(m_platform, *m_registry, key, name, qint32(*value));
+        };
+        store(keptSplit, kept.splitArticles);
+        store(keptSkip, kept.skipDuplicates);
+        store(keptAnswers, kept.withAnswers);
+        store(keptAlternatives, kept.alternatives);
+    }
     if (const int line = dialog->table().openQuoteLine; line > 0) {
         const int answer = dialogs.msgBox(
             QStringLiteral("The quote that begins on line %1 is never closed.\n\n"

@@ -2,12 +2,14 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 class CategoryTree;
 class DataSource;
 class WordList;
 class frmExport;
 class frmImport;
+class Registry;
 struct Platform;
 
 // Category > Import... and Export...: the dialogs gather the choices, the
@@ -18,6 +20,7 @@ class ImportExport : public QObject
     Q_OBJECT
 public:
     ImportExport(Platform &platform, DataSource &source, CategoryTree &categories, WordList &words, QWidget *parent);
+    ~ImportExport() override;
 
     void mnuCategoryImport_Click();
     void mnuCategoryExport_Click();
@@ -36,4 +39,8 @@ private:
     CategoryTree &m_categories;
     WordList &m_words;
     QWidget *m_parent;
+    // The import dialog's choices per format.  The settings file the
+    // window uses: each write reads it afresh, so the window's own
+    // settings are kept.
+    std::unique_ptr<Registry> m_registry;
 };

@@ -4,6 +4,7 @@
 #include "interop/DelimitedText.h"
 #include "interop/KnownLanguages.h"
 #include "interop/KvtmlReader.h"
+#include "interop/VocabularyFile.h"
 #include "interop/TextDecoding.h"
 
 #include <QFile>
@@ -324,8 +325,11 @@ QByteArray readImportBytes(const QString &path)
     return bytes;
 }
 
-ImportTable readImportFile(const QString &path, QChar separator, HeaderRow header, TextEncoding encoding)
+ImportTable readImportFile(const QString &path, QChar separator, HeaderRow header, TextEncoding encoding,
+                           const QString &openDatabase)
 {
+    if (isVocabularyFile(path))
+        return tableFromVocabularyFile(path, openDatabase);
     QByteArray bytes = readImportBytes(path);
     const QString name = QFileInfo(path).fileName();
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive))
@@ -470,6 +474,8 @@ void forEachWord(const ImportTable &table, const ImportChoices &choices, const A
         // After the article is off, so that "der/das" stays one.
         word.english = mapAlternatives(word.english, choices.alternativesSeparator);
         word.foreign = mapAlternatives(word.foreign, choices.alternativesSeparator);
+        if (choices.withAnswers && !table.answers.isEmpty())
+            word.answers = table.answers.value(records.sourceWord(r));
         take(word);
     }
 }

@@ -5,6 +5,7 @@
 #include "interop/TextDecoding.h"
 
 #include <QChar>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -32,6 +33,16 @@ struct ImportRecord
     QStringList genderArticles; // KVTML: the article a noun's gender gives, per column
     QString lesson;             // KVTML lesson path, or the deck a flash-card line names
     int line = 0;
+    qint64 sourceWord = 0;      // a vocabulary database: the word's ID in that file
+};
+
+// A recorded answer of a word in another learner's vocabulary database.
+struct ImportedAnswer
+{
+    QString askedAt;
+    int direction = 0;
+    int grade = 0;
+    bool hint = false;
 };
 
 // The records of a file: a list, or for delimited text read from a file its
@@ -50,6 +61,7 @@ public:
     int line(qsizetype row) const;
     QString lesson(qsizetype row) const;
     QString genderArticle(qsizetype row, qsizetype column) const;
+    qsizetype sourceWord(qsizetype row) const { return m_compact ? 0 : m_list.at(row).sourceWord; }
 
     void clear() { *this = ImportRecords(); }
     void reserve(qsizetype count) { m_list.reserve(count); }
@@ -102,7 +114,7 @@ private:
     int m_deckColumn = -1;
 };
 
-enum class ImportFormat { Delimited, Kvtml };
+enum class ImportFormat { Delimited, Kvtml, Vocabulary };
 
 struct ImportTable
 {
@@ -117,18 +129,23 @@ struct ImportTable
     bool hasLessons = false;  // records carry lessons
     QVector<ImportColumn> columns;
     ImportRecords records;
+    // A vocabulary database: the recorded answers of its words, by the
+    // words' IDs in that file (ImportRecord::sourceWord), in their order.
+    QHash<qint64, QVector<ImportedAnswer>> answers;
 };
 
 // Delimited text: a header row is recognised (Auto), forced or refused.
 enum class HeaderRow { Auto, Yes, No };
 
-// Reads a .kvtml file as KVTML, anything else as delimited text (in
+// Reads a .kvtml file as KVTML, a vocabulary database of this program (a
+// .mdb, or any SQLite file) as one opened untrusted (VocabularyFile.h;
+// `openDatabase` is refused as a source), anything else as delimited text (in
 // `encoding`, or the one it is found to be in).  Throws Failure with the
 // file system's or the reader's message; refuses, without waiting and
 // without reading, anything but a regular file (a pipe, a device, a folder)
 // and a file over `maxImportFileSize`, and refuses a file that is not text.
 ImportTable readImportFile(const QString &path, QChar separator = QChar(), HeaderRow header = HeaderRow::Auto,
-                           TextEncoding encoding = TextEncoding::Auto);
+                           TextEncoding encoding = TextEncoding::Auto, const QString &openDatabase = QString());
 constexpr qint64 maxImportFileSize = 512LL * 1024 * 1024;
 
 // The bytes of a file to import, with the refusals above; `path` names it
@@ -153,11 +170,14 @@ struct ImportChoices
     int categoryColumn = -1;
     QString category;        // the one category, or for words in no lesson
     bool splitArticles = false;
-    bool skipDuplicates = false;
+    // Importing one's own export, or the same list twice, adds nothing.
+    bool skipDuplicates = true;
     // The file's own separator between a word's alternatives (", " or "/"),
     // written as the "; " this program reads; empty: none, the words as
     // they stand.  For both word columns, never for articles.
     QString alternativesSeparator;
+    // A vocabulary database: each word's recorded answers come with it.
+    bool withAnswers = false;
 };
 
 // A word's alternatives separated by `separator` (", " or "/") rewritten
@@ -186,6 +206,7 @@ struct ImportWord
     QString foreign;
     int line = 0;
     QString file; // set when one import reads several files
+    QVector<ImportedAnswer> answers; // stored with the word (ImportChoices::withAnswers)
 };
 
 struct SkippedRow

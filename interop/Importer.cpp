@@ -27,7 +27,8 @@ struct WordWriter::State
     ImportResult result;
     QHash<QString, qint64> languages;  // case-folded name -> ID
     QHash<QString, qint64> categories; // language ID + case-folded name -> ID
-    std::optional<SqlStatement> insertLanguage, insertCategory, insertWord, wordsOfCategory;
+    std::optional<SqlStatement> insertLanguage, insertCategory, insertWord, wordsOfCategory, insertAnswer;
+    bool answersTable = false;
     QHash<qint64, int> resultIndex;        // category ID -> index in result.categories
     QHash<qint64, QSet<QString>> existing; // category ID -> words, for duplicates
     QVector<SkippedRow> duplicates;
@@ -60,12 +61,17 @@ WordWriter::WordWriter(Database &db, bool skipDuplicates) : d(std::make_unique<S
     d->insertCategory.emplace(handle, "INSERT INTO Categories (Category, Language) VALUES (?, ?)");
     d->insertWord.emplace(handle, "INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)");
     d->wordsOfCategory.emplace(handle, "SELECT WordEnglish, Article, WordForeign FROM Words WHERE Category = ?");
+    db.ReadRows(QStringLiteral("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'Answers'"),
+                [&](const RowReader &row) { d->answersTable = row.integer(0) > 0; });
+    if (d->answersTable)
+        d->insertAnswer.emplace(handle, "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, ?, ?, ?)");
 }
 
 WordWriter::~WordWriter()
 {
     // The statements are finished before the transaction is rolled back.
     if (d) {
+        d->insertAnswer.reset();
         d->wordsOfCategory.reset();
         d->insertWord.reset();
         d->insertCategory.reset();
@@ -134,12 +140,29 @@ void WordWriter::add(const ImportWord &word)
         .bind(3, word.article.isEmpty() ? QString() : word.article)
         .bind(4, word.foreign)
         .run();
+    if (!word.answers.isEmpty()) {
+        if (!s.answersTable) {
+            result.answersLeft += int(word.answers.size());
+        } else {
+            const qint64 wordId = lastInsertId(handle);
+            for (const ImportedAnswer &answer : word.answers) {
+                s.insertAnswer->bind(1, wordId)
+                    .bind(2, answer.askedAt)
+                    .bind(3, qint64(answer.direction))
+                    .bind(4, qint64(answer.grade))
+                    .bind(5, qint64(answer.hint ? 1 : 0))
+                    .run();
+                ++result.answers;
+            }
+        }
+    }
     ++result.categories[s.lastIndex].words;
     ++result.stored;
 }
 
 ImportResult WordWriter::finish(const QVector<SkippedRow> &skipped)
 {
+    d->insertAnswer.reset();
     d->wordsOfCategory.reset();
     d->insertWord.reset();
     d->insertCategory.reset();
@@ -148,6 +171,7 @@ ImportResult WordWriter::finish(const QVector<SkippedRow> &skipped)
     ImportResult result = std::move(d->result);
     result.skipped = skipped;
     result.skipped += d->duplicates;
+    result.duplicates = int(d->duplicates.size());
     std::stable_sort(result.skipped.begin(), result.skipped.end(),
                      [](const SkippedRow &a, const SkippedRow &b) {
                          return a.file != b.file ? a.file < b.file : a.line < b.line;
@@ -205,8 +229,15 @@ QString ImportResult::summary() const
     QString text = stored == 1 ? QStringLiteral("1 word imported") : QStringLiteral("%1 words imported").arg(stored);
     text += categories.size() == 1 ? QStringLiteral(" into 1 category")
                                    : QStringLiteral(" into %1 categories").arg(categories.size());
-    if (!skipped.isEmpty())
-        text += skipped.size() == 1 ? QStringLiteral(", 1 row skipped") : QStringLiteral(", %1 rows skipped").arg(skipped.size());
+    if (answers > 0)
+        text += answers == 1 ? QStringLiteral(" with 1 answer") : QStringLiteral(" with %1 answers").arg(answers);
+    if (duplicates > 0)
+        text += QStringLiteral(", %1 already there skipped").arg(duplicates);
+    const qsizetype others = skipped.size() - duplicates;
+    if (others > 0)
+        text += others == 1 ? QStringLiteral(", 1 row skipped") : QStringLiteral(", %1 rows skipped").arg(others);
+    if (answersLeft > 0)
+        text += QStringLiteral(", %1 answers left out: this file keeps no answers yet").arg(answersLeft);
     return text + QLatin1Char('.');
 }
 

@@ -22,11 +22,14 @@ struct ImportedCategory
 struct ImportResult
 {
     int stored = 0;
+    int answers = 0;        // recorded answers stored with the words
+    int answersLeft = 0;    // answers that came with words but could not be kept (the file keeps none)
+    int duplicates = 0;     // words skipped as already in their category (among `skipped`)
     QVector<ImportedCategory> categories; // in the order first used
     QVector<SkippedRow> skipped;          // the file's and the duplicates, by line
     QVector<qint64> categoryIds;          // beside `categories`
 
-    // "12 words imported into 2 categories, 3 rows skipped."
+    // "12 words imported into 2 categories, 4 already there skipped, 3 rows skipped."
     QString summary() const;
     // The summary, one line per category and one per skipped row (all of
     // them, or the first `maxSkipped`).
@@ -47,7 +50,9 @@ using ImportProgress = std::function<bool(qsizetype done, qsizetype total)>;
 // categories likewise within their language.  With `skipDuplicates` a word
 // whose English word, article and foreign word equal (exactly) one already
 // in its category, or one stored before it, is skipped.  A failure or a
-// cancel rolls everything back and throws.  Recorded answers are never touched.
+// cancel rolls everything back and throws.  Recorded answers already in the
+// file are never touched; a word's answers that come with it (another
+// learner's vocabulary) are added for the new word, in their order.
 ImportResult storeWords(Database &db, const PreparedImport &prepared, bool skipDuplicates,
                         const ImportProgress &progress = {});
 

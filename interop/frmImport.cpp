@@ -65,11 +65,16 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
     ui->tblPreview->horizontalHeader()->setStretchLastSection(true);
     ui->tblPreview->verticalHeader()->setVisible(false);
 
-    m_table = readImportFile(setup.path);
+    m_table = readImportFile(setup.path, QChar(), HeaderRow::Auto, TextEncoding::Auto, setup.openDatabase);
     const bool kvtml = m_table.format == ImportFormat::Kvtml;
-    ui->cboSeparator->setEnabled(!kvtml);
-    ui->cboEncoding->setEnabled(!kvtml);
-    ui->chkHeader->setEnabled(!kvtml);
+    const bool text = m_table.format == ImportFormat::Delimited;
+    ui->cboSeparator->setEnabled(text);
+    ui->cboEncoding->setEnabled(text);
+    ui->chkHeader->setEnabled(text);
+    ui->cboAlternatives->setEnabled(text || kvtml);
+    // Only a vocabulary database has answers to bring.
+    ui->chkAnswers->setVisible(m_table.format == ImportFormat::Vocabulary);
+    ui->chkAnswers->setEnabled(!m_table.answers.isEmpty());
     ui->chkHeader->setChecked(m_table.headerRow);
     fillColumns();
 
@@ -118,6 +123,19 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
     ui->optCategoryOne->setChecked(!ui->optCategoryLessons->isChecked());
     ui->txtCategory->setEnabled(ui->optCategoryOne->isChecked());
     ui->chkSplitArticles->setChecked(kvtml && !fileArticles(m_table, m_defaults).isEmpty());
+    ui->chkSkipDuplicates->setChecked(m_defaults.skipDuplicates);
+    if (setup.kept) {
+        const Setup::Kept kept = setup.kept(m_table.format);
+        if (kept.splitArticles)
+            ui->chkSplitArticles->setChecked(*kept.splitArticles);
+        if (kept.skipDuplicates)
+            ui->chkSkipDuplicates->setChecked(*kept.skipDuplicates);
+        if (kept.withAnswers && ui->chkAnswers->isEnabled())
+            ui->chkAnswers->setChecked(*kept.withAnswers);
+        if (kept.alternatives && *kept.alternatives >= 0 && *kept.alternatives < ui->cboAlternatives->count()
+            && ui->cboAlternatives->isEnabled())
+            ui->cboAlternatives->setCurrentIndex(*kept.alternatives);
+    }
     updatePreview();
     resize(sizeHint().expandedTo(QSize(640, 480)));
 }
@@ -126,14 +144,14 @@ frmImport::~frmImport() = default;
 
 void frmImport::reread()
 {
-    if (m_filling)
+    if (m_filling || m_table.format == ImportFormat::Vocabulary)
         return;
     const QString separator = ui->cboSeparator->currentData().toString();
     m_readProblem.clear();
     try {
         m_table = readImportFile(m_setup.path, separator.isEmpty() ? QChar() : separator.at(0),
                                  ui->chkHeader->isChecked() ? HeaderRow::Yes : HeaderRow::No,
-                                 TextEncoding(ui->cboEncoding->currentData().toInt()));
+                                 TextEncoding(ui->cboEncoding->currentData().toInt()), m_setup.openDatabase);
     } catch (const Failure &failure) {
         // Nothing of the earlier reading may be imported under the new choice.
         m_readProblem = failure.message();
@@ -174,7 +192,20 @@ ImportChoices frmImport::choices() const
     choices.splitArticles = ui->chkSplitArticles->isChecked();
     choices.skipDuplicates = ui->chkSkipDuplicates->isChecked();
     choices.alternativesSeparator = ui->cboAlternatives->currentData().toString();
+    choices.withAnswers = ui->chkAnswers->isChecked();
     return choices;
+}
+
+frmImport::Setup::Kept frmImport::keptChoices() const
+{
+    Setup::Kept kept;
+    kept.splitArticles = ui->chkSplitArticles->isChecked();
+    kept.skipDuplicates = ui->chkSkipDuplicates->isChecked();
+    if (ui->chkAnswers->isEnabled())
+        kept.withAnswers = ui->chkAnswers->isChecked();
+    if (ui->cboAlternatives->isEnabled())
+        kept.alternatives = ui->cboAlternatives->currentIndex();
+    return kept;
 }
 
 ArticleSplitter frmImport::splitter() const
@@ -213,6 +244,11 @@ void frmImport::updatePreview()
     info << (m_table.records.size() == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(m_table.records.size()));
     if (m_table.format == ImportFormat::Kvtml) {
         info << QStringLiteral("KVTML");
+    } else if (m_table.format == ImportFormat::Vocabulary) {
+        int answers = 0;
+        for (const QVector<ImportedAnswer> &some : std::as_const(m_table.answers))
+            answers += int(some.size());
+        info << QStringLiteral("a vocabulary database") << QStringLiteral("%1 recorded answers").arg(answers);
     } else {
         const QString separator = m_table.separator == QLatin1Char('\t')  ? QStringLiteral("tab")
                                   : m_table.separator == QLatin1Char(';') ? QStringLiteral("semicolon")

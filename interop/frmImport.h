@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace Ui {
@@ -13,7 +14,8 @@ class frmImport;
 // Gathers the choices of an import: the text's encoding and separator,
 // which column is English and which the foreign language, the language and
 // category the words go to, splitting articles, the file's separator
-// between a word's alternatives and skipping duplicates,
+// between a word's alternatives and skipping duplicates (for another
+// learner's vocabulary database: whether its answers come too),
 // with a preview of the first rows as they will be stored, the encoding
 // used, the lines with stray bytes and a quote that never closes.  It
 // stores nothing itself.
@@ -24,12 +26,23 @@ public:
     struct Setup
     {
         QString path;
+        QString openDatabase;       // refused as a file to import
         QStringList languages;      // the database's, for the language box
         QString selectedLanguage;   // the tree's selected language, if any
         QString selectedCategory;   // the tree's selected category, if any
         // The articles the database's words of a language use.
         std::function<QStringList(const QString &language)> articlesOf;
+        // The choices the last import of a file of the same format ended
+        // with; one not kept leaves the dialog's own preset.
+        struct Kept
+        {
+            std::optional<bool> splitArticles, skipDuplicates, withAnswers;
+            std::optional<int> alternatives; // the index in the box
+        };
+        std::function<Kept(ImportFormat)> kept;
     };
+    // What to keep for the next import of this format.
+    Setup::Kept keptChoices() const;
 
     // Reads the file; throws Failure when it cannot.
     explicit frmImport(const Setup &setup, QWidget *parent = nullptr);

@@ -167,3 +167,4 @@ bool AnswerLog::flush()
     m_written.insert(written);
     return true;
 }
+static const Database::OwnSchema ownAnswers(&AnswerSchema::statements); // only its own trigger stays on its tables

@@ -612,3 +612,4 @@ Fsrs::Parameters parametersFor(int retentionPercent)
 }
 
 } // namespace WordMemory
+static const Database::OwnSchema ownSummary(&WordMemory::statements); // only its own triggers stay on its tables

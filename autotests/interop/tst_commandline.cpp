@@ -93,7 +93,7 @@ private slots:
             << "5 words imported into 1 category, 1 row skipped." << "" << 5;
         QTest::addRow("two files, one command")
             << QStringList{"--database=DB", "--import", csv, kvtml, "--language=German", "--category", "Mixed"} << 0
-            << "spreadsheet.csv, line 8: no foreign word" << "" << 10;
+            << "spreadsheet.csv, line 8: no foreign word" << "" << 9; // the word both files hold, once
         QTest::addRow("a file naming no language needs --language")
             << QStringList{"--database", "DB", "--import", csv} << 2 << "" << "give --language NAME" << 0;
         QTest::addRow("a broken file among good ones stores nothing")

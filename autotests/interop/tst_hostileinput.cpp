@@ -76,7 +76,7 @@ private slots:
         QTest::addRow("this test program") << int(Kind::OwnProgram) << QByteArray() << 1
                                            << "Not a text file: a NUL byte at byte offset " << "" << QStringList();
         QTest::addRow("the database itself") << int(Kind::Database) << QByteArray() << 1
-                                               << "Not a text file: a NUL byte at byte offset 15." << "" << QStringList();
+                                               << "this is the vocabulary database that is open" << "" << QStringList();
         QTest::addRow("over 512 MB, refused before it is read")
             << int(Kind::Huge) << QByteArray() << 1 << "the file is 513 MB; files over 512 MB are not imported." << ""
             << QStringList();

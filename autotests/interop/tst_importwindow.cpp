@@ -209,6 +209,111 @@ private slots:
         QVERIFY2(w.env.dialogs.last().prompt.contains(QLatin1String("Line 5, column")), qPrintable(w.env.dialogs.last().prompt));
     }
 
+    // Another learner's vocabulary, by keyboard: its languages and lessons
+    // kept, its answers brought along with Space on their box, Enter to import.
+    void importVocabularyByKeyboard()
+    {
+        Window w;
+        const QString other = w.env.makeDatabase(QStringLiteral("other.mdb"));
+        {
+            auto db = Database::open(other);
+            const qint64 food = addCategory(*db, QStringLiteral("Food"), addLanguage(*db, QStringLiteral("German")));
+            const qint64 bread = addWord(*db, food, QStringLiteral("bread"), QStringLiteral("das"), QStringLiteral("Brot"));
+            addWord(*db, food, QStringLiteral("milk"), QStringLiteral("die"), QStringLiteral("Milch"));
+            db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) "
+                                       "VALUES (?, '2026-03-01T09:30:00.000Z', 0, 0, 0)"),
+                        Db::dbFailOnError, {bread});
+        }
+        w.env.dialogs.chooseFiles({other});
+        bool shown = false;
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
+            shown = true;
+            auto *answers = dialogControl<QCheckBox>(dialog, "chkAnswers");
+            QVERIFY(answers->isVisibleTo(&dialog));
+            QVERIFY(!answers->isChecked());
+            QVERIFY(!dialogControl<QComboBox>(dialog, "cboSeparator")->isEnabled());
+            QVERIFY(dialogControl<QRadioButton>(dialog, "optCategoryLessons")->isChecked());
+            QVERIFY2(dialogControl<QLabel>(dialog, "lblInfo")->text().contains(QLatin1String("vocabulary database")),
+                     qPrintable(dialogControl<QLabel>(dialog, "lblInfo")->text()));
+            QTimer::singleShot(0, &dialog, [&dialog, answers] {
+                answers->setFocus();
+                QTest::keyClick(answers, Qt::Key_Space);
+                QTest::keyClick(answers, Qt::Key_Return);
+                if (dialog.isVisible())
+                    dialog.reject(); // Enter did not import: the checks below fail
+            });
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
+        QVERIFY(shown);
+        QVERIFY(w.nodeNamed(QStringLiteral("Food")));
+        auto rs = w.window->dbVocabulary()->OpenRecordset(
+            QStringLiteral("SELECT COUNT(*) AS N FROM Answers JOIN Words ON Words.ID = Answers.Word WHERE WordForeign = 'Brot'"),
+            Db::dbOpenSnapshot);
+        QCOMPARE(rs->Field(QStringLiteral("N")).toInt(), 1);
+        QVERIFY(w.window->findChild<frmImportResult *>());
+        QVERIFY2(w.window->findChild<frmImportResult *>()->details().contains(QLatin1String("2 words imported into 1 category with 1 answer")),
+                 qPrintable(w.window->findChild<frmImportResult *>()->details()));
+    }
+
+    // Words already there are skipped unless the learner says otherwise, and
+    // what the learner chose for a format is what the next file of that
+    // format starts from; another format keeps its own.
+    void choicesKeptPerFormat()
+    {
+        Window w;
+        w.selectNamed(QStringLiteral("Animals"));
+        struct Seen
+        {
+            bool split = false, skip = false;
+            int alternatives = -1;
+        };
+        QList<Seen> seen;
+        const auto importing = [&](const QString &file, const std::function<void(frmImport &)> &change) {
+            w.env.dialogs.chooseFiles({fixture(file)});
+            w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
+                seen << Seen{dialogControl<QCheckBox>(dialog, "chkSplitArticles")->isChecked(),
+                             dialogControl<QCheckBox>(dialog, "chkSkipDuplicates")->isChecked(),
+                             dialogControl<QComboBox>(dialog, "cboAlternatives")->currentIndex()};
+                if (change)
+                    change(dialog);
+                QTimer::singleShot(0, &dialog, &QDialog::accept);
+            }, {});
+            w.window->importExport().mnuCategoryImport_Click();
+            if (auto *result = w.window->findChild<frmImportResult *>())
+                delete result;
+        };
+        importing(QStringLiteral("spreadsheet.csv"), [](frmImport &dialog) {
+            dialogControl<QCheckBox>(dialog, "chkSplitArticles")->setChecked(true);
+            dialogControl<QComboBox>(dialog, "cboAlternatives")->setCurrentIndex(2);
+        });
+        importing(QStringLiteral("spreadsheet.csv"), [](frmImport &dialog) {
+            dialogControl<QCheckBox>(dialog, "chkSkipDuplicates")->setChecked(false);
+        });
+        importing(QStringLiteral("lessons.kvtml"), {});
+        importing(QStringLiteral("samecategory.tsv"), {});
+        QCOMPARE(seen.size(), 4);
+        QVERIFY(!seen[0].split);
+        QVERIFY(seen[0].skip);
+        QCOMPARE(seen[0].alternatives, 0);
+        QVERIFY(seen[1].split);
+        QCOMPARE(seen[1].alternatives, 2);
+        QVERIFY(seen[2].skip); // KVTML: its own presets
+        QCOMPARE(seen[2].alternatives, 0);
+        QVERIFY(seen[3].split);
+        QVERIFY(!seen[3].skip);
+        QCOMPARE(seen[3].alternatives, 2);
+    }
+
+    // The open database is no file to import: it is named as such.
+    void openDatabaseIsRefused()
+    {
+        Window w;
+        w.env.dialogs.chooseFiles({w.window->dbVocabulary()->fileName()});
+        w.window->importExport().mnuCategoryImport_Click();
+        QVERIFY2(w.env.dialogs.last().prompt.contains(QLatin1String("the vocabulary database that is open")),
+                 qPrintable(w.env.dialogs.last().prompt));
+    }
+
     // Only a regular file is read: a pipe is refused at once, not waited on.
     void pipeIsRefused()
     {

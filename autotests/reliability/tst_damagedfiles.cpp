@@ -13,6 +13,11 @@
 #include "quiz/TestTab.h"
 #include "settings/basRegistry.h"
 #include "words/WordList.h"
+#include "progress/AnswerLog.h"
+#include "progress/Practice.h"
+#include "progress/WordMemory.h"
+
+#include <sqlite3.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -79,6 +84,8 @@ private slots:
     void databaseDamagedWhileOpen_data();
     void databaseDamagedWhileOpen();
     void databaseDeletedWhileOpen();
+    void hostileSchemaAtStartUp_data();
+    void hostileSchemaAtStartUp();
     void settingsFileAtStartUp_data();
     void settingsFileAtStartUp();
 };
@@ -201,6 +208,64 @@ void tst_DamagedFiles::databaseDeletedWhileOpen()
     QVERIFY(f.rows()->hasPendingEdit());
     QVERIFY(!QFile::exists(path));
     QCOMPARE(f.env.exit.ended, 0);
+}
+
+// A file whose own triggers would run inside the program's statements, as
+// the window starts on it and counts the due words: the start never hangs,
+// and no word or answer is lost.
+void tst_DamagedFiles::hostileSchemaAtStartUp_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addRow("a trigger on the summary that never ends")
+        << "CREATE TRIGGER Busy AFTER INSERT ON WordMemoryStale BEGIN WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+           "SELECT i + 1 FROM n) SELECT count(*) FROM n; END";
+    QTest::addRow("a trigger deleting words as the summary is written")
+        << "CREATE TRIGGER Prank AFTER INSERT ON WordMemoryStale BEGIN DELETE FROM Words WHERE ID = new.Word; END";
+    QTest::addRow("a trigger deleting answers as the summary is written")
+        << "CREATE TRIGGER Prank AFTER INSERT ON WordMemory BEGIN DELETE FROM Answers WHERE Word = new.Word; END";
+}
+
+void tst_DamagedFiles::hostileSchemaAtStartUp()
+{
+    QFETCH(QString, sql);
+    TestEnvironment setup;
+    const QString path = setup.makeDatabase(QStringLiteral("words.mdb"));
+    qint32 animals = 0;
+    {
+        auto db = Database::open(path);
+        AnswerSchema::ensure(*db);
+        animals = addCategory(*db, QStringLiteral("Animals"), addLanguage(*db, QStringLiteral("German")));
+        for (int i = 0; i < 10; ++i) {
+            const qint64 word = addWord(*db, animals, QStringLiteral("word %1").arg(i), QString(), QStringLiteral("Wort %1").arg(i));
+            db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) "
+                                       "VALUES (?, '2026-01-01T12:00:00.000Z', 0, 0, 0)"),
+                        Db::dbFailOnError, {word});
+        }
+        WordMemory::refresh(*db, WordMemory::parametersFor(90));
+        // Every word stale again: the next look at the figures writes the summary.
+        db->Execute(QStringLiteral("DELETE FROM WordMemoryRetention"), Db::dbFailOnError);
+    }
+    {
+        sqlite3 *tool = nullptr;
+        QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &tool, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        const int rc = sqlite3_exec(tool, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(tool);
+        QCOMPARE(rc, SQLITE_OK);
+    }
+    VocabularyWindow f(path);
+    QVERIFY(f.open(animals));
+    f.showTab(1);
+    f.w().practice().updateDueCounts();
+    QListWidgetItem *item = f.testCategories()->item(0);
+    QVERIFY(item);
+    QVERIFY2(item->toolTip().contains(QLatin1String("due today")), qPrintable(item->toolTip()));
+    QVERIFY(f.env.dialogs.boxes.isEmpty());
+    QCOMPARE(f.env.exit.ended, 0);
+    QCOMPARE(storedWords(path, animals).size(), 10);
+    auto db = Database::open(path);
+    qint64 answers = 0;
+    db->ReadRows(QStringLiteral("SELECT COUNT(*) FROM Answers"), [&](const RowReader &row) { answers = row.integer(0); });
+    QCOMPARE(answers, qint64(10));
 }
 
 void tst_DamagedFiles::settingsFileAtStartUp_data()
