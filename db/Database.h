@@ -96,9 +96,12 @@ public:
     // file: only those may stay on the program's tables at each open.  (Built
     // as static libraries, a program that never calls a part does not
     // register it; the program itself calls them all.)
+    // A part that copes itself with another program's objects under its
+    // tables' names (by keeping its own aside) names those tables too: a
+    // view there is left to it.
     struct OwnSchema
     {
-        explicit OwnSchema(QStringList (*statements)());
+        explicit OwnSchema(QStringList (*statements)(), QStringList (*namesKeptAside)() = nullptr);
     };
 
 private:

@@ -24,6 +24,25 @@ std::vector<QStringList (*)()> &owners()
     return list;
 }
 
+std::vector<QStringList (*)()> &asideKeepers()
+{
+    static std::vector<QStringList (*)()> list;
+    return list;
+}
+
+QStringList namesKeptAside()
+{
+    std::vector<QStringList (*)()> list;
+    {
+        const std::lock_guard<std::mutex> hold(ownLock());
+        list = asideKeepers();
+    }
+    QStringList names;
+    for (const auto keeper : list)
+        names << keeper();
+    return names;
+}
+
 const char *const vocabularyTables[] = {"Languages", "Categories", "Words"};
 
 QString tableCreated(const QString &canonicalSql)
@@ -46,10 +65,12 @@ QString triggerTable(const QString &canonicalSql)
 
 } // namespace
 
-Database::OwnSchema::OwnSchema(QStringList (*statements)())
+Database::OwnSchema::OwnSchema(QStringList (*statements)(), QStringList (*keptAside)())
 {
     const std::lock_guard<std::mutex> hold(ownLock());
     owners().push_back(statements);
+    if (keptAside)
+        asideKeepers().push_back(keptAside);
 }
 
 namespace SchemaCheck {
@@ -105,12 +126,17 @@ QList<Foreign> foreignObjects(Database &db)
 {
     const QStringList own = ownDefinitions();
     const QStringList tables = ownTables();
+    // A view can change no row: where a part keeps its tables aside from
+    // another program's objects under their names, it is left to that part.
+    const QStringList aside = namesKeptAside();
     QList<Foreign> triggers, views;
     db.ReadRows(QStringLiteral("SELECT type, name, tbl_name, sql FROM main.sqlite_schema "
                                "WHERE type IN ('trigger', 'view') ORDER BY type, name"),
                 [&](const RowReader &row) {
                     const QString type = row.text(0), name = row.text(1), table = row.text(2);
                     if (!tables.contains(table, Qt::CaseInsensitive))
+                        return;
+                    if (type == QLatin1String("view") && aside.contains(table, Qt::CaseInsensitive))
                         return;
                     if (type == QLatin1String("trigger") && own.contains(canonical(row.text(3))))
                         return;

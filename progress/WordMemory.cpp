@@ -418,9 +418,12 @@ qint64 LocalDays::of(const QString &text)
 
 QStringList statements()
 {
+    // The summary kept aside, beside another program's tables, has triggers
+    // of ours on the program's tables too.
     QStringList out;
-    for (const Object &object : objectsOf(usualNames))
-        out << object.sql;
+    for (const Names *names : {&usualNames, &asideNames})
+        for (const Object &object : objectsOf(*names))
+            out << object.sql;
     return out;
 }
 
@@ -612,4 +615,9 @@ Fsrs::Parameters parametersFor(int retentionPercent)
 }
 
 } // namespace WordMemory
-static const Database::OwnSchema ownSummary(&WordMemory::statements); // only its own triggers stay on its tables
+static QStringList summaryNames()
+{
+    using WordMemory::usualNames;
+    return {usualNames.memory, usualNames.stale, usualNames.retention};
+}
+static const Database::OwnSchema ownSummary(&WordMemory::statements, &summaryNames); // only its own triggers stay on its tables
