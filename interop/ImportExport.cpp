@@ -14,6 +14,7 @@
 #include "interop/frmImportResult.h"
 #include "words/WordList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
 #include <QProgressDialog>

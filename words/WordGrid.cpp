@@ -177,6 +177,55 @@ void WordGrid::goToRow(int row)
     scrollTo(target);
 }
 
+bool WordGrid::goToWord(qint64 word)
+{
+    const int id = m_rows->fieldIndex(QStringLiteral("ID"));
+    if (id < 0)
+        return false;
+    for (int row = 0;; ++row) {
+        while (row >= m_rows->realRowCount() && m_rows->canFetchMore(QModelIndex()))
+            m_rows->fetchMore(QModelIndex());
+        if (row >= m_rows->realRowCount())
+            return false;
+        if (m_rows->index(row, id).data(Qt::EditRole).toLongLong() == word) {
+            setRowHidden(row, false);
+            goToRow(row);
+            return true;
+        }
+    }
+}
+
+void WordGrid::showOnlyWords(const QSet<qint64> &words)
+{
+    const int id = m_rows->fieldIndex(QStringLiteral("ID"));
+    if (id < 0)
+        return;
+    fetchAll();
+    const int rows = m_rows->realRowCount();
+    for (int row = 0; row < rows; ++row)
+        setRowHidden(row, !words.contains(m_rows->index(row, id).data(Qt::EditRole).toLongLong()));
+    for (int row = rows; row < m_rows->rowCount(); ++row)
+        setRowHidden(row, false);
+    // The current row stays on show.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && isRowHidden(current.row())) {
+        for (int row = 0; row < m_rows->rowCount(); ++row) {
+            if (!isRowHidden(row)) {
+                goToRow(row);
+                break;
+            }
+        }
+    }
+}
+
+void WordGrid::showAllWords()
+{
+    for (int row = 0; row < m_rows->rowCount(); ++row)
+        setRowHidden(row, false);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
+}
+
 void WordGrid::moveToFirst()
 {
     goToRow(0);

@@ -1,0 +1,158 @@
+#include "window/WordTools.h"
+
+#include "app/ErrorHandling.h"
+#include "app/Platform.h"
+#include "categories/CategoryTree.h"
+#include "db/DataSource.h"
+#include "db/Database.h"
+#include "db/NodeKeys.h"
+#include "ui/MousePointer.h"
+#include "words/FindBar.h"
+#include "words/WordGrid.h"
+#include "words/WordList.h"
+#include "words/WordPrinter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+
+WordTools::WordTools(Platform &platform, DataSource &source, CategoryTree &categories, WordList &words,
+                     const Widgets &widgets, QWidget *window)
+    : QObject(window), m_platform(platform), m_source(source), m_categories(categories), m_words(words),
+      m_ui(widgets), m_window(window), m_bar(new FindBar(widgets.categoriesPage))
+{
+    m_showPreview = [](QPrintPreviewDialog &dialog) { dialog.exec(); };
+    // Over the tree: the tree comes back, its lesson selected, when the bar closes.
+    m_bar->setGeometry(m_ui.tree->geometry());
+
+    auto route = [this](QAction *action, auto handler) {
+        connect(action, &QAction::triggered, this, guarded(m_platform, handler));
+    };
+    route(m_ui.find, [this] { mnuCategoryFind_Click(); });
+    route(m_ui.findNext, [this] {
+        if (!m_bar->isVisible())
+            mnuCategoryFind_Click();
+        m_bar->next();
+    });
+    route(m_ui.findPrevious, [this] {
+        if (!m_bar->isVisible())
+            mnuCategoryFind_Click();
+        m_bar->previous();
+    });
+    route(m_ui.print, [this] { mnuCategoryPrint_Click(); });
+    m_ui.printButton->setVisible(true);
+
+    connect(m_bar, &FindBar::goToWord, this,
+            guarded(m_platform, [this](qint64 category, qint64 word) { goToWord(category, word); }));
+    connect(m_bar, &FindBar::filterWords, m_ui.grid, &WordGrid::showOnlyWords);
+    connect(m_bar, &FindBar::showAllWords, m_ui.grid, &WordGrid::showAllWords);
+    connect(m_bar, &FindBar::closed, this, [this](bool wentToWord) {
+        if (wentToWord && m_ui.grid->isVisible())
+            m_ui.grid->setFocus(Qt::OtherFocusReason);
+    });
+    connect(&m_words, &WordList::wordsShown, m_bar, &FindBar::setShownCategory);
+}
+
+void WordTools::mnuCategoryFind_Click()
+{
+    QWidget *back = m_window->focusWidget();
+    if (m_ui.tabs->currentWidget() != m_ui.categoriesPage) {
+        m_ui.tabs->setCurrentWidget(m_ui.categoriesPage);
+        // The tab did not change (a test that goes on): nothing to find in.
+        if (m_ui.tabs->currentWidget() != m_ui.categoriesPage)
+            return;
+        back = nullptr;
+    }
+    if (Database *db = m_source.database())
+        m_bar->setDatabase(db->fileName());
+    m_bar->open(back);
+}
+
+void WordTools::goToWord(qint64 category, qint64 word)
+{
+    QTreeWidgetItem *node = m_categories.findNode(NodeKeys::make(QLatin1Char('T'), category));
+    if (!node) {
+        // A lesson made since the tree was built.
+        m_categories.ShowCategories();
+        node = m_categories.findNode(NodeKeys::make(QLatin1Char('T'), category));
+    }
+    if (!node)
+        return;
+    if (m_words.shownCategory() != category || !m_ui.grid->isVisible()) {
+        if (!m_words.saveWordEdits())
+            return;
+        MousePointer::setHourglass();
+        const auto restore = qScopeGuard([] { MousePointer::setDefault(); });
+        m_categories.showNode(node);
+        if (m_words.shownCategory() != category)
+            return;
+    }
+    m_ui.tree->setCurrentItem(node);
+    m_ui.tree->scrollToItem(node);
+    m_ui.grid->goToWord(word);
+}
+
+void WordTools::mnuCategoryPrint_Click()
+{
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuCategoryPrint_Click"));
+    const QString key = CategoryTree::nodeKey(m_categories.selectedNode());
+    Database *db = m_source.database();
+    if (!db)
+        return;
+    on([&] { m_words.saveWordEdits(); });
+    WordSheet sheet;
+    if (!on([&] { sheet = WordSheet::read(*db, NodeKeys::kind(key), NodeKeys::id(key)); }))
+        return;
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(sheet.title);
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    QPrintPreviewDialog dialog(&printer, m_window);
+    dialog.setObjectName(QStringLiteral("frmPrintPreview"));
+    dialog.setWindowTitle(tr("Print %1").arg(sheet.title));
+
+    WordPrinter::Options options;
+    const int asked = m_ui.direction ? m_ui.direction->currentIndex() : 0;
+    options.direction = asked == 1   ? WordPrinter::Direction::ForeignToEnglish
+                        : asked == 2 ? WordPrinter::Direction::Mixed
+                                     : WordPrinter::Direction::EnglishToForeign;
+    options.seed = quint32(m_platform.random ? m_platform.random->next() * 4294967295.0 : 1);
+
+    auto *layout = new QComboBox(&dialog);
+    layout->setObjectName(QStringLiteral("cboPrintLayout"));
+    layout->setAccessibleName(tr("Print as"));
+    layout->addItems({tr("Word list"), tr("Test sheet"), tr("Flash cards")});
+    auto *direction = new QComboBox(&dialog);
+    direction->setObjectName(QStringLiteral("cboPrintDirection"));
+    direction->setAccessibleName(tr("Test sheet asks"));
+    direction->addItems({tr("English → foreign"), tr("foreign → English"), tr("mixed")});
+    direction->setCurrentIndex(int(options.direction));
+    direction->setEnabled(false);
+    if (auto *bar = dialog.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        auto *label = new QLabel(tr("Print &as:"), bar);
+        label->setBuddy(layout);
+        bar->addWidget(label);
+        bar->addWidget(layout);
+        bar->addWidget(direction);
+    }
+    auto *preview = dialog.findChild<QPrintPreviewWidget *>();
+    const auto update = [&, preview] {
+        options.layout = WordPrinter::Layout(layout->currentIndex());
+        options.direction = WordPrinter::Direction(direction->currentIndex());
+        direction->setEnabled(options.layout == WordPrinter::Layout::Test);
+        if (preview)
+            preview->updatePreview();
+    };
+    connect(layout, &QComboBox::currentIndexChanged, &dialog, update);
+    connect(direction, &QComboBox::currentIndexChanged, &dialog, update);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [&](QPrinter *target) { WordPrinter::render(*target, sheet, options); });
+    on([&] { m_showPreview(dialog); });
+}
