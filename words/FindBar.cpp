@@ -63,6 +63,7 @@ FindBar::FindBar(QWidget *parent) : QWidget(parent)
     m_hits->setAccessibleName(tr("Words found"));
     m_hits->setUniformItemSizes(true);
     m_hits->setTextElideMode(Qt::ElideRight);
+    m_hits->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     auto *top = new QHBoxLayout;
     top->setContentsMargins(0, 0, 0, 0);
@@ -199,7 +200,8 @@ void FindBar::showResult(const WordFinder::Result &result)
         const QString word = wordText(hit);
         const QString where = result.query.category ? hit.categoryName
                                                     : tr("%1, %2").arg(hit.language, hit.categoryName);
-        auto *item = new QListWidgetItem(tr("%1  (%2)").arg(word, where), m_hits);
+        // Two lines, the word and where it is: a narrow bar cuts neither.
+        auto *item = new QListWidgetItem(tr("%1\n    %2").arg(word, where), m_hits);
         item->setData(WordRole, hit.word);
         item->setData(CategoryRole, hit.category);
         item->setToolTip(tr("%1\n%2: %3").arg(word, hit.language, hit.categoryName));

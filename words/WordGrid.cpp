@@ -122,7 +122,9 @@ void WordGrid::layOutColumns()
         const QString caption = m_rows->headerData(c, Qt::Horizontal).toString();
         const int margin = columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
         const int needed = columns->fontMetrics().horizontalAdvance(caption) + 2 * margin + 2;
-        setColumnWidth(c, std::max(laidOut, needed));
+        // The style's own measure of the caption, with its padding: some
+        // styles draw more around a caption than the header margin.
+        setColumnWidth(c, std::max({laidOut, needed, columns->sectionSizeHint(c)}));
     }
 }
 

@@ -189,7 +189,7 @@ private slots:
         f.key(Qt::Key_F, Qt::ControlModifier);
         QVERIFY(f.type(QStringLiteral("brot")));
         QCOMPARE(f.hits()->count(), 1);
-        QVERIFY(f.hits()->item(0)->text().startsWith(QStringLiteral("bread = Brot")));
+        QCOMPARE(f.hits()->item(0)->text().section(QLatin1Char('\n'), 0, 0), QStringLiteral("bread = Brot"));
     }
 };
 
