@@ -13,11 +13,13 @@
 #include "words/WordPrinter.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -134,13 +136,32 @@ void WordTools::mnuCategoryPrint_Click()
     direction->addItems({tr("English → foreign"), tr("foreign → English"), tr("mixed")});
     direction->setCurrentIndex(int(options.direction));
     direction->setEnabled(false);
-    if (auto *bar = dialog.findChild<QToolBar *>()) {
-        bar->addSeparator();
-        auto *label = new QLabel(tr("Print &as:"), bar);
-        label->setBuddy(layout);
-        bar->addWidget(label);
-        bar->addWidget(layout);
-        bar->addWidget(direction);
+    // A row of their own under the preview's toolbar: on it they would go
+    // behind its overflow button in a window of the usual size.
+    auto *choices = new QWidget(&dialog);
+    auto *row = new QHBoxLayout(choices);
+    row->setContentsMargins(6, 2, 6, 2);
+    auto *layoutLabel = new QLabel(tr("Print &as:"), choices);
+    layoutLabel->setBuddy(layout);
+    auto *directionLabel = new QLabel(tr("Test sheet as&ks:"), choices);
+    directionLabel->setBuddy(direction);
+    row->addWidget(layoutLabel);
+    row->addWidget(layout);
+    row->addSpacing(12);
+    row->addWidget(directionLabel);
+    row->addWidget(direction);
+    row->addStretch(1);
+    if (auto *column = qobject_cast<QBoxLayout *>(dialog.layout()))
+        column->insertWidget(1, choices);
+    else if (auto *bar = dialog.findChild<QToolBar *>())
+        bar->addWidget(choices);
+    // Wide enough for the whole toolbar, as tall as the screen allows a page.
+    if (QScreen *screen = m_window->screen()) {
+        const QRect room = screen->availableGeometry();
+        int width = dialog.sizeHint().width();
+        if (auto *bar = dialog.findChild<QToolBar *>())
+            width = std::max(width, bar->sizeHint().width() + 24);
+        dialog.resize(std::min(width, room.width() * 9 / 10), room.height() * 8 / 10);
     }
     auto *preview = dialog.findChild<QPrintPreviewWidget *>();
     const auto update = [&, preview] {

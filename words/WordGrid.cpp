@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <algorithm>
 
@@ -122,9 +123,16 @@ void WordGrid::layOutColumns()
         const QString caption = m_rows->headerData(c, Qt::Horizontal).toString();
         const int margin = columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
         const int needed = columns->fontMetrics().horizontalAdvance(caption) + 2 * margin + 2;
-        // The style's own measure of the caption, with its padding: some
-        // styles draw more around a caption than the header margin.
-        setColumnWidth(c, std::max({laidOut, needed, columns->sectionSizeHint(c)}));
+        // And never narrower than the style draws the caption with its
+        // padding, which some styles make wider than the header margin.
+        // (The header's own size hint measures a bold caption; these never are.)
+        QStyleOptionHeader option;
+        option.initFrom(columns);
+        option.orientation = Qt::Horizontal;
+        option.section = c;
+        option.text = caption;
+        const int drawn = columns->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), columns).width();
+        setColumnWidth(c, std::max({laidOut, needed, drawn}));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyleOption>
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
@@ -101,8 +102,10 @@ private slots:
     void captionsAndEntriesAreWhole_data()
     {
         QTest::addColumn<qreal>("zoom");
-        QTest::addRow("100 %") << 1.0;
-        QTest::addRow("200 %") << 2.0;
+        // The window's zoom scales the fonts and the layout alike; a desktop
+        // font twice the size scales only the fonts, the harder case.
+        QTest::addRow("the desktop's font") << 1.0;
+        QTest::addRow("a desktop font twice the size") << 2.0;
     }
 
     void captionsAndEntriesAreWhole()
@@ -129,8 +132,14 @@ private slots:
         for (int c = 0; c < header->count(); ++c) {
             if (header->isSectionHidden(c))
                 continue;
-            const QString caption = f.rows()->headerData(c, Qt::Horizontal).toString();
-            QVERIFY2(header->sectionSize(c) >= header->sectionSizeHint(c), qPrintable(caption));
+            // As wide as the style draws the caption, padding and all.
+            QStyleOptionHeader option;
+            option.initFrom(header);
+            option.orientation = Qt::Horizontal;
+            option.section = c;
+            option.text = f.rows()->headerData(c, Qt::Horizontal).toString();
+            const int drawn = header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header).width();
+            QVERIFY2(header->sectionSize(c) >= drawn, qPrintable(option.text));
         }
 
         // The test's stack: an entry wider than its column says itself whole
