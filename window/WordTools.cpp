@@ -38,12 +38,12 @@ WordTools::WordTools(Platform &platform, DataSource &source, CategoryTree &categ
     };
     route(m_ui.find, [this] { mnuCategoryFind_Click(); });
     route(m_ui.findNext, [this] {
-        if (!m_bar->isVisible())
+        if (m_bar->isHidden())
             mnuCategoryFind_Click();
         m_bar->next();
     });
     route(m_ui.findPrevious, [this] {
-        if (!m_bar->isVisible())
+        if (m_bar->isHidden())
             mnuCategoryFind_Click();
         m_bar->previous();
     });
@@ -55,6 +55,7 @@ WordTools::WordTools(Platform &platform, DataSource &source, CategoryTree &categ
     connect(m_bar, &FindBar::filterWords, m_ui.grid, &WordGrid::showOnlyWords);
     connect(m_bar, &FindBar::showAllWords, m_ui.grid, &WordGrid::showAllWords);
     connect(m_bar, &FindBar::closed, this, [this](bool wentToWord) {
+        m_ui.tree->show();
         if (wentToWord && m_ui.grid->isVisible())
             m_ui.grid->setFocus(Qt::OtherFocusReason);
     });
@@ -74,6 +75,9 @@ void WordTools::mnuCategoryFind_Click()
     if (Database *db = m_source.database())
         m_bar->setDatabase(db->fileName());
     m_bar->open(back);
+    // Out of the way while the bar lies over it: Tab never reaches a tree
+    // that cannot be seen.
+    m_ui.tree->hide();
 }
 
 void WordTools::goToWord(qint64 category, qint64 word)

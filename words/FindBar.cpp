@@ -178,6 +178,9 @@ void FindBar::search()
 void FindBar::showResult(const WordFinder::Result &result)
 {
     m_pending = false;
+    // A search that comes back after the bar closed narrows nothing.
+    if (isHidden())
+        return;
     m_hits->clear();
     const QLocale locale;
     if (!result.error.isEmpty()) {

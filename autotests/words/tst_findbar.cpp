@@ -89,6 +89,8 @@ private slots:
         f.key(Qt::Key_F, Qt::ControlModifier);
         QVERIFY(f.bar().isVisible());
         QCOMPARE(QApplication::focusWidget(), f.query());
+        // The tree under the bar takes no Tab meanwhile.
+        QVERIFY(!f.tree()->isVisible());
 
         // Accents and letter case are ignored: "bru" finds Brücke and Bürste's
         // English words, listed lesson by lesson with language and lesson.
@@ -142,6 +144,7 @@ private slots:
         QCOMPARE(f.bar().countText(), QStringLiteral("No word found."));
         f.key(Qt::Key_Escape);
         QVERIFY(!f.bar().isVisible());
+        QVERIFY(f.tree()->isVisible());
         QCOMPARE(QApplication::focusWidget(), f.tree());
     }
 
