@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -292,9 +293,12 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
         case Qt::Key_Down:
         case Qt::Key_PageDown:
             if (m_hits->count() > 0) {
+                const int row = std::max(0, m_hits->currentRow());
                 m_hits->setFocus(Qt::TabFocusReason);
-                if (m_hits->currentRow() < 0)
-                    m_hits->setCurrentRow(0);
+                // The hit becomes current with the focus in the list, so
+                // that a screen reader hears the hit, not only the list.
+                m_hits->setCurrentRow(-1);
+                m_hits->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
             }
             return true;
         default:
