@@ -37,15 +37,19 @@ WordTools::WordTools(Platform &platform, DataSource &source, CategoryTree &categ
         connect(action, &QAction::triggered, this, guarded(m_platform, handler));
     };
     route(m_ui.find, [this] { mnuCategoryFind_Click(); });
-    route(m_ui.findNext, [this] {
-        if (m_bar->isHidden())
+    // F3 from another tab, or with the bar closed, opens it first.
+    auto opened = [this] {
+        if (m_bar->isHidden() || m_ui.tabs->currentWidget() != m_ui.categoriesPage)
             mnuCategoryFind_Click();
-        m_bar->next();
+        return !m_bar->isHidden() && m_ui.tabs->currentWidget() == m_ui.categoriesPage;
+    };
+    route(m_ui.findNext, [this, opened] {
+        if (opened())
+            m_bar->next();
     });
-    route(m_ui.findPrevious, [this] {
-        if (m_bar->isHidden())
-            mnuCategoryFind_Click();
-        m_bar->previous();
+    route(m_ui.findPrevious, [this, opened] {
+        if (opened())
+            m_bar->previous();
     });
     route(m_ui.print, [this] { mnuCategoryPrint_Click(); });
     m_ui.printButton->setVisible(true);
@@ -82,6 +86,11 @@ void WordTools::mnuCategoryFind_Click()
 
 void WordTools::goToWord(qint64 category, qint64 word)
 {
+    if (m_ui.tabs->currentWidget() != m_ui.categoriesPage) {
+        m_ui.tabs->setCurrentWidget(m_ui.categoriesPage);
+        if (m_ui.tabs->currentWidget() != m_ui.categoriesPage)
+            return;
+    }
     QTreeWidgetItem *node = m_categories.findNode(NodeKeys::make(QLatin1Char('T'), category));
     if (!node) {
         // A lesson made since the tree was built.

@@ -153,7 +153,11 @@ QString fold(QStringView text)
             continue;
         kept.append(c);
     }
-    return withoutControls(kept.toCaseFolded());
+    // Full case folding where the simple one falls short: the capital of
+    // "Straße" is "STRASSE".
+    QString folded = kept.toCaseFolded();
+    folded.replace(QChar(0x00DF), QLatin1String("ss"));
+    return withoutControls(folded);
 }
 
 QString exact(QStringView text)

@@ -117,6 +117,14 @@ private slots:
         QCOMPARE(f.selectedKey(), key(f.lesson1));
         QCOMPARE(f.currentWord(), f.bridge);
 
+        // F3 from another tab comes back to the words, to the next hit.
+        f.showTab(2);
+        f.key(Qt::Key_F3);
+        QCOMPARE(f.tabs()->currentIndex(), 0);
+        QCOMPARE(f.currentWord(), f.brush);
+        f.key(Qt::Key_F3, Qt::ShiftModifier);
+        QCOMPARE(f.currentWord(), f.bridge);
+
         // Escape after going to a word: the focus goes to the word.
         f.key(Qt::Key_Escape);
         QVERIFY(!f.bar().isVisible());

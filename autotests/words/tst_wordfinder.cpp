@@ -35,6 +35,7 @@ Index sampleIndex()
     index.add(7, other, u"it's \"quoted\"", u"", u"l'eau");
     index.add(8, other, QString::fromUtf16(u"tab\there"), u"", u"x");
     index.add(9, other, u"Tokyo", u"", u"東京");
+    index.add(10, german, u"street", u"die", u"Straße");
     return index;
 }
 
@@ -87,9 +88,11 @@ private slots:
             << QString(QChar(0)) << false << qint64(0) << QStringList{"tab\uFFFDhere"};
         QTest::addRow("Arabic without its vowel marks") << "كتاب" << false << qint64(0) << QStringList{"book"};
         QTest::addRow("Cyrillic in capitals") << "ВОДА" << false << qint64(0) << QStringList{"water"};
+        QTest::addRow("ß written in capitals") << "STRASSE" << false << qint64(0) << QStringList{"street"};
         QTest::addRow("Chinese") << "東" << false << qint64(0) << QStringList{"Tokyo"};
         QTest::addRow("10,000 letters") << QString(10000, QLatin1Char('a')) << false << qint64(0) << none;
         QTest::addRow("one lesson only") << "h" << false << german << QStringList{"house", "to cook"};
+        QTest::addRow("one lesson only, the others' words left out") << "str" << false << german << QStringList{"street"};
         QTest::addRow("a lesson that is not there") << "h" << false << qint64(99) << none;
     }
 
