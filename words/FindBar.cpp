@@ -112,17 +112,13 @@ void FindBar::setDatabase(const QString &path)
 
 void FindBar::setShownCategory(qint64 category)
 {
-    const bool changed = category != m_shownCategory;
     m_shownCategory = category;
     m_filter->setEnabled(category != 0);
-    if (changed) {
-        // The grid was filled afresh, unfiltered.
-        m_filterShown = false;
-        if (category == 0)
-            m_filter->setChecked(false);
-        else if (filtering())
-            search();
-    }
+    // The grid was filled afresh, every row on show: a filter is made again.
+    // The choice stays while no lesson is on show, and holds for the next one.
+    m_filterShown = false;
+    if (filtering() && !isHidden())
+        search();
 }
 
 bool FindBar::filtering() const

@@ -179,6 +179,12 @@ private slots:
         QCOMPARE(f.shownWords(), QStringList{"house"});
         // The blank row for a new word stays.
         QVERIFY(!f.grid()->isRowHidden(f.rows()->rowCount() - 1));
+        // The lesson filled afresh (another tab and back) is narrowed again.
+        f.showTab(2);
+        f.showTab(0);
+        QVERIFY(f.open(qint32(f.lesson1)));
+        QVERIFY(QTest::qWaitFor([&] { return !f.bar().searching(); }, 10000));
+        QCOMPARE(f.shownWords(), QStringList{"house"});
         filter->setChecked(false);
         QCOMPARE(f.shownWords(), (QStringList{"bridge", "house"}));
 
