@@ -346,20 +346,40 @@ void flashCards(Pages &pages, const WordSheet &sheet)
             const QRectF inside = box.adjusted(padding, padding, -padding, -padding);
             painter->setFont(pages.small());
             painter->drawText(inside, int(Qt::AlignLeft | Qt::AlignTop), card.lesson);
+            // The word under the lesson's name, never over it.
+            const qreal label = QFontMetricsF(pages.small(), pages.device()).height() * 1.5;
+            const QRectF wordRoom = inside.adjusted(0, label, 0, 0);
             // The word as large as fits, down to the size of the list's text.
             const QString &text = back ? card.back : card.front;
             QFont font = pages.heading();
             std::unique_ptr<Cell> cell;
             for (qreal size = 20; size >= 6; size -= 2) {
                 font.setPointSizeF(size);
-                cell = std::make_unique<Cell>(text, font, pages.device(), 0, inside.width(), Qt::AlignHCenter);
-                if (cell->height() <= inside.height() * 0.8)
+                cell = std::make_unique<Cell>(text, font, pages.device(), inside.left(), inside.width(), Qt::AlignHCenter);
+                if (cell->height() <= wordRoom.height())
                     break;
             }
             painter->save();
             painter->setClipRect(box);
-            const qreal top = inside.top() + std::max<qreal>(0, (inside.height() - cell->height()) / 2);
-            cell->draw(*painter, QPointF(inside.left(), top));
+            if (cell->height() <= wordRoom.height()) {
+                const qreal top = wordRoom.top() + (wordRoom.height() - cell->height()) / 2;
+                cell->draw(*painter, QPointF(0, top));
+            } else {
+                // More than a card holds even in small print (a text of
+                // thousands of letters): the lines that fit, and a mark
+                // that there is more, never a line cut through.
+                const QFontMetricsF marks(font, pages.device());
+                qreal top = wordRoom.top();
+                for (int line = 0; line < cell->lineCount(); ++line) {
+                    if (top + cell->lineHeight(line) > wordRoom.bottom() - marks.height())
+                        break;
+                    cell->drawLine(*painter, line, top);
+                    top += cell->lineHeight(line);
+                }
+                painter->setFont(font);
+                painter->drawText(QRectF(wordRoom.left(), top, wordRoom.width(), marks.height()),
+                                  int(Qt::AlignHCenter | Qt::AlignTop), QStringLiteral("…"));
+            }
             painter->restore();
         }
     };

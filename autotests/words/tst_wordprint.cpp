@@ -158,6 +158,25 @@ private slots:
         QVERIFY(asked.contains(QStringLiteral("de")));
     }
 
+    // A word of 10,000 letters: the list wraps it over pages, every letter
+    // printed; a card, which cannot hold it, says there is more.
+    void aWordOfTenThousandLetters()
+    {
+        if (!havePdfToText())
+            QSKIP("pdftotext is missing");
+        const QString huge(10000, QLatin1Char('q'));
+        WordSheet sheet;
+        sheet.title = QStringLiteral("German - Huge");
+        sheet.lessons = {{QStringLiteral("German"), QStringLiteral("Huge"), {{huge, QString(), QStringLiteral("Wort")}}}};
+        const QStringList list = pagesOf(WordPrinter::pdf(sheet, {WordPrinter::Layout::List}));
+        QVERIFY(list.size() > 1);
+        QCOMPARE(joined(list.join(QString())).count(QLatin1Char('q')), 10000);
+        const QStringList cards = pagesOf(WordPrinter::pdf(sheet, {WordPrinter::Layout::Cards}));
+        QCOMPARE(cards.size(), 2);
+        QVERIFY(cards.first().contains(QStringLiteral("...")) || cards.first().contains(QChar(0x2026)));
+        QVERIFY(cards.last().contains(QStringLiteral("Wort")));
+    }
+
     void aLessonOfNoWordsPrintsOnePage()
     {
         if (!havePdfToText())
