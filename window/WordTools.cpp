@@ -1,6 +1,9 @@
 #include "window/WordTools.h"
 
+#include "app/Dialogs.h"
 #include "app/ErrorHandling.h"
+#include "app/Messages.h"
+#include "app/WholeFile.h"
 #include "app/Platform.h"
 #include "categories/CategoryTree.h"
 #include "db/DataSource.h"
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPaintEngine>
 #include <QPrinter>
 #include <QScreen>
 #include <QTabWidget>
@@ -186,7 +190,25 @@ void WordTools::mnuCategoryPrint_Click()
     };
     connect(layout, &QComboBox::currentIndexChanged, &dialog, update);
     connect(direction, &QComboBox::currentIndexChanged, &dialog, update);
-    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-            [&](QPrinter *target) { WordPrinter::render(*target, sheet, options); });
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter *target) {
+        // "Print to file": made in memory and written by the program's one
+        // writer of whole files, which never replaces the open database, a
+        // folder or a pipe, and leaves no part of a file on a full disk.
+        QPaintEngine *engine = target->paintEngine();
+        if (engine && engine->type() == QPaintEngine::Pdf && !target->outputFileName().isEmpty()) {
+            const QString file = target->outputFileName();
+            const QString why = writeWholeFile(file, WordPrinter::pdf(sheet, options, target->pageLayout()),
+                                               db->fileName());
+            if (!why.isEmpty()) {
+                Dialogs &dialogs = *m_platform.dialogs;
+                on([&] {
+                    dialogs.msgBox(tr("The PDF file cannot be written:\n\n%1\n\n%2").arg(file, why),
+                                   MsgBox::OKOnly | MsgBox::Exclamation, programTitle());
+                });
+            }
+            return;
+        }
+        WordPrinter::render(*target, sheet, options);
+    });
     on([&] { m_showPreview(dialog); });
 }

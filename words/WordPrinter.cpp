@@ -433,13 +433,19 @@ int render(QPagedPaintDevice &device, const WordSheet &sheet, const Options &opt
 
 QByteArray pdf(const WordSheet &sheet, const Options &options)
 {
+    return pdf(sheet, options,
+               QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                           QPageLayout::Millimeter));
+}
+
+QByteArray pdf(const WordSheet &sheet, const Options &options, const QPageLayout &page)
+{
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+        writer.setPageLayout(page);
         writer.setResolution(300);
         writer.setTitle(sheet.title);
         writer.setCreator(QStringLiteral("velko-VOCABULARY"));

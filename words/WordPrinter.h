@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QPageLayout;
 class QPagedPaintDevice;
 
 // A sheet of words on paper, three ways: a word list (English, article and
@@ -31,8 +32,10 @@ struct Options
 // Draws on `device` from its first page; returns the number of pages.
 int render(QPagedPaintDevice &device, const WordSheet &sheet, const Options &options);
 
-// The sheet as a PDF file's bytes, A4, made in memory.
+// The sheet as a PDF file's bytes, made in memory: A4 with margins of 15 mm,
+// or the page a print dialog chose.
 QByteArray pdf(const WordSheet &sheet, const Options &options);
+QByteArray pdf(const WordSheet &sheet, const Options &options, const QPageLayout &page);
 
 // What the command line's --print-pdf runs: the words read, laid out, as PDF.
 std::function<QByteArray(Database &, QChar, qint64, const QString &, const QString &)> pdfMaker();

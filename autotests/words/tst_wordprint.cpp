@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -195,7 +197,7 @@ private slots:
     // whole through the program's one writer, never over what it must not.
     void commandLine_data()
     {
-        QTest::addColumn<QString>("target"); // "DB" the open database; "DIR" a folder; "FIFO" a pipe
+        QTest::addColumn<QString>("target"); // "DB" the open database, "LINK" a link to it, "DIR" a folder, "FIFO" a pipe
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("message");
@@ -206,6 +208,7 @@ private slots:
             << "out.pdf" << QStringList{"--language", "German", "--layout", "test", "--direction", "mixed"} << 0
             << "Printed to";
         QTest::addRow("the open database is refused") << "DB" << QStringList{} << 1 << "database";
+        QTest::addRow("a link to the open database is refused") << "LINK" << QStringList{} << 1 << "database";
         QTest::addRow("a folder is refused") << "DIR" << QStringList{} << 1 << "folder";
         QTest::addRow("a pipe is refused") << "FIFO" << QStringList{} << 1 << "";
         QTest::addRow("a language that is not there") << "out.pdf" << QStringList{"--language", "Klingon"} << 1
@@ -236,6 +239,9 @@ private slots:
         QString path;
         if (target == QLatin1String("DB")) {
             path = db;
+        } else if (target == QLatin1String("LINK")) {
+            path = env.path(QStringLiteral("link.pdf"));
+            QVERIFY(QFile::link(db, path));
         } else if (target == QLatin1String("DIR")) {
             path = env.path(QStringLiteral("folder"));
             QVERIFY(QDir().mkpath(path));
@@ -320,10 +326,31 @@ private slots:
             auto *direction = dialog.findChild<QComboBox *>(QStringLiteral("cboPrintDirection"));
             QVERIFY(layout && direction);
             seen << QString::number(layout->count()) << QString::number(direction->currentIndex());
+            auto *preview = dialog.findChild<QPrintPreviewWidget *>();
+            QVERIFY(preview);
+            preview->updatePreview();
+            seen << QString::number(preview->pageCount());
+
+            // Print to file: through the program's one writer of whole files.
+            QPrinter file(QPrinter::HighResolution);
+            file.setOutputFormat(QPrinter::PdfFormat);
+            file.setOutputFileName(win.path);
+            emit dialog.paintRequested(&file);
+            seen << QString::number(win.env.dialogs.boxes.size());
+            file.setOutputFileName(win.env.path(QStringLiteral("lesson.pdf")));
+            emit dialog.paintRequested(&file);
         });
         QTest::keyClick(win.tree(), Qt::Key_P, Qt::ControlModifier);
-        QCOMPARE(seen, (QStringList{"Print German - Lektion 1", "3", "1"}));
-        QVERIFY(win.env.dialogs.boxes.isEmpty());
+        QCOMPARE(seen, (QStringList{"Print German - Lektion 1", "3", "1", "1", "1"}));
+        // The open database was refused, and is still itself.
+        QVERIFY(win.env.dialogs.boxes.value(0).prompt.contains(QStringLiteral("cannot be written")));
+        QCOMPARE(win.query(QStringLiteral("SELECT WordEnglish FROM Words"), {"WordEnglish"}), QStringList{"bridge"});
+        QFile pdf(win.env.path(QStringLiteral("lesson.pdf")));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const QByteArray bytes = pdf.readAll();
+        QVERIFY(bytes.startsWith("%PDF"));
+        if (havePdfToText())
+            QVERIFY(pagesOf(bytes).value(0).contains(QStringLiteral("Brücke")));
     }
 };
 
