@@ -1,6 +1,7 @@
 #include "interop/CommandLine.h"
 
 #include "app/Failure.h"
+#include "app/WholeFile.h"
 #include "db/Database.h"
 #include "interop/Exporter.h"
 #include "interop/ImportTable.h"
@@ -24,7 +25,10 @@ const QStringList ownOptions{QStringLiteral("--import"),         QStringLiteral(
                              QStringLiteral("--encoding"),
                              QStringLiteral("--alternatives"),   QStringLiteral("--with-answers"),
                              QStringLiteral("--help"),
-                             QStringLiteral("-h")};
+                             QStringLiteral("-h"),               QStringLiteral("--print-pdf"),
+                             QStringLiteral("--layout"),         QStringLiteral("--direction")};
+const QStringList layoutNames{QStringLiteral("list"), QStringLiteral("test"), QStringLiteral("cards")};
+const QStringList directionNames{QStringLiteral("english"), QStringLiteral("foreign"), QStringLiteral("mixed")};
 
 struct Usage
 {
@@ -35,8 +39,12 @@ struct Options
 {
     QStringList importFiles;
     QString exportFile;
+    QString printFile;
     bool importing = false;
     bool exporting = false;
+    bool printing = false;
+    std::optional<QString> layout;
+    std::optional<QString> direction;
     std::optional<QString> language;
     std::optional<QString> category;
     std::optional<QString> database;
@@ -91,6 +99,19 @@ Options parse(const QStringList &arguments)
                 throw Usage{QStringLiteral("--export is given twice.")};
             options.exporting = true;
             options.exportFile = valueOf(i, name);
+        } else if (name == QLatin1String("--print-pdf")) {
+            if (options.printing)
+                throw Usage{QStringLiteral("--print-pdf is given twice.")};
+            options.printing = true;
+            options.printFile = valueOf(i, name);
+        } else if (name == QLatin1String("--layout")) {
+            once(options.layout, name, valueOf(i, name).trimmed().toLower());
+            if (!layoutNames.contains(*options.layout))
+                throw Usage{QStringLiteral("--layout: give list, test or cards.")};
+        } else if (name == QLatin1String("--direction")) {
+            once(options.direction, name, valueOf(i, name).trimmed().toLower());
+            if (!directionNames.contains(*options.direction))
+                throw Usage{QStringLiteral("--direction: give english, foreign or mixed.")};
         } else if (name == QLatin1String("--language")) {
             once(options.language, name, valueOf(i, name));
         } else if (name == QLatin1String("--category")) {
@@ -127,9 +148,19 @@ Options parse(const QStringList &arguments)
     }
     if (options.help)
         return options;
-    if (options.importing == options.exporting)
-        throw Usage{options.importing ? QStringLiteral("--import and --export cannot be used together.")
-                                      : QStringLiteral("Give --import or --export.")};
+    const int commands = int(options.importing) + int(options.exporting) + int(options.printing);
+    if (commands != 1)
+        throw Usage{commands > 1 ? QStringLiteral("--import, --export and --print-pdf cannot be used together.")
+                                 : QStringLiteral("Give --import or --export. To print, give --print-pdf.")};
+    if (!options.printing && (options.layout || options.direction))
+        throw Usage{QStringLiteral("--layout and --direction go with --print-pdf.")};
+    if (options.printing
+        && (options.splitArticles || options.skipDuplicates || options.keepDuplicates || options.encodingName
+            || options.alternatives || options.withAnswers))
+        throw Usage{QStringLiteral("--split-articles, --skip-duplicates, --keep-duplicates, --encoding, --alternatives "
+                                   "and --with-answers go with --import.")};
+    if (options.printing && options.category && !options.language)
+        throw Usage{QStringLiteral("--category needs --language to name the category to print.")};
     if (options.exporting
         && (options.splitArticles || options.skipDuplicates || options.keepDuplicates || options.encodingName
             || options.alternatives || options.withAnswers))
@@ -318,9 +349,68 @@ int runExport(const Options &options, Database &db, QTextStream &out)
     return CommandLine::Success;
 }
 
+// Finds the language and category the options name, as export does.
+void printScope(const Options &options, Database &db, QChar *kind, qint64 *id)
+{
+    *kind = QLatin1Char('R');
+    *id = 0;
+    if (!options.language)
+        return;
+    const QString wanted = options.language->trimmed();
+    const QList<LanguageName> languages = languageNames(db);
+    const auto found = std::find_if(languages.cbegin(), languages.cend(), [&wanted](const LanguageName &l) {
+        return l.name.compare(wanted, Qt::CaseInsensitive) == 0;
+    });
+    if (found == languages.cend())
+        throw Failure(QStringLiteral("There is no language named \"%1\".").arg(wanted));
+    *kind = QLatin1Char('S');
+    *id = found->id;
+    if (!options.category)
+        return;
+    const QString category = options.category->trimmed();
+    bool matched = false;
+    db.ReadRows(QStringLiteral("SELECT ID, Category FROM Categories WHERE Language = ? ORDER BY ID"),
+                {QVariant(found->id)}, [&](const RowReader &row) {
+                    if (!matched && row.text(QStringLiteral("Category")).compare(category, Qt::CaseInsensitive) == 0) {
+                        *kind = QLatin1Char('T');
+                        *id = row.integer(QStringLiteral("ID"));
+                        matched = true;
+                    }
+                });
+    if (!matched)
+        throw Failure(QStringLiteral("\"%1\" has no category named \"%2\".").arg(found->name, category));
+}
+
+int runPrint(const Options &options, Database &db, QTextStream &out, const CommandLine::PdfMaker &makePdf)
+{
+    if (!makePdf)
+        throw Failure(QStringLiteral("Printing is not available in this program."));
+    // A target that cannot take the file is refused before the work.
+    if (const QString why = unfitTarget(options.printFile, db.fileName()); !why.isEmpty())
+        throw Failure(QStringLiteral("%1: %2").arg(options.printFile, why));
+    QChar kind;
+    qint64 id = 0;
+    printScope(options, db, &kind, &id);
+    const QByteArray bytes = makePdf(db, kind, id, options.layout.value_or(QStringLiteral("list")),
+                                     options.direction.value_or(QStringLiteral("english")));
+    if (const QString why = writeWholeFile(options.printFile, bytes, db.fileName()); !why.isEmpty())
+        throw Failure(QStringLiteral("%1: %2").arg(options.printFile, why));
+    out << QStringLiteral("Printed to %1").arg(options.printFile) << Qt::endl;
+    return CommandLine::Success;
+}
+
 } // namespace
 
 namespace CommandLine {
+
+bool printRequested(const QStringList &arguments)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (optionName(arguments.at(i)) == QLatin1String("--print-pdf"))
+            return true;
+    }
+    return false;
+}
 
 bool requested(const QStringList &arguments)
 {
@@ -353,13 +443,19 @@ QString helpText()
         "  --with-answers        Import from a .mdb: its words' recorded answers come too.\n"
         "  --alternatives SEP    Import: the file separates a word's alternatives with SEP,\n"
         "                        \", \" or \"/\"; they are stored separated by \"; \".\n"
+        "  --print-pdf FILE      Print words to a PDF file: every word, or only --language\n"
+        "                        NAME, or only --category NAME of --language.\n"
+        "  --layout NAME         Print: list (the default), test (a test sheet with the\n"
+        "                        answers at the end) or cards (flash cards, front and back).\n"
+        "  --direction NAME      Print: the side a test sheet asks: english (the default),\n"
+        "                        foreign or mixed.\n"
         "  --database PATH       Work on this database instead of the one in the settings.\n"
         "  --help                Show this text.\n"
         "\n"
         "Exit codes: 0 done, 1 failed, 2 wrong arguments.\n");
 }
 
-int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err, const PdfMaker &makePdf)
 {
     Options options;
     try {
@@ -373,7 +469,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
         std::unique_ptr<Database> db = Database::open(path);
         if (!db->schemaNote().isEmpty())
             err << "velko-vocabulary: " << db->schemaNote() << Qt::endl;
-        const int code = options.importing ? runImport(options, *db, out, err) : runExport(options, *db, out);
+        const int code = options.importing ? runImport(options, *db, out, err)
+                         : options.printing ? runPrint(options, *db, out, makePdf)
+                                            : runExport(options, *db, out);
         db->Close();
         return code;
     } catch (const Usage &usage) {

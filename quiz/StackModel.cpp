@@ -14,7 +14,8 @@ int StackModel::rowCount(const QModelIndex &parent) const
 
 QVariant StackModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows || index.row() >= m_stack.stackEntries().size())
+    // A tool tip says an entry wider than the column whole.
+    if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !index.isValid() || index.row() >= m_rows || index.row() >= m_stack.stackEntries().size())
         return {};
     const qint32 wordIndex = m_stack.stackEntries().at(index.row());
     if (wordIndex < 0 || wordIndex >= m_stack.testWords().size())

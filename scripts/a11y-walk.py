@@ -9,6 +9,9 @@ with a category of words.  With the keyboard alone, the walk
     options, and the test tab with a test under way (started with F2),
     printing each control's role and name; Shift+Tab must go back the same
     way, and nothing may trap the focus;
+  - opens the find bar with Ctrl+F and types a part of a word: the find
+    box must tell the number of words found, Down must read a hit with its
+    word and lesson, and Esc must close the bar with the focus on show;
   - opens the word grid's menu with the menu key (its first item active;
     reported, not judged: see there);
   - goes round the tabs with Ctrl+Tab from the word grid, and after every
@@ -58,6 +61,7 @@ KEY_RETURN = 36
 KEY_ALT = 64
 KEY_A = 38
 KEY_R = 27
+KEY_F = 41
 KEY_X = 53
 KEY_T = 28
 
@@ -779,6 +783,39 @@ def check_statistics(window):
     hand_back_the_keyboard(window)
 
 
+def find_a_word(window):
+    """Ctrl+F, then a part of a word typed: what a screen reader hears of
+    the find bar."""
+    chord(KEY_F, KEY_CONTROL)
+    wait_until(lambda: Focus.current is not None and Focus.current.name == "Find a word", 3.0)
+    acc = focused(window)
+    print("Ctrl+F: %s" % describe(acc))
+    if acc is None or acc.getRole() != pyatspi.ROLE_TEXT or acc.name != "Find a word":
+        fault("Ctrl+F: the find box has no focus")
+        return
+    Registry.generateKeyboardEvent(0, "hun", pyatspi.KEY_STRING)
+    wait_until(lambda: "found" in description_of(focused(window)), 5.0)
+    said = description_of(focused(window))
+    print("Find box after typing \"hun\": %s - %s" % (describe(focused(window)), said))
+    if said != "1 word found.":
+        fault("find: the find box does not tell the words found (%r)" % said)
+    press(KEY_DOWN)
+    wait_until(lambda: Focus.current is not None and Focus.current.getRole() == pyatspi.ROLE_LIST_ITEM, 3.0)
+    acc = focused(window)
+    if acc is not None and acc.getRole() in (pyatspi.ROLE_LIST, pyatspi.ROLE_LIST_BOX):
+        # The list has the focus: a screen reader reads its current item.
+        current = [c for c in children(acc) if has(c, pyatspi.STATE_SELECTED) or has(c, pyatspi.STATE_FOCUSED)]
+        print("Down in the find box: %s, current %s" % (describe(acc), describe(current[0]) if current else "none"))
+        acc = current[0] if current else None
+    else:
+        print("Down in the find box: %s" % describe(acc))
+    if acc is None or "Hund" not in (acc.name or "") or "Animals" not in (acc.name or ""):
+        fault("find: a hit is not heard with its word and lesson")
+    press(KEY_ESCAPE)
+    check_focus_shown(window, "Esc in the find bar")
+    print("Esc in the find bar: %s" % describe(focused(window)))
+
+
 def main():
     Registry.registerEventListener(Focus.changed, "object:state-changed:focused")
     Registry.registerEventListener(Names.changed, "object:property-change:accessible-name")
@@ -825,6 +862,7 @@ def main():
 
     if choose_category(window, "Categories tab"):
         round_of(window, "Categories tab, a category chosen")
+        find_a_word(window)
         # The menu key on the grid: its menu, its first item active.
         if tab_to(window, role_is(pyatspi.ROLE_TABLE)):
             def menu_shown():

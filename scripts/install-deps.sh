@@ -27,6 +27,8 @@ packages=(
   # files (qt6-declarative-dev) without depending on the package that has them.
   qt6-speech-dev libqt6texttospeech6 qt6-speech-speechd-plugin qt6-declarative-dev
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
+  # The printing test reads the PDFs it makes back as text and as pictures.
+  poppler-utils
 )
 # clang and its sanitizer runtimes: the sanitizer build and the fuzz targets.
 if [ "${VELKO_CLANG:-0}" = 1 ] || [ "${VELKO_FUZZ:-0}" = 1 ]; then

@@ -16,6 +16,8 @@
 #   verdict-differences.png      a near miss's verdict, the differing letters marked
 #   verdict-differences-200.png  the same with the window size at 200 %
 #   tab-test-due.png     the Test tab with "Due words" chosen and each lesson's words due and new
+#   find-bar.png         Edit > Find... with a part of a word typed, the first word found gone to
+#   print-preview.png    Edit > Print... on that word's lesson
 #
 # The words are put in by the program's own command line (--import).  The
 # program runs in a home of its own, seen by it as /home/you (a mount
@@ -316,6 +318,18 @@ shot "$main" tab-test-due.png || give_up "the Test tab with the due words"
 # The click comes a moment after the key: the box is seen unticked (and the
 # choice stored) before the program is ended below.
 keys_to "$main" alt+d && settle "$main" || give_up "keys could not be sent"
+
+# Find and print: Ctrl+F from the Test tab shows the Categories tab with the
+# find bar; a part of a word typed lists its words of every lesson, Enter
+# goes to the first.  Then Ctrl+P on its lesson: the print preview.
+keys_to "$main" ctrl+f || give_up "keys could not be sent"
+type_to "$main" isch && keys_to "$main" Return || give_up "keys could not be sent"
+shot "$main" find-bar.png || give_up "the find bar"
+keys_to "$main" Escape ctrl+p || give_up "keys could not be sent"
+printing=$(wait_window '^Print ' "$main") || give_up "the print preview did not appear"
+shot "$printing" print-preview.png || give_up "the print preview"
+keys_to "$printing" Escape
+wait_gone '^Print ' "$printing" || give_up "the print preview did not close"
 
 # The verdict again at twice the size: the program ended, the window size
 # set to 200 % as the Options tab stores it, and started again.  Ended from

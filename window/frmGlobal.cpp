@@ -19,6 +19,7 @@
 #include "ui/WidgetResources.h"
 #include "window/NearMissOption.h"
 #include "window/SpeechOptions.h"
+#include "window/WordTools.h"
 #include "window/ZoomOption.h"
 #include "window/frmGlobalKeyboard.h"
 #include "words/WordList.h"
@@ -74,6 +75,11 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_pronunciation = new Pronunciation(m_platform, m_datWords, note, this);
     m_test->setPronunciation(m_pronunciation);
     m_words->setPronunciation(m_pronunciation);
+    m_wordTools = new WordTools(m_platform, m_datWords, *m_categories, *m_words,
+                                {ui->tabsGlobal, ui->tabCategories, ui->tvwCategories, ui->grdWords, ui->cboDirection,
+                                 ui->mnuEditFind, ui->mnuEditFindNext, ui->mnuEditFindPrevious, ui->mnuEditPrint,
+                                 ui->tbrPrint},
+                                this);
 
     wireMenus();
     wireCommands();
@@ -103,6 +109,7 @@ frmGlobal::~frmGlobal()
 {
     // The controllers go before the controls they drive: a control torn
     // down still sends signals and events, which must reach no handler.
+    delete m_wordTools;
     delete m_nearMissOption;
     delete m_speechOptions;
     delete m_importExport;

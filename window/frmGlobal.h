@@ -18,6 +18,7 @@ class Registry;
 class TestRun;
 class TestTab;
 class WordList;
+class WordTools;
 class ZoomOption;
 class frmIntro;
 class QTimer;
@@ -68,6 +69,7 @@ public:
     ZoomOption &zoomOption() const { return *m_zoomOption; }
     SpeechOptions &speechOptions() const { return *m_speechOptions; }
     NearMissOption &nearMissOption() const { return *m_nearMissOption; }
+    WordTools &wordTools() const { return *m_wordTools; }
     Database *dbVocabulary() const { return m_dbVocabulary.get(); }
     // The grid's data source (its statement, its connection).
     const DataSource &datWords() const { return m_datWords; }
@@ -106,6 +108,7 @@ private:
     Pronunciation *m_pronunciation = nullptr;
     SpeechOptions *m_speechOptions = nullptr;
     NearMissOption *m_nearMissOption = nullptr;
+    WordTools *m_wordTools = nullptr;
     QTimer *m_clock = nullptr;
     int m_currentTab = 0;
     bool m_unloading = false;

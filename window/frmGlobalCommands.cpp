@@ -82,6 +82,8 @@ void frmGlobal::tbrToolBar_ButtonClick(const QString &key)
         m_categories->mnuCategoryProperties_Click();
     else if (key == QLatin1String("Delete"))
         m_categories->mnuCategoryDelete_Click();
+    else if (key == QLatin1String("Print"))
+        ui->mnuEditPrint->trigger();
     else if (key == QLatin1String("HelpTopics"))
         mnuHelpTopics_Click();
     else if (key == QLatin1String("WhatsThis"))

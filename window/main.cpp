@@ -9,22 +9,29 @@
 #include "window/frmGlobal.h"
 #include "app/frmIntro.h"
 #include "interop/CommandLine.h"
+#include "words/WordPrinter.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <QIcon>
 #include <QTextStream>
 
 namespace {
 
 // Import and export for scripts: no window, no display needed.
-int runCommandLine(int argc, char *argv[])
+int runCommandLine(int argc, char *argv[], bool printing)
 {
-    QCoreApplication app(argc, argv);
+    // A printout needs fonts, so a GUI application, but never a display.
+    if (printing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app = printing ? std::make_unique<QGuiApplication>(argc, argv)
+                                                     : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velko-VOCABULARY"));
     QCoreApplication::setOrganizationName(QStringLiteral("velko-SOFTWARE"));
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return CommandLine::run(QCoreApplication::arguments(), out, err);
+    return CommandLine::run(QCoreApplication::arguments(), out, err, WordPrinter::pdfMaker());
 }
 
 } // namespace
@@ -36,7 +43,7 @@ int main(int argc, char *argv[])
         for (int i = 0; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);
         if (CommandLine::requested(arguments))
-            return runCommandLine(argc, argv);
+            return runCommandLine(argc, argv, CommandLine::printRequested(arguments));
     }
     initWidgetResources();
     // One store for the whole run: it reads the file once, here, and again

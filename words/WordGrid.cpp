@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 #include <algorithm>
 
@@ -122,7 +123,16 @@ void WordGrid::layOutColumns()
         const QString caption = m_rows->headerData(c, Qt::Horizontal).toString();
         const int margin = columns->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, columns);
         const int needed = columns->fontMetrics().horizontalAdvance(caption) + 2 * margin + 2;
-        setColumnWidth(c, std::max(laidOut, needed));
+        // And never narrower than the style draws the caption with its
+        // padding, which some styles make wider than the header margin.
+        // (The header's own size hint measures a bold caption; these never are.)
+        QStyleOptionHeader option;
+        option.initFrom(columns);
+        option.orientation = Qt::Horizontal;
+        option.section = c;
+        option.text = caption;
+        const int drawn = columns->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), columns).width();
+        setColumnWidth(c, std::max({laidOut, needed, drawn}));
     }
 }
 
@@ -175,6 +185,55 @@ void WordGrid::goToRow(int row)
     const QModelIndex target = m_rows->index(row, column);
     setCurrentIndex(target);
     scrollTo(target);
+}
+
+bool WordGrid::goToWord(qint64 word)
+{
+    const int id = m_rows->fieldIndex(QStringLiteral("ID"));
+    if (id < 0)
+        return false;
+    for (int row = 0;; ++row) {
+        while (row >= m_rows->realRowCount() && m_rows->canFetchMore(QModelIndex()))
+            m_rows->fetchMore(QModelIndex());
+        if (row >= m_rows->realRowCount())
+            return false;
+        if (m_rows->index(row, id).data(Qt::EditRole).toLongLong() == word) {
+            setRowHidden(row, false);
+            goToRow(row);
+            return true;
+        }
+    }
+}
+
+void WordGrid::showOnlyWords(const QSet<qint64> &words)
+{
+    const int id = m_rows->fieldIndex(QStringLiteral("ID"));
+    if (id < 0)
+        return;
+    fetchAll();
+    const int rows = m_rows->realRowCount();
+    for (int row = 0; row < rows; ++row)
+        setRowHidden(row, !words.contains(m_rows->index(row, id).data(Qt::EditRole).toLongLong()));
+    for (int row = rows; row < m_rows->rowCount(); ++row)
+        setRowHidden(row, false);
+    // The current row stays on show.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && isRowHidden(current.row())) {
+        for (int row = 0; row < m_rows->rowCount(); ++row) {
+            if (!isRowHidden(row)) {
+                goToRow(row);
+                break;
+            }
+        }
+    }
+}
+
+void WordGrid::showAllWords()
+{
+    for (int row = 0; row < m_rows->rowCount(); ++row)
+        setRowHidden(row, false);
+    if (currentIndex().isValid())
+        scrollTo(currentIndex());
 }
 
 void WordGrid::moveToFirst()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QTableView>
 
 class QAction;
@@ -47,6 +48,15 @@ public:
     // else the current row.
     QList<int> rowsToDelete() const;
     QAction *deleteRowsAction() const { return m_deleteRows; }
+
+    // Makes the row of the word with this ID current and scrolls to it,
+    // reading on through the query as far as needed; false when the grid
+    // does not hold it.
+    bool goToWord(qint64 word);
+    // Hides the rows of other words (the blank row stays, for typing); the
+    // next fill of the grid shows every row again.
+    void showOnlyWords(const QSet<qint64> &words);
+    void showAllWords();
 
 signals:
     void currentRowChanged(int current, int previous);

@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPointer>
 #include <QRadioButton>
 #include <QShortcut>
@@ -53,9 +54,35 @@ QVariant categoryValue(const QString &text)
 
 WordList::WordList(Platform &platform, Registry &registry, DataSource &source, const Widgets &widgets, QObject *parent)
     : QObject(parent), m_platform(platform), m_registry(registry), m_source(source), m_ui(widgets),
-      m_letters(new CharacterDelegate(widgets.grid))
+      m_letters(new CharacterDelegate(widgets.grid)), m_countLabel(new QLabel(widgets.bar->parentWidget()))
 {
+    // Beside the record bar, where the hidden category box lies.
+    m_countLabel->setObjectName(QStringLiteral("lblWordCount"));
+    const QRect bar = widgets.bar->geometry();
+    const int right = widgets.panel->geometry().right();
+    m_countLabel->setGeometry(bar.right() + 8, bar.top(), std::max(0, right - bar.right() - 8), bar.height());
+    m_countLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_countLabel->setVisible(false);
     wire();
+}
+
+// The lesson's size, from the file: the grid reads its rows as they come
+// into view, so its own count would fall short in a long lesson.
+void WordList::countWords()
+{
+    m_wordCount = 0;
+    Database *db = m_source.database();
+    if (db && m_shownCategory != 0 && !m_ui.panel->isHidden()) {
+        silently([&] {
+            db->ReadRows(QStringLiteral("SELECT COUNT(*) FROM Words WHERE Category = ?"), {QVariant(m_shownCategory)},
+                         [&](const RowReader &row) { m_wordCount = row.integer(0); });
+        });
+    }
+    const bool shown = !m_ui.panel->isHidden() && m_shownCategory != 0;
+    const QString text = m_wordCount == 1 ? tr("1 word") : tr("%1 words").arg(QLocale().toString(m_wordCount));
+    m_countLabel->setText(text);
+    m_countLabel->setAccessibleName(tr("Words in the lesson: %1").arg(QLocale().toString(m_wordCount)));
+    m_countLabel->setVisible(shown);
 }
 
 void WordList::wire()
@@ -246,6 +273,12 @@ bool WordList::savePendingRow()
     }
     if (!saved)
         m_editsKept = m_commandDepth > 0;
+    if (saved) {
+        // The saved word may bring letters the row did not offer yet, and
+        // a new word changes the lesson's size.
+        m_gridLetters.reset();
+        countWords();
+    }
     if (saved && m_checkIdentical == -1)
         CheckIdenticalEntries();
     return saved && !rows->hasPendingEdit();
@@ -302,6 +335,8 @@ void WordList::deleteWordRows(QList<int> doomed)
                 throw Failure(rows->lastError());
         });
     }
+    m_gridLetters.reset();
+    countWords();
 }
 
 // The hidden category box shows the Category of the grid's current row, as a
@@ -326,6 +361,8 @@ void WordList::RefreshWords(const QString &key)
             if (WordsModel *table = m_source.model(); table && !m_ui.grid->rows()->hasPendingEdit())
                 table->close();
         });
+        countWords();
+        emit wordsShown(0);
         return;
     }
     on([&] { m_ui.panel->setVisible(true); });
@@ -338,6 +375,8 @@ void WordList::RefreshWords(const QString &key)
         m_shownCategory = NodeKeys::id(key);
     });
     on([&] { m_source.Refresh(); });
+    countWords();
+    emit wordsShown(m_shownCategory);
 }
 
 void WordList::optSort_Click(int index)

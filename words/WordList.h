@@ -65,6 +65,8 @@ public:
     // The category whose words the grid holds (0 for none): new words are
     // filed under it, whatever node the tree has selected meanwhile.
     qint64 shownCategory() const { return m_shownCategory; }
+    // The words of the lesson on show, as the file has them (0 without one).
+    qint64 wordCount() const { return m_wordCount; }
     // 0 English, 1 foreign, 2 as entered.
     int sortOrder() const { return m_sortOrder; }
     // 0 off; 1 on; -1 on, checked after each save.
@@ -88,8 +90,13 @@ public:
         WordList &m_words;
     };
 
+signals:
+    // The grid shows the words of `category`, or (0) none.
+    void wordsShown(qint64 category);
+
 private:
     void wire();
+    void countWords();
     bool savePendingRow();
     bool saveGoneWordAnew(Handler &on);
     void tellLessonGone();
@@ -105,6 +112,8 @@ private:
     CharacterDelegate *m_letters;
     Pronunciation *m_speech = nullptr;
     qint64 m_shownCategory = 0;
+    qint64 m_wordCount = 0;
+    QLabel *m_countLabel;
     int m_sortOrder = 0;
     int m_checkIdentical = 0;
     int m_commandDepth = 0;

@@ -9,6 +9,7 @@
 #include "db/Database.h"
 #include "quiz/TestRun.h"
 #include "quiz/TestTab.h"
+#include "window/WordTools.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -159,11 +161,14 @@ void tst_Commands::toolbarRunsTheMenuCommands()
     win.control<QAction>("tbrWhatsThis")->trigger();
     QCOMPARE(win.env.dialogs.prompts(), (QStringList{text(9), text(9)}));
 
-    // The hidden Print button does nothing at all.
+    // The Print button prints what the tree has selected, in a preview.
     win.env.dialogs.clear();
-    QVERIFY(!win.control<QAction>("tbrPrint")->isVisible());
+    QVERIFY(win.control<QAction>("tbrPrint")->isVisible());
+    int previews = 0;
+    win.w().wordTools().setPreviewShower([&](QPrintPreviewDialog &) { ++previews; });
     win.control<QAction>("tbrPrint")->trigger();
     win.w().tbrToolBar_ButtonClick(QStringLiteral("Print"));
+    QCOMPARE(previews, 2);
     QVERIFY(win.env.dialogs.boxes.isEmpty());
     QCOMPARE(win.env.exit.ended, 0);
 }
