@@ -325,6 +325,11 @@ void frmGlobal::Form_Load()
         if (const QString note = basRegistry::unreadableSettingsNote(m_registry); !note.isEmpty())
             findChild<QLabel *>(QStringLiteral("sbrPanel1"))->setText(note);
     });
+    on([&] {
+        // Another program's triggers or views removed from the file as it opened.
+        if (Database *db = m_datWords.database(); db && !db->schemaNote().isEmpty())
+            findChild<QLabel *>(QStringLiteral("sbrPanel1"))->setText(db->schemaNote());
+    });
 }
 
 void frmGlobal::Form_Unload()

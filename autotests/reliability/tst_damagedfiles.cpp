@@ -254,6 +254,9 @@ void tst_DamagedFiles::hostileSchemaAtStartUp()
     }
     VocabularyWindow f(path);
     QVERIFY(f.open(animals));
+    // The learner is told what was removed, in the status bar.
+    const QString note = f.w().findChild<QLabel *>(QStringLiteral("sbrPanel1"))->text();
+    QVERIFY2(note.contains(QLatin1String("Prank")) || note.contains(QLatin1String("Busy")), qPrintable(note));
     f.showTab(1);
     f.w().practice().updateDueCounts();
     QListWidgetItem *item = f.testCategories()->item(0);
