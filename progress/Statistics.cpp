@@ -15,17 +15,28 @@
 namespace {
 
 // The answers of the days shown, read once: by day and grade for the chart,
-// and for the retention the first answer of each word and day that comes on
-// a later day than the word's first answer (a review; a repeat the same day
-// says little of memory), recalled unless answered wrong.
-void readDaysAndRetention(Database &db, const QVector<qint64> &ids, const QString &since, Statistics &s)
+// and for the retention the first answer recorded of each word and day that
+// comes on a later day than the word's first answer (a review; a repeat the
+// same day says little of memory), recalled unless answered wrong.  Days
+// are read as the summary reads them (LocalDays), whatever tool wrote the
+// time.
+void readDaysAndRetention(Database &db, const QVector<qint64> &ids, Statistics &s)
 {
     const qint64 firstDay = s.firstDay.toJulianDay();
-    // The first grade of each word and day.  The rows come in time order
-    // (by AnswersByTime, or by word and time through AnswersByWord), so the
-    // first one seen is the first given.
-    QHash<QPair<qint64, qint64>, int> firsts;
+    // The first recorded is the lowest ID: the texts' order is not the
+    // times' when tools wrote them differently.
+    struct First
+    {
+        qint64 id;
+        int grade;
+    };
+    QHash<QPair<qint64, qint64>, First> firsts;
     WordMemory::LocalDays days;
+    // A text read as one of the days shown begins with a date at most five
+    // days before the first: the 31st of February is the 3rd of March, and an
+    // hour of 24, an offset from UTC and the zone add less than two days.
+    // The texts compare as text, on the index AnswersByTime.
+    const QString since = s.firstDay.addDays(-5).toString(Qt::ISODate);
     // The answers of the days through AnswersByTime, the categories' words
     // as a set SQLite makes once rather than a join at every answer.  For a
     // few categories their words' answers are sought through AnswersByWord
@@ -37,39 +48,35 @@ void readDaysAndRetention(Database &db, const QVector<qint64> &ids, const QStrin
         ids.isEmpty() ? QString()
                       : QStringLiteral(" AND %1Word IN (SELECT ID FROM Words WHERE %2)")
                             .arg(ids.size() > fewCategories ? QStringLiteral("+") : QString(), WordMemory::wordsOfCategories(ids));
-    db.ReadRows(QStringLiteral("SELECT Word, AskedAt, Grade FROM Answers WHERE AskedAt >= ?%1").arg(words),
+    db.ReadRows(QStringLiteral("SELECT ID, Word, AskedAt, Grade FROM Answers WHERE AskedAt >= ?%1").arg(words),
                 {since}, [&](const RowReader &row) {
-                    const qint64 day = days.of(row.text(1));
+                    const qint64 day = days.of(row.text(2));
                     const qint64 at = day - firstDay;
                     if (day < 0 || at < 0 || at >= Statistics::dayCount)
                         return;
-                    const int grade = int(row.integer(2));
+                    const int grade = int(row.integer(3));
                     if (grade >= 0 && grade < Statistics::gradeCount)
                         ++s.perDay[at][grade];
-                    const QPair<qint64, qint64> key(row.integer(0), day);
-                    if (!firsts.contains(key))
-                        firsts.insert(key, grade);
+                    const First answer{row.integer(0), grade};
+                    const QPair<qint64, qint64> key(row.integer(1), day);
+                    const auto first = firsts.find(key);
+                    if (first == firsts.end())
+                        firsts.insert(key, answer);
+                    else if (answer.id < first->id)
+                        *first = answer;
                 });
     // A day of a word is a review when the word was answered on an earlier
-    // day: its first day is read in one pass over the summary, which is
-    // cheaper than looking each answer's word up in it.
+    // day: only the words first answered in the days shown can have a day
+    // that is not.
     QHash<qint64, qint64> firstDays;
-    firstDays.reserve(firsts.size());
-    for (auto it = firsts.cbegin(); it != firsts.cend(); ++it)
-        firstDays.insert(it.key().first, 0);
-    db.ReadRows(QStringLiteral("SELECT Word, FirstDay FROM WordMemory"), [&](const RowReader &row) {
-        const auto word = firstDays.find(row.integer(0));
-        if (word != firstDays.end())
-            *word = row.integer(1);
-    });
-    for (auto it = firsts.begin(); it != firsts.end();) {
-        if (it.key().second <= firstDays.value(it.key().first))
-            it = firsts.erase(it);
-        else
-            ++it;
-    }
-    for (const int grade : std::as_const(firsts)) {
+    db.ReadRows(QStringLiteral("SELECT Word, FirstDay FROM WordMemory WHERE FirstDay >= ?"), {firstDay},
+                [&](const RowReader &row) { firstDays.insert(row.integer(0), row.integer(1)); });
+    for (auto it = firsts.cbegin(); it != firsts.cend(); ++it) {
+        const auto first = firstDays.constFind(it.key().first);
+        if (first != firstDays.cend() && it.key().second <= *first)
+            continue;
         ++s.reviews;
+        const int grade = it->grade;
         if (grade >= 0 && grade < Statistics::gradeCount && grade != int(AnswerCheck::Grade::Wrong))
             ++s.recalled;
     }
@@ -137,7 +144,6 @@ Statistics Statistics::read(Database &db, const QVector<qint64> &categoryIds, co
     s.firstDay = today.addDays(-(dayCount - 1));
     s.perDay = QVector<std::array<int, gradeCount>>(dayCount, std::array<int, gradeCount>{});
     s.targetRetention = parameters.desiredRetention;
-    const QString since = AnswerLog::timeText(s.firstDay.startOfDay());
     const QString where = WordMemory::wordsOfCategories(categoryIds);
     const qint64 day = WordMemory::dayOf(today);
 
@@ -147,7 +153,7 @@ Statistics Statistics::read(Database &db, const QVector<qint64> &categoryIds, co
     readCategories(db, categoryIds, day, s);
     s.forecast = WordMemory::forecast(db, categoryIds, day, forecastDays);
     if (answers) {
-        readDaysAndRetention(db, categoryIds, since, s);
+        readDaysAndRetention(db, categoryIds, s);
         readHardest(db, where, s);
     }
     transaction.commit();

@@ -27,10 +27,6 @@ const QStringList objectNames{
     QStringLiteral("WordMemoryRowAdded"),          QStringLiteral("WordMemoryRetention"),
 };
 
-// The local day of an AskedAt text, as a Julian day number: julianday is
-// half a day behind the day number at local midnight.
-const QString dayOfAskedAt = QStringLiteral("CAST(julianday(AskedAt, 'localtime') + 0.5 AS INTEGER)");
-
 QString idList(const QVector<qint64> &ids)
 {
     QStringList numbers;
@@ -88,15 +84,16 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
 {
     QHash<qint64, QVector<Answer>> answers;
     answers.reserve(words.size());
-    db.ReadRows(QStringLiteral("SELECT Word, %1 AS Day, Grade, Hint, AskedAt FROM Answers WHERE Word IN (%2) "
+    LocalDays days; // the statistics' reading of a day
+    db.ReadRows(QStringLiteral("SELECT Word, NULL, Grade, Hint, AskedAt FROM Answers WHERE Word IN (%1) "
                                "ORDER BY Word, AskedAt, ID")
-                    .arg(dayOfAskedAt, idList(words)),
+                    .arg(idList(words)),
                 [&](const RowReader &row) {
                     Answer answer;
-                    answer.day = row.integer(1);
+                    answer.askedAt = row.text(4);
+                    answer.day = days.of(answer.askedAt);
                     answer.grade = int(row.integer(2));
                     answer.hint = row.integer(3) != 0;
-                    answer.askedAt = row.text(4);
                     answers[row.integer(0)].append(answer);
                 });
     const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (Word, Stability, Difficulty, LastDay, DueDay, FirstDay, "
@@ -180,37 +177,6 @@ void refreshMemory(Database &db, bool withAnswers, const Fsrs::Parameters &param
 qint64 dayOf(const QDate &date)
 {
     return date.toJulianDay();
-}
-
-qint64 LocalDays::of(const QString &text)
-{
-    if (text.size() < 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
-        || text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
-        return -1;
-    const auto number = [&](int from, int digits) {
-        int n = 0;
-        for (int i = from; i < from + digits; ++i) {
-            const int d = text.at(i).unicode() - '0';
-            if (d < 0 || d > 9)
-                return -1;
-            n = n * 10 + d;
-        }
-        return n;
-    };
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    const QDate date(year, month, day);
-    if (year < 1 || !date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
-        return -1;
-    const qint64 utcDay = date.toJulianDay();
-    const qint64 utcHour = utcDay * 24 + hour;
-    auto offset = m_offsets.constFind(utcHour);
-    if (offset == m_offsets.constEnd()) {
-        const QDateTime at(date, QTime(hour, 0), Qt::UTC);
-        offset = m_offsets.insert(utcHour, int(at.toLocalTime().offsetFromUtc()));
-    }
-    const qint64 seconds = utcDay * 86400 + hour * 3600 + minute * 60 + second + *offset;
-    return seconds / 86400; // the day numbers of years 1 and later are positive
 }
 
 QStringList statements()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "progress/Fsrs.h"
+#include "progress/LocalDays.h"
 
 #include <QDate>
 #include <QHash>
@@ -29,21 +30,6 @@ namespace WordMemory {
 
 // Days are the learner's local days as Julian day numbers (QDate::toJulianDay).
 qint64 dayOf(const QDate &date);
-
-// The local day of an AskedAt text ("2026-03-02T09:30:00.000Z", UTC) as a
-// Julian day number, or -1 for a text of another form.  Read by hand: tens
-// of thousands of answers are read at each opening of the statistics, and a
-// parse and a time zone conversion each through QDateTime, or SQLite's
-// 'localtime', cost more than everything else together.  The zone's offset
-// is looked up once an hour of answers.
-class LocalDays
-{
-public:
-    qint64 of(const QString &text);
-
-private:
-    QHash<qint64, int> m_offsets;
-};
 
 QStringList statements();
 
