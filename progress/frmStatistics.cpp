@@ -133,6 +133,27 @@ void nameDays(QChart *chart, QBarCategoryAxis *bars, QValueAxis *counts, const Q
         marker->setVisible(false);
 }
 
+// A count axis from 0 with a tick at whole numbers only, steps of 1, 2 or 5
+// times a power of ten, at most five of them: a new learner's 1 is not
+// "0, 0, 0, 0, 1".
+void wholeTicks(QValueAxis *axis, int most)
+{
+    const int wanted = (qMax(most, 1) + 4) / 5;
+    int step = 1;
+    for (int scale = 1;; scale *= 10) {
+        const int nice = wanted <= scale ? scale : wanted <= 2 * scale ? 2 * scale : wanted <= 5 * scale ? 5 * scale : 0;
+        if (nice != 0) {
+            step = nice;
+            break;
+        }
+    }
+    const int steps = (qMax(most, 1) + step - 1) / step;
+    axis->setRange(0, steps * step);
+    axis->setTickCount(steps + 1);
+    axis->setMinorTickCount(0);
+    axis->setLabelFormat(QStringLiteral("%d"));
+}
+
 } // namespace
 
 frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope, Dialogs *dialogs, QWidget *parent)
@@ -257,10 +278,8 @@ QWidget *frmStatistics::makeDaysChart()
     dayAxis->setGridLineVisible(false);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     auto *countAxis = new QValueAxis;
-    countAxis->setRange(0, qMax(most, 1));
-    countAxis->setLabelFormat(QStringLiteral("%d"));
+    wholeTicks(countAxis, most);
     countAxis->setTitleText(QStringLiteral("answers"));
-    countAxis->applyNiceNumbers();
     chart->addAxis(countAxis, Qt::AlignLeft);
     auto *shareAxis = new QValueAxis;
     shareAxis->setRange(0, 100);
@@ -326,10 +345,8 @@ QWidget *frmStatistics::makeForecastChart()
     dayAxis->setGridLineVisible(false);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     auto *countAxis = new QValueAxis;
-    countAxis->setRange(0, qMax(most, 1));
-    countAxis->setLabelFormat(QStringLiteral("%d"));
+    wholeTicks(countAxis, most);
     countAxis->setTitleText(QStringLiteral("words"));
-    countAxis->applyNiceNumbers();
     chart->addAxis(countAxis, Qt::AlignLeft);
     bars->attachAxis(dayAxis);
     bars->attachAxis(countAxis);
