@@ -6,6 +6,7 @@
 #include "progress/AnswerLog.h"
 
 #include <algorithm>
+#include <sqlite3.h>
 #include <cmath>
 
 namespace WordMemory {
@@ -258,6 +259,97 @@ Source refresh(Database &db, const Fsrs::Parameters &parameters)
     }
     refreshMemory(db, true, parameters);
     return Source::Memory;
+}
+
+namespace {
+
+// The file's own table, whole, written without waiting for another
+// program's lock: a part that must wait is left to the next refresh().
+template <typename Part>
+bool inFile(Database &db, Part part)
+{
+    if (db.inTransaction())
+        return false;
+    try {
+        if (!AnswerSchema::exists(db) || !complete(db))
+            return false;
+        db.waitForLocks(false);
+        const bool more = part();
+        db.waitForLocks(true);
+        return more;
+    } catch (const Failure &) {
+        db.waitForLocks(true);
+        return false;
+    }
+}
+
+} // namespace
+
+bool markForRetention(Database &db, const Fsrs::Parameters &parameters, qint64 &after, int words)
+{
+    return inFile(db, [&] {
+        Transaction transaction(db, Transaction::Write);
+        std::optional<double> retention;
+        db.ReadRows(QStringLiteral("SELECT Retention FROM main.WordMemoryRetention"),
+                    [&](const RowReader &row) { retention = row.value(0).toDouble(); });
+        if (retention && std::abs(*retention - parameters.desiredRetention) <= 1e-9)
+            return false;
+        const QString part = QStringLiteral("SELECT Word FROM main.WordMemory WHERE Word > %1 ORDER BY Word LIMIT %2")
+                                 .arg(after)
+                                 .arg(words);
+        qint64 last = after;
+        int found = 0;
+        db.ReadRows(QStringLiteral("SELECT COUNT(*), MAX(Word) FROM (%1)").arg(part), [&](const RowReader &row) {
+            found = int(row.integer(0));
+            if (!row.isNull(1))
+                last = row.integer(1);
+        });
+        db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) %1").arg(part), Db::dbFailOnError);
+        after = last;
+        const bool more = found == words;
+        if (!more) {
+            db.Execute(QStringLiteral("DELETE FROM main.WordMemoryRetention"), Db::dbFailOnError);
+            db.Execute(QStringLiteral("INSERT INTO main.WordMemoryRetention (Retention) VALUES (?)"), Db::dbFailOnError,
+                       {parameters.desiredRetention});
+        }
+        transaction.commit();
+        return more;
+    });
+}
+
+bool recomputeSomeStale(Database &db, const Fsrs::Parameters &parameters, int answers)
+{
+    return inFile(db, [&] {
+        Transaction transaction(db, Transaction::Write);
+        std::optional<double> retention;
+        db.ReadRows(QStringLiteral("SELECT Retention FROM main.WordMemoryRetention"),
+                    [&](const RowReader &row) { retention = row.value(0).toDouble(); });
+        // Rows for another retention are refresh()'s to mark first.
+        if (!retention || std::abs(*retention - parameters.desiredRetention) > 1e-9)
+            return false;
+        QVector<qint64> words;
+        qint64 total = 0;
+        const std::unique_ptr<RowCursor> stale = db.OpenCursor(
+            QStringLiteral("SELECT Word, (SELECT COUNT(*) FROM Answers WHERE Answers.Word = s.Word) FROM main.WordMemoryStale AS s"));
+        while (stale->next()) {
+            const qint64 count = sqlite3_column_int64(stale->statement(), 1);
+            if (!words.isEmpty() && total + count > answers)
+                break;
+            total += count;
+            words.append(sqlite3_column_int64(stale->statement(), 0));
+        }
+        stale->close();
+        if (words.isEmpty())
+            return false;
+        recompute(db, words, QStringLiteral("main.WordMemory"), parameters);
+        db.Execute(QStringLiteral("DELETE FROM main.WordMemoryStale WHERE Word IN (%1)").arg(idList(words)),
+                   Db::dbFailOnError);
+        bool more = false;
+        db.ReadRows(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.WordMemoryStale)"),
+                    [&](const RowReader &row) { more = row.integer(0) != 0; });
+        transaction.commit();
+        return more;
+    });
 }
 
 QString wordsOfCategories(const QVector<qint64> &ids)

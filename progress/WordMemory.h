@@ -68,6 +68,23 @@ enum class Source {
 // Engine failures of plain reads propagate.
 Source refresh(Database &db, const Fsrs::Parameters &parameters);
 
+// refresh()'s work after a change of the desired retention, in parts a
+// caller can run between turns of the window's event loop (DueRecompute).
+// Each call is one write transaction of the file's own table, and the
+// summary is whole and current for the retention it names after each: the
+// rows go on serving the old retention, marked stale in parts, until the
+// last part names the new one.  Where refresh() would not write the file
+// (no Answers, a table not ours, a lock, a transaction of another command)
+// they do nothing and return false: the next refresh() does the work.
+//
+// Marks at most `words` rows after the word `after` stale for a retention
+// other than the file's, and moves `after` on; the last part names the new
+// retention.  Returns whether rows are left to mark.
+bool markForRetention(Database &db, const Fsrs::Parameters &parameters, qint64 &after, int words);
+// Recomputes stale words of at most `answers` answers together (a word of
+// more is recomputed alone).  Returns whether stale words are left.
+bool recomputeSomeStale(Database &db, const Fsrs::Parameters &parameters, int answers);
+
 // The condition that picks the words of some categories (every word when
 // `categoryIds` is empty), for a statement over Words: the program's own
 // numbers, spliced in, as SQLite takes a list of any length.

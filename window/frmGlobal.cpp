@@ -90,7 +90,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     // A line of their own under the voices.
     new DueOptions(m_platform, m_registry, ui->tabOptions,
                    ui->tabOptions->findChild<QWidget *>(QStringLiteral("cboVoiceLanguage")), ui->frmSort->x(),
-                   [this] { m_practice->scheduleDueCounts(); });
+                   [this] { m_practice->scheduleDueCounts(); }, [this] { return m_datWords.sharedDatabase(); });
 
     // A fixed-size window, as laid out, grown only as far as the desktop's
     // font needs.  The central area has no layout: it is as big as the tabs.

@@ -1,11 +1,13 @@
 // The statistics window's figures: the day of an answer, read one way for the
 // statistics and the summary whichever tool wrote the time, and the charts'
 // scales.
+#include "common/MainWindow.h"
 #include "common/TestEnvironment.h"
 #include "common/TestMain.h"
 
 #include "db/Database.h"
 #include "progress/AnswerLog.h"
+#include "progress/DueRecompute.h"
 #include "progress/LocalDays.h"
 #include "progress/Statistics.h"
 #include "progress/WordMemory.h"
@@ -14,7 +16,10 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <ctime>
 #include <memory>
@@ -115,6 +120,27 @@ QVector<QVariantList> countAxes(QWidget &window, const char *chart)
     return axes;
 }
 
+QStringList summaryRows(Database &db)
+{
+    QStringList rows;
+    db.ReadRows(QStringLiteral("SELECT Word, printf('%.9g', Stability), printf('%.9g', Difficulty), LastDay, DueDay, FirstDay, "
+                               "Reviews, Lapses, Answers, Wrong, LastGrade, LastAsked, RightLast3 FROM main.WordMemory ORDER BY Word"),
+                [&](const RowReader &row) {
+                    QStringList cells;
+                    for (int c = 0; c < 13; ++c)
+                        cells << row.text(c);
+                    rows << cells.join(QLatin1Char(' '));
+                });
+    return rows;
+}
+
+QSet<qint64> staleWords(Database &db)
+{
+    QSet<qint64> words;
+    db.ReadRows(QStringLiteral("SELECT Word FROM main.WordMemoryStale"), [&](const RowReader &row) { words.insert(row.integer(0)); });
+    return words;
+}
+
 } // namespace statistics_test
 
 class tst_statistics : public QObject
@@ -127,6 +153,9 @@ private slots:
     void everyFormGivesTheSameFigures_data();
     void everyFormGivesTheSameFigures();
     void firstOfADayIsTheFirstRecorded();
+    void retentionChangeInParts_data();
+    void retentionChangeInParts();
+    void retentionChangeLeavesTheWindowAnswering();
     void countsAreWholeNumbers_data();
     void countsAreWholeNumbers();
 };
@@ -278,6 +307,105 @@ void tst_statistics::firstOfADayIsTheFirstRecorded()
     QCOMPARE(s.answersInDays(), 3);
     QCOMPARE(s.reviews, 1);
     QCOMPARE(s.recalled, 0);
+}
+
+void tst_statistics::retentionChangeInParts_data()
+{
+    QTest::addColumn<int>("words");   // rows marked in a part
+    QTest::addColumn<int>("answers"); // answers recomputed in a part
+    QTest::addRow("a word a part") << 1 << 1;
+    QTest::addRow("a few rows a part") << 3 << 7;
+    QTest::addRow("all in one part each") << 1000 << 100000;
+}
+
+// A new retention's due days are worked out in parts of bounded rows, the
+// event loop turning between two of them, and end as refresh() makes them
+// in one go.
+void tst_statistics::retentionChangeInParts()
+{
+    using namespace statistics_test;
+    QFETCH(int, words);
+    QFETCH(int, answers);
+    StatisticsFixture f;
+    QHash<qint64, int> answersOf;
+    for (int i = 0; i < f.words.size(); ++i) {
+        for (int a = 0; a <= i; ++a)
+            f.answer(f.words.at(i), AnswerLog::timeText(QDateTime(today.addDays(-40 + 4 * a), QTime(9, i), Qt::UTC)),
+                     (a + i) % 3 ? SGrade::Correct : SGrade::Wrong);
+        answersOf.insert(f.words.at(i), i + 1);
+    }
+    const Fsrs::Parameters before = WordMemory::parametersFor(90);
+    const Fsrs::Parameters after = WordMemory::parametersFor(80);
+    WordMemory::refresh(*f.db, after);
+    const QStringList expected = summaryRows(*f.db);
+    WordMemory::refresh(*f.db, before);
+    QVERIFY(summaryRows(*f.db) != expected);
+
+    DueRecompute recompute(f.db, after);
+    recompute.setPartSize(words, answers);
+    QVector<int> turned;
+    QSet<qint64> stale = staleWords(*f.db);
+    QString fault;
+    connect(&recompute, &DueRecompute::partDone, this, [&](int part) {
+        if (part > 1 && !turned.contains(part - 1))
+            fault += QStringLiteral("no turn of the event loop before part %1; ").arg(part);
+        QTimer::singleShot(0, this, [&turned, part] { turned << part; });
+        const QSet<qint64> now = staleWords(*f.db);
+        if (now.size() > stale.size() + words)
+            fault += QStringLiteral("part %1 marked %2 rows; ").arg(part).arg(now.size() - stale.size());
+        int recomputed = 0;
+        for (const qint64 word : stale - now)
+            recomputed += answersOf.value(word);
+        if ((stale - now).size() > 1 && recomputed > answers)
+            fault += QStringLiteral("part %1 recomputed %2 answers; ").arg(part).arg(recomputed);
+        stale = now;
+    });
+    QSignalSpy finished(&recompute, &DueRecompute::finished);
+    recompute.start();
+    QVERIFY(!recompute.parts()); // nothing before the event loop turns
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(recompute.parts() >= 2);
+    QCOMPARE(summaryRows(*f.db), expected);
+    QVERIFY(staleWords(*f.db).isEmpty());
+    // Current now: a read has nothing left to do.
+    QCOMPARE(WordMemory::refresh(*f.db, after), WordMemory::Source::File);
+    QCOMPARE(summaryRows(*f.db), expected);
+}
+
+// A new retention on the Options tab: the window's event loop turns while
+// the due days are being worked out, and the due counts follow at the end.
+void tst_statistics::retentionChangeLeavesTheWindowAnswering()
+{
+    using namespace statistics_test;
+    MainWindow::Options options;
+    options.seed = [](Database &db) {
+        const qint64 category = addCategory(db, QStringLiteral("Animals"), addLanguage(db, QStringLiteral("German")));
+        for (int i = 0; i < 20; ++i) {
+            const qint64 word = addWord(db, category, QStringLiteral("w%1").arg(i), QVariant(), QStringLiteral("W%1").arg(i));
+            db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, 0, 0)"),
+                       Db::dbFailOnError, {word, AnswerLog::timeText(QDateTime::currentDateTimeUtc().addDays(-i))});
+        }
+    };
+    MainWindow window(options);
+    Database &db = window.db();
+    WordMemory::refresh(db, WordMemory::parametersFor(90));
+    const auto state = [&] {
+        double retention = 0;
+        db.ReadRows(QStringLiteral("SELECT Retention FROM main.WordMemoryRetention"),
+                    [&](const RowReader &row) { retention = row.value(0).toDouble(); });
+        return std::pair<double, int>(retention, int(staleWords(db).size()));
+    };
+    QVector<std::pair<double, int>> seen;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, this, [&] { seen << state(); });
+    watch.start();
+    window.control<QSpinBox>("spnRetention")->setValue(80);
+    QTRY_VERIFY_WITH_TIMEOUT(state() == std::pair(0.8, 0) && !seen.isEmpty() && seen.constLast() == std::pair(0.8, 0), 20000);
+    watch.stop();
+    QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [](const auto &s) { return s.first == 0.8 && s.second > 0; }),
+             "the event loop did not turn while the due days were worked out");
 }
 
 void tst_statistics::countsAreWholeNumbers_data()
