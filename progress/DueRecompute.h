@@ -21,8 +21,8 @@ class DueRecompute : public QObject
     Q_OBJECT
 public:
     // Each part is well within one frame of the window on the largest files.
-    static constexpr int wordsPerMark = 10000;
-    static constexpr int answersPerPart = 3000;
+    static constexpr int wordsPerMark = 5000;
+    static constexpr int answersPerPart = 1500;
 
     DueRecompute(std::weak_ptr<Database> db, const Fsrs::Parameters &parameters, QObject *parent = nullptr);
 
