@@ -82,14 +82,49 @@ void readDaysAndRetention(Database &db, const QVector<qint64> &ids, Statistics &
     }
 }
 
-void readHardest(Database &db, const QString &where, Statistics &s)
+// The words due in the days to come and the hardest words, in one pass over
+// the summary: two scans of it cost twice one.  The words due today or
+// earlier count on today; the hardest have the most wrong answers, the lower
+// ID first among equals.
+void readForecastAndHardest(Database &db, const QString &where, qint64 today, bool hardest, Statistics &s)
 {
+    s.forecast = QVector<int>(Statistics::forecastDays, 0);
+    struct Hard
+    {
+        qint64 wrong;
+        qint64 id;
+        bool operator<(const Hard &other) const
+        {
+            return wrong != other.wrong ? wrong > other.wrong : id < other.id;
+        }
+    };
+    std::vector<Hard> top; // in order, at most hardestCount
+    db.ReadRows(QStringLiteral("SELECT Words.ID, WordMemory.DueDay, WordMemory.Wrong FROM WordMemory JOIN Words "
+                               "ON Words.ID = WordMemory.Word WHERE %1")
+                    .arg(where),
+                [&](const RowReader &row) {
+                    if (!row.isNull(1)) {
+                        const qint64 at = std::max(row.integer(1), today) - today;
+                        if (at < Statistics::forecastDays)
+                            ++s.forecast[at];
+                    }
+                    const Hard word{row.integer(2), row.integer(0)};
+                    if (!hardest || word.wrong <= 0 || (top.size() == Statistics::hardestCount && !(word < top.back())))
+                        return;
+                    top.insert(std::upper_bound(top.begin(), top.end(), word), word);
+                    if (top.size() > Statistics::hardestCount)
+                        top.pop_back();
+                });
+    if (top.empty())
+        return;
+    QStringList ids;
+    for (const Hard &word : top)
+        ids << QString::number(word.id);
+    QHash<qint64, Statistics::HardWord> found;
     db.ReadRows(QStringLiteral("SELECT Words.ID, Words.WordEnglish, Words.Article, Words.WordForeign, WordMemory.Wrong, "
                                "WordMemory.LastGrade, WordMemory.LastAsked FROM WordMemory JOIN Words "
-                               "ON Words.ID = WordMemory.Word WHERE %1 AND WordMemory.Wrong > 0 "
-                               "ORDER BY WordMemory.Wrong DESC, Words.ID LIMIT %2")
-                    .arg(where)
-                    .arg(Statistics::hardestCount),
+                               "ON Words.ID = WordMemory.Word WHERE Words.ID IN (%1)")
+                    .arg(ids.join(QLatin1Char(','))),
                 [&](const RowReader &hard) {
                     Statistics::HardWord word;
                     word.id = hard.integer(0);
@@ -98,8 +133,11 @@ void readHardest(Database &db, const QString &where, Statistics &s)
                     word.wrong = int(hard.integer(4));
                     word.lastGrade = int(hard.integer(5));
                     word.lastAsked = QDateTime::fromString(hard.text(6), Qt::ISODateWithMs);
-                    s.hardest.append(word);
+                    found.insert(word.id, word);
                 });
+    for (const Hard &word : top)
+        if (found.contains(word.id))
+            s.hardest.append(found.value(word.id));
 }
 
 void readCategories(Database &db, const QVector<qint64> &ids, qint64 today, Statistics &s)
@@ -151,11 +189,9 @@ Statistics Statistics::read(Database &db, const QVector<qint64> &categoryIds, co
     // The figures of one moment, though another program writes in between.
     Transaction transaction(db, Transaction::Read);
     readCategories(db, categoryIds, day, s);
-    s.forecast = WordMemory::forecast(db, categoryIds, day, forecastDays);
-    if (answers) {
+    readForecastAndHardest(db, where, day, answers, s);
+    if (answers)
         readDaysAndRetention(db, categoryIds, s);
-        readHardest(db, where, s);
-    }
     transaction.commit();
     return s;
 }

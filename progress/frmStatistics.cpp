@@ -385,9 +385,8 @@ QWidget *frmStatistics::makeCategories()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 4; ++c)
-        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     const QLocale locale;
+    int longest[4] = {};
     for (int r = 0; r < s.categories.size(); ++r) {
         const Statistics::Category &category = s.categories.at(r);
         const QStringList cells{category.name, locale.toString(category.known), locale.toString(category.due),
@@ -397,7 +396,19 @@ QWidget *frmStatistics::makeCategories()
             if (c > 0)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(r, c, item);
+            if (cells.at(c).size() > table->item(longest[c], c)->text().size())
+                longest[c] = r;
         }
+    }
+    // The figures' columns as wide as their header or their longest figure:
+    // fitting every row of a thousand categories to its contents was most of
+    // the time the window took to show.
+    for (int c = 1; c < 4; ++c) {
+        int width = table->horizontalHeader()->sectionSizeHint(c);
+        if (!s.categories.isEmpty())
+            width = qMax(width, table->sizeHintForIndex(table->model()->index(longest[c], c)).width());
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+        table->setColumnWidth(c, width);
     }
     layout->addWidget(table);
     return box;
