@@ -101,10 +101,11 @@ std::optional<Time> readTime(Cursor &c)
         if (c.peek() == u'.' && Cursor::isDigit(c.peek(1))) {
             ++c.at;
             double fraction = 0, scale = 1;
-            while (Cursor::isDigit(c.peek())) {
-                fraction = fraction * 10 + (c.peek() - u'0');
-                scale *= 10;
-                ++c.at;
+            for (int digits = 0; Cursor::isDigit(c.peek()); ++digits, ++c.at) {
+                if (digits < 15) { // the rest cannot move a millisecond
+                    fraction = fraction * 10 + (c.peek() - u'0');
+                    scale *= 10;
+                }
             }
             second = int(qint64((second + fraction / scale) * 1000 + 0.5) / 1000);
         }

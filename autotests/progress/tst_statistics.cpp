@@ -180,6 +180,7 @@ void tst_statistics::localDays_data()
     row("minutes without seconds", "UTC", "2026-03-02 09:30", QDate(2026, 3, 2));
     row("a fraction under the next millisecond", "UTC", "2026-03-02T23:59:59.9994Z", QDate(2026, 3, 2));
     row("a fraction that rounds to the next day", "UTC", "2026-03-02T23:59:59.99999999Z", QDate(2026, 3, 3));
+    row("a fraction of 400 digits", "UTC", QStringLiteral("2026-03-02T09:30:00.") + QString(400, QChar(u'9')), QDate(2026, 3, 2), false);
     row("spaces and T's between date and time", "UTC", "2026-03-02 TT 09:30", QDate(2026, 3, 2));
     row("a date alone is midnight UTC", "UTC", "2026-03-02", QDate(2026, 3, 2));
     row("a date alone, west of Greenwich", "America/New_York", "2026-03-02", QDate(2026, 3, 1));
@@ -344,12 +345,13 @@ void tst_statistics::retentionChangeInParts()
     DueRecompute recompute(f.db, after);
     recompute.setPartSize(words, answers);
     QVector<int> turned;
+    QObject turns; // goes first: a turn still waiting is dropped with it
     QSet<qint64> stale = staleWords(*f.db);
     QString fault;
     connect(&recompute, &DueRecompute::partDone, this, [&](int part) {
         if (part > 1 && !turned.contains(part - 1))
             fault += QStringLiteral("no turn of the event loop before part %1; ").arg(part);
-        QTimer::singleShot(0, this, [&turned, part] { turned << part; });
+        QTimer::singleShot(0, &turns, [&turned, part] { turned << part; });
         const QSet<qint64> now = staleWords(*f.db);
         if (now.size() > stale.size() + words)
             fault += QStringLiteral("part %1 marked %2 rows; ").arg(part).arg(now.size() - stale.size());
