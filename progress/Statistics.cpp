@@ -82,13 +82,17 @@ void readDaysAndRetention(Database &db, const QVector<qint64> &ids, Statistics &
     }
 }
 
-// The words due in the days to come and the hardest words, in one pass over
-// the summary: two scans of it cost twice one.  The words due today or
-// earlier count on today; the hardest have the most wrong answers, the lower
-// ID first among equals.
-void readForecastAndHardest(Database &db, const QString &where, qint64 today, bool hardest, Statistics &s)
+// Each category's counts as WordMemory::countsByCategory gives them, the
+// words due in the days to come and the hardest words, in one pass over the
+// words and their summary: three scans of it cost three times one.  The
+// words due today or earlier count on today; the hardest have the most
+// wrong answers, the lower ID first among equals.
+QHash<qint64, WordMemory::CategoryCounts> readWords(Database &db, const QString &where, qint64 today, bool hardest,
+                                                    Statistics &s)
 {
-    s.forecast = QVector<int>(Statistics::forecastDays, 0);
+    QHash<qint64, WordMemory::CategoryCounts> counts;
+    qint64 category = 0;
+    WordMemory::CategoryCounts *c = nullptr;
     struct Hard
     {
         qint64 wrong;
@@ -99,10 +103,25 @@ void readForecastAndHardest(Database &db, const QString &where, qint64 today, bo
         }
     };
     std::vector<Hard> top; // in order, at most hardestCount
-    db.ReadRows(QStringLiteral("SELECT Words.ID, WordMemory.DueDay, WordMemory.Wrong FROM WordMemory JOIN Words "
-                               "ON Words.ID = WordMemory.Word WHERE %1")
-                    .arg(where),
+    db.ReadRows(QStringLiteral("SELECT Words.ID, WordMemory.DueDay, WordMemory.Wrong, Words.Category, "
+                               "WordMemory.Word IS NULL, WordMemory.DueDay <= %2, WordMemory.LastGrade <> 0, "
+                               "WordMemory.RightLast3 >= 3 FROM Words LEFT JOIN WordMemory "
+                               "ON WordMemory.Word = Words.ID WHERE %1")
+                    .arg(where)
+                    .arg(today),
                 [&](const RowReader &row) {
+                    // A category's words mostly come one after another.
+                    if (!c || row.integer(3) != category) {
+                        category = row.integer(3);
+                        c = &counts[category];
+                    }
+                    ++c->words;
+                    c->fresh += int(row.integer(4));
+                    c->due += int(row.integer(5));
+                    c->shaky += int(row.integer(6));
+                    c->rightThree += int(row.integer(7));
+                    if (row.integer(4))
+                        return;
                     if (!row.isNull(1)) {
                         const qint64 at = std::max(row.integer(1), today) - today;
                         if (at < Statistics::forecastDays)
@@ -116,7 +135,7 @@ void readForecastAndHardest(Database &db, const QString &where, qint64 today, bo
                         top.pop_back();
                 });
     if (top.empty())
-        return;
+        return counts;
     QStringList ids;
     for (const Hard &word : top)
         ids << QString::number(word.id);
@@ -138,11 +157,12 @@ void readForecastAndHardest(Database &db, const QString &where, qint64 today, bo
     for (const Hard &word : top)
         if (found.contains(word.id))
             s.hardest.append(found.value(word.id));
+    return counts;
 }
 
-void readCategories(Database &db, const QVector<qint64> &ids, qint64 today, Statistics &s)
+void readCategories(Database &db, const QVector<qint64> &ids, const QHash<qint64, WordMemory::CategoryCounts> &counts,
+                    Statistics &s)
 {
-    const QHash<qint64, WordMemory::CategoryCounts> counts = WordMemory::countsByCategory(db, today);
     const QSet<qint64> chosen(ids.cbegin(), ids.cend());
     db.ReadRows(QStringLiteral("SELECT Categories.ID, Languages.Language || ' - ' || Categories.Category "
                                "FROM Categories LEFT JOIN Languages ON Languages.ID = Categories.Language"),
@@ -188,8 +208,8 @@ Statistics Statistics::read(Database &db, const QVector<qint64> &categoryIds, co
     const bool answers = WordMemory::refresh(db, parameters) != WordMemory::Source::NoAnswers;
     // The figures of one moment, though another program writes in between.
     Transaction transaction(db, Transaction::Read);
-    readCategories(db, categoryIds, day, s);
-    readForecastAndHardest(db, where, day, answers, s);
+    s.forecast = QVector<int>(forecastDays, 0);
+    readCategories(db, categoryIds, readWords(db, where, day, answers, s), s);
     if (answers)
         readDaysAndRetention(db, categoryIds, s);
     transaction.commit();

@@ -153,6 +153,7 @@ private slots:
     void everyFormGivesTheSameFigures_data();
     void everyFormGivesTheSameFigures();
     void firstOfADayIsTheFirstRecorded();
+    void categoriesCountAsTheTestTab();
     void retentionChangeInParts_data();
     void retentionChangeInParts();
     void retentionChangeLeavesTheWindowAnswering();
@@ -308,6 +309,43 @@ void tst_statistics::firstOfADayIsTheFirstRecorded()
     QCOMPARE(s.answersInDays(), 3);
     QCOMPARE(s.reviews, 1);
     QCOMPARE(s.recalled, 0);
+}
+
+// The statistics count each category's words as the Test tab's list does
+// (WordMemory::countsByCategory): read in their own pass over the words, the
+// two must not drift apart.
+void tst_statistics::categoriesCountAsTheTestTab()
+{
+    using namespace statistics_test;
+    StatisticsFixture f;
+    const qint64 house = addCategory(*f.db, QStringLiteral("House"), f.german);
+    for (int i = 0; i < 4; ++i)
+        f.words << addWord(*f.db, house, QStringLiteral("h%1").arg(i), QVariant(), QStringLiteral("H%1").arg(i));
+    const SGrade grades[] = {SGrade::Correct, SGrade::Wrong, SGrade::Almost, SGrade::WrongArticle};
+    for (int i = 0; i < f.words.size(); ++i)
+        for (int a = 0; a < i % 5; ++a)
+            f.answer(f.words.at(i), AnswerLog::timeText(QDateTime(today.addDays(-60 + 13 * a + i), QTime(10, 0), Qt::UTC)),
+                     grades[(i + a) % 4]);
+    const Statistics s = Statistics::read(*f.db, {}, QDateTime(today, QTime(12, 0), Qt::UTC));
+    const auto counts = WordMemory::countsByCategory(*f.db, today.toJulianDay());
+    QCOMPARE(s.categories.size(), 2);
+    int shaky = 0, known = 0;
+    for (const Statistics::Category &category : s.categories) {
+        const WordMemory::CategoryCounts c = counts.value(category.id);
+        QCOMPARE(category.words, c.words);
+        QCOMPARE(category.due, c.due);
+        QCOMPARE(category.fresh, c.fresh);
+        QCOMPARE(category.known, c.known());
+        shaky += c.shaky;
+        known += c.rightThree;
+    }
+    QCOMPARE(s.shaky, shaky);
+    QCOMPARE(s.known, known);
+    QVERIFY(s.shaky > 0 && s.categories.at(0).due > 0 && s.categories.at(0).fresh > 0);
+    const Statistics one = Statistics::read(*f.db, {house}, QDateTime(today, QTime(12, 0), Qt::UTC));
+    QCOMPARE(one.categories.size(), 1);
+    QCOMPARE(one.categories.at(0).words, counts.value(house).words);
+    QCOMPARE(one.categories.at(0).due, counts.value(house).due);
 }
 
 void tst_statistics::retentionChangeInParts_data()
