@@ -140,6 +140,7 @@ QHash<qint64, WordMemory::CategoryCounts> readWords(Database &db, const QString 
     for (const Hard &word : top)
         ids << QString::number(word.id);
     QHash<qint64, Statistics::HardWord> found;
+    WordMemory::LocalDays days;
     db.ReadRows(QStringLiteral("SELECT Words.ID, Words.WordEnglish, Words.Article, Words.WordForeign, WordMemory.Wrong, "
                                "WordMemory.LastGrade, WordMemory.LastAsked FROM WordMemory JOIN Words "
                                "ON Words.ID = WordMemory.Word WHERE Words.ID IN (%1)")
@@ -152,6 +153,9 @@ QHash<qint64, WordMemory::CategoryCounts> readWords(Database &db, const QString 
                     word.wrong = int(hard.integer(4));
                     word.lastGrade = int(hard.integer(5));
                     word.lastAsked = QDateTime::fromString(hard.text(6), Qt::ISODateWithMs);
+                    const qint64 day = days.of(hard.text(6));
+                    if (day >= 0)
+                        word.lastDay = QDate::fromJulianDay(day);
                     found.insert(word.id, word);
                 });
     for (const Hard &word : top)

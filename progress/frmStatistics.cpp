@@ -443,7 +443,7 @@ QWidget *frmStatistics::makeHardest()
         const int grade = w.lastGrade >= 0 && w.lastGrade < grades ? w.lastGrade : 3;
         const QString last = QStringLiteral("%1, %2").arg(
             QString::fromLatin1(gradeNames[grade]),
-            locale.toString(w.lastAsked.toLocalTime().date(), QLocale::ShortFormat));
+            locale.toString(w.lastDay, QLocale::ShortFormat));
         const QStringList cells{w.english, w.foreign, locale.toString(w.wrong), last};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells.at(c));

@@ -293,6 +293,11 @@ void tst_statistics::everyFormGivesTheSameFigures()
     QCOMPARE(other.recalled, own.recalled);
     QCOMPARE(other.forecast, own.forecast);
     QCOMPARE(other.categories.at(0).due, own.categories.at(0).due);
+    // The hardest words' last day too.
+    QCOMPARE(own.hardest.size(), 5);
+    QCOMPARE(own.hardest.at(0).lastDay, today);
+    QCOMPARE(other.hardest.size(), own.hardest.size());
+    QCOMPARE(other.hardest.at(0).lastDay, own.hardest.at(0).lastDay);
 }
 
 // A review's verdict is the first answer recorded that day, whatever form
