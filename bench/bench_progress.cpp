@@ -7,6 +7,7 @@
 #include "app/Failure.h"
 #include "db/Database.h"
 #include "progress/AnswerLog.h"
+#include "progress/DueRecompute.h"
 #include "progress/Progress.h"
 #include "progress/Statistics.h"
 #include "progress/WordMemory.h"
@@ -142,6 +143,25 @@ void memorySummary(const QString &path, const Options &options)
     printRow({QStringLiteral("after: statistics figures with forecast and retention, every word, %1").arg(scale),
               ms(statistics.median()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 200 ms"),
               yesNo(statistics.median().cpu < 200)});
+
+    // A new retention recomputes every due day: in one go as a read does
+    // it, and in the parts the Options tab runs between turns of the event
+    // loop, of which the longest is what the window waits at most.
+    const Timing oneGo = measure([&] { WordMemory::refresh(*db, WordMemory::parametersFor(85)); });
+    printRow({QStringLiteral("retention change, every due day in one go, %1").arg(scale), ms(oneGo), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
+    DueRecompute recompute(db, parameters);
+    Timings parts;
+    for (bool more = true; more;)
+        parts.add(measure([&] { more = recompute.step(); }));
+    double all = 0;
+    for (const double part : parts.wall)
+        all += part;
+    printRow({QStringLiteral("retention change in parts, the longest of %1 parts, %2").arg(parts.wall.size()).arg(scale),
+              ms(parts.slowest()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 16 ms"),
+              yesNo(parts.slowest().cpu < 16)});
+    printRow({QStringLiteral("retention change in parts, all of them, %1").arg(scale), ms(all), QStringLiteral("-"),
+              QStringLiteral("-"), QStringLiteral("report"), QStringLiteral("-")});
 
     // A test's worth of answers makes their words stale: the next read
     // recomputes them.

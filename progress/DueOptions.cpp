@@ -2,6 +2,8 @@
 
 #include "app/ErrorHandling.h"
 #include "app/Platform.h"
+#include "db/Database.h"
+#include "progress/DueRecompute.h"
 #include "progress/WordMemory.h"
 #include "settings/basRegistry.h"
 
@@ -12,8 +14,9 @@
 
 
 DueOptions::DueOptions(Platform &platform, Registry &registry, QWidget *tab, QWidget *above, int left,
-                       std::function<void()> changed)
+                       std::function<void()> changed, std::function<std::shared_ptr<Database>()> database)
     : QObject(tab), m_platform(platform), m_registry(registry), m_changed(std::move(changed)),
+      m_database(std::move(database)),
       m_retentionLabel(new QLabel(tr("&Retention:"), tab)), m_retention(new QSpinBox(tab)),
       m_newLabel(new QLabel(tr("New words a &day:"), tab)), m_newPerDay(new QSpinBox(tab))
 {
@@ -73,6 +76,22 @@ void DueOptions::store(const QString &name, int value)
     if (m_restoring)
         return;
     basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), name, value);
+    // A new retention: every due day again, off the window's way; a value
+    // changed again meanwhile starts over from there.
+    const std::shared_ptr<Database> db =
+        name == QLatin1String("DesiredRetention") && m_database ? m_database() : nullptr;
+    if (db && db->isOpen()) {
+        delete m_recompute;
+        m_recompute = new DueRecompute(db, WordMemory::parametersFor(value), this);
+        connect(m_recompute, &DueRecompute::finished, this, [this] {
+            m_recompute->deleteLater();
+            m_recompute = nullptr;
+            if (m_changed)
+                m_changed();
+        });
+        m_recompute->start();
+        return;
+    }
     if (m_changed)
         m_changed();
 }

@@ -34,7 +34,8 @@ struct Statistics
         QString foreign; // with its article
         int wrong = 0;   // answers not correct
         int lastGrade = 0;
-        QDateTime lastAsked; // UTC
+        QDateTime lastAsked; // UTC, when stored in the program's own form
+        QDate lastDay;       // the local day of the last answer, whatever the form (LocalDays)
     };
     QVector<HardWord> hardest; // most wrong answers first, only words with one
 

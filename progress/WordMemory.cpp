@@ -9,6 +9,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <sqlite3.h>
 #include <cmath>
 
 namespace WordMemory {
@@ -35,10 +36,6 @@ const QString columns = QStringLiteral("Word INTEGER PRIMARY KEY, Stability REAL
 const QString earlierColumns = QStringLiteral("Word INTEGER PRIMARY KEY, Stability REAL, Difficulty REAL, LastDay INTEGER, "
                                               "FirstDay INTEGER, Reviews INTEGER, Lapses INTEGER, Answers INTEGER, "
                                               "Wrong INTEGER, LastGrade INTEGER, LastAsked TEXT, RightLast3 INTEGER");
-
-// The local day of an AskedAt text, as a Julian day number: julianday is
-// half a day behind the day number at local midnight.
-const QString dayOfAskedAt = QStringLiteral("CAST(julianday(AskedAt, 'localtime') + 0.5 AS INTEGER)");
 
 // A stored grade as the summary counts it: anything but one of the numbers
 // the program writes (NULL, a text, a fraction) reads as -1, which counts as wrong.
@@ -248,19 +245,24 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
 {
     QHash<qint64, QVector<Answer>> answers;
     answers.reserve(words.size());
-    db.ReadRows(QStringLiteral("SELECT Word, min(%1, %2) AS Day, %3, Hint, AskedAt FROM Answers WHERE Word IN (%4) "
-                               "AND EXISTS (SELECT 1 FROM Words WHERE Words.ID = Answers.Word) ORDER BY Word, Day, ID")
-                    .arg(dayOfAskedAt)
-                    .arg(today)
+    LocalDays days; // the statistics' reading of a day
+    db.ReadRows(QStringLiteral("SELECT Word, NULL, %1, Hint, AskedAt FROM Answers WHERE Word IN (%2) "
+                               "AND EXISTS (SELECT 1 FROM Words WHERE Words.ID = Answers.Word) ORDER BY Word, ID")
                     .arg(gradeOfAnswer, idList(words)),
                 [&](const RowReader &row) {
                     Answer answer;
-                    answer.day = row.integer(1);
+                    answer.askedAt = row.text(4);
+                    // An answer dated after today counts as today's.
+                    answer.day = std::min(days.of(answer.askedAt), today);
                     answer.grade = int(AnswerLog::gradeOf(row.integer(2)));
                     answer.hint = row.integer(3) != 0;
-                    answer.askedAt = row.text(4);
+                    answer.hint = row.integer(3) != 0;
                     answers[row.integer(0)].append(answer);
                 });
+    // Replayed day by day, and in recording order within a day: the days
+    // come from the text, which SQL cannot order by as they are read.
+    for (QVector<Answer> &list : answers)
+        std::stable_sort(list.begin(), list.end(), [](const Answer &a, const Answer &b) { return a.day < b.day; });
     const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (Word, Stability, Difficulty, LastDay, DueDay, FirstDay, "
                                           "Reviews, Lapses, Answers, Wrong, LastGrade, LastAsked, RightLast3) "
                                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -385,37 +387,6 @@ qint64 dayOf(const QDate &date)
     return date.toJulianDay();
 }
 
-qint64 LocalDays::of(const QString &text)
-{
-    if (text.size() < 19 || text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-')
-        || text.at(10) != QLatin1Char('T') || text.at(13) != QLatin1Char(':') || text.at(16) != QLatin1Char(':'))
-        return -1;
-    const auto number = [&](int from, int digits) {
-        int n = 0;
-        for (int i = from; i < from + digits; ++i) {
-            const int d = text.at(i).unicode() - '0';
-            if (d < 0 || d > 9)
-                return -1;
-            n = n * 10 + d;
-        }
-        return n;
-    };
-    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
-    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
-    const QDate date(year, month, day);
-    if (year < 1 || !date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60)
-        return -1;
-    const qint64 utcDay = date.toJulianDay();
-    const qint64 utcHour = utcDay * 24 + hour;
-    auto offset = m_offsets.constFind(utcHour);
-    if (offset == m_offsets.constEnd()) {
-        const QDateTime at(date, QTime(hour, 0), Qt::UTC);
-        offset = m_offsets.insert(utcHour, int(at.toLocalTime().offsetFromUtc()));
-    }
-    const qint64 seconds = utcDay * 86400 + hour * 3600 + minute * 60 + second + *offset;
-    return seconds / 86400; // the day numbers of years 1 and later are positive
-}
-
 QStringList statements()
 {
     // The summary kept aside, beside another program's tables, has triggers
@@ -516,6 +487,99 @@ Source refresh(Database &db, const Fsrs::Parameters &parameters, qint64 today, Q
     dropTemporary(db);
     refreshMemory(db, inspect(db, *names).fit == Fit::Current ? names : nullptr, true, parameters, today);
     return Source::Memory;
+}
+
+namespace {
+
+// The file's own table, whole, written without waiting for another
+// program's lock: a part that must wait is left to the next refresh().
+template <typename Part>
+bool inFile(Database &db, Part part)
+{
+    if (db.inTransaction())
+        return false;
+    try {
+        // Only the summary under its usual names, whole and current: any
+        // other state is refresh()'s to deal with, in one go.
+        if (!AnswerSchema::exists(db) || inspect(db, usualNames).fit != Fit::Current)
+            return false;
+        db.waitForLocks(false);
+        const bool more = part();
+        db.waitForLocks(true);
+        return more;
+    } catch (const Failure &) {
+        db.waitForLocks(true);
+        return false;
+    }
+}
+
+} // namespace
+
+bool markForRetention(Database &db, const Fsrs::Parameters &parameters, qint64 &after, int words)
+{
+    return inFile(db, [&] {
+        Transaction transaction(db, Transaction::Write);
+        std::optional<double> retention;
+        db.ReadRows(QStringLiteral("SELECT Retention FROM main.WordMemoryRetention"),
+                    [&](const RowReader &row) { retention = row.value(0).toDouble(); });
+        if (retention && std::abs(*retention - parameters.desiredRetention) <= 1e-9)
+            return false;
+        const QString part = QStringLiteral("SELECT Word FROM main.WordMemory WHERE Word > %1 ORDER BY Word LIMIT %2")
+                                 .arg(after)
+                                 .arg(words);
+        qint64 last = after;
+        int found = 0;
+        db.ReadRows(QStringLiteral("SELECT COUNT(*), MAX(Word) FROM (%1)").arg(part), [&](const RowReader &row) {
+            found = int(row.integer(0));
+            if (!row.isNull(1))
+                last = row.integer(1);
+        });
+        db.Execute(QStringLiteral("INSERT OR IGNORE INTO main.WordMemoryStale (Word) %1").arg(part), Db::dbFailOnError);
+        after = last;
+        const bool more = found == words;
+        if (!more) {
+            db.Execute(QStringLiteral("DELETE FROM main.WordMemoryRetention"), Db::dbFailOnError);
+            db.Execute(QStringLiteral("INSERT INTO main.WordMemoryRetention (Retention) VALUES (?)"), Db::dbFailOnError,
+                       {parameters.desiredRetention});
+        }
+        transaction.commit();
+        return more;
+    });
+}
+
+bool recomputeSomeStale(Database &db, const Fsrs::Parameters &parameters, int answers)
+{
+    return inFile(db, [&] {
+        Transaction transaction(db, Transaction::Write);
+        std::optional<double> retention;
+        db.ReadRows(QStringLiteral("SELECT Retention FROM main.WordMemoryRetention"),
+                    [&](const RowReader &row) { retention = row.value(0).toDouble(); });
+        // Rows for another retention are refresh()'s to mark first.
+        if (!retention || std::abs(*retention - parameters.desiredRetention) > 1e-9)
+            return false;
+        QVector<qint64> words;
+        qint64 total = 0;
+        const std::unique_ptr<RowCursor> stale = db.OpenCursor(
+            QStringLiteral("SELECT Word, (SELECT COUNT(*) FROM Answers WHERE Answers.Word = s.Word) FROM main.WordMemoryStale AS s"));
+        while (stale->next()) {
+            const qint64 count = sqlite3_column_int64(stale->statement(), 1);
+            if (!words.isEmpty() && total + count > answers)
+                break;
+            total += count;
+            words.append(sqlite3_column_int64(stale->statement(), 0));
+        }
+        stale->close();
+        if (words.isEmpty())
+            return false;
+        recompute(db, words, QStringLiteral("main.WordMemory"), parameters, dayOf(QDate::currentDate()));
+        db.Execute(QStringLiteral("DELETE FROM main.WordMemoryStale WHERE Word IN (%1)").arg(idList(words)),
+                   Db::dbFailOnError);
+        bool more = false;
+        db.ReadRows(QStringLiteral("SELECT EXISTS (SELECT 1 FROM main.WordMemoryStale)"),
+                    [&](const RowReader &row) { more = row.integer(0) != 0; });
+        transaction.commit();
+        return more;
+    });
 }
 
 QString wordsOfCategories(const QVector<qint64> &ids)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "progress/Fsrs.h"
+#include "progress/LocalDays.h"
 
 #include <QDate>
 #include <QHash>
@@ -30,21 +31,6 @@ namespace WordMemory {
 
 // Days are the learner's local days as Julian day numbers (QDate::toJulianDay).
 qint64 dayOf(const QDate &date);
-
-// The local day of an AskedAt text ("2026-03-02T09:30:00.000Z", UTC) as a
-// Julian day number, or -1 for a text of another form.  Read by hand: tens
-// of thousands of answers are read at each opening of the statistics, and a
-// parse and a time zone conversion each through QDateTime, or SQLite's
-// 'localtime', cost more than everything else together.  The zone's offset
-// is looked up once an hour of answers.
-class LocalDays
-{
-public:
-    qint64 of(const QString &text);
-
-private:
-    QHash<qint64, int> m_offsets;
-};
 
 QStringList statements();
 
@@ -95,6 +81,23 @@ enum class Source {
 Source refresh(Database &db, const Fsrs::Parameters &parameters, qint64 today, QString *notice = nullptr);
 // The same with today as the system clock gives it.
 Source refresh(Database &db, const Fsrs::Parameters &parameters);
+
+// refresh()'s work after a change of the desired retention, in parts a
+// caller can run between turns of the window's event loop (DueRecompute).
+// Each call is one write transaction of the file's own table, and the
+// summary is whole and current for the retention it names after each: the
+// rows go on serving the old retention, marked stale in parts, until the
+// last part names the new one.  Where refresh() would not write the file
+// (no Answers, a table not ours, a lock, a transaction of another command)
+// they do nothing and return false: the next refresh() does the work.
+//
+// Marks at most `words` rows after the word `after` stale for a retention
+// other than the file's, and moves `after` on; the last part names the new
+// retention.  Returns whether rows are left to mark.
+bool markForRetention(Database &db, const Fsrs::Parameters &parameters, qint64 &after, int words);
+// Recomputes stale words of at most `answers` answers together (a word of
+// more is recomputed alone).  Returns whether stale words are left.
+bool recomputeSomeStale(Database &db, const Fsrs::Parameters &parameters, int answers);
 
 // The condition that picks the words of some categories (every word when
 // `categoryIds` is empty), for a statement over Words: the program's own

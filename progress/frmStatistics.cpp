@@ -133,6 +133,27 @@ void nameDays(QChart *chart, QBarCategoryAxis *bars, QValueAxis *counts, const Q
         marker->setVisible(false);
 }
 
+// A count axis from 0 with a tick at whole numbers only, steps of 1, 2 or 5
+// times a power of ten, at most five of them: a new learner's 1 is not
+// "0, 0, 0, 0, 1".
+void wholeTicks(QValueAxis *axis, int most)
+{
+    const int wanted = (qMax(most, 1) + 4) / 5;
+    int step = 1;
+    for (int scale = 1;; scale *= 10) {
+        const int nice = wanted <= scale ? scale : wanted <= 2 * scale ? 2 * scale : wanted <= 5 * scale ? 5 * scale : 0;
+        if (nice != 0) {
+            step = nice;
+            break;
+        }
+    }
+    const int steps = (qMax(most, 1) + step - 1) / step;
+    axis->setRange(0, steps * step);
+    axis->setTickCount(steps + 1);
+    axis->setMinorTickCount(0);
+    axis->setLabelFormat(QStringLiteral("%d"));
+}
+
 } // namespace
 
 frmStatistics::frmStatistics(const Statistics &statistics, const QString &scope, Dialogs *dialogs, QWidget *parent)
@@ -257,10 +278,8 @@ QWidget *frmStatistics::makeDaysChart()
     dayAxis->setGridLineVisible(false);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     auto *countAxis = new QValueAxis;
-    countAxis->setRange(0, qMax(most, 1));
-    countAxis->setLabelFormat(QStringLiteral("%d"));
+    wholeTicks(countAxis, most);
     countAxis->setTitleText(QStringLiteral("answers"));
-    countAxis->applyNiceNumbers();
     chart->addAxis(countAxis, Qt::AlignLeft);
     auto *shareAxis = new QValueAxis;
     shareAxis->setRange(0, 100);
@@ -326,10 +345,8 @@ QWidget *frmStatistics::makeForecastChart()
     dayAxis->setGridLineVisible(false);
     chart->addAxis(dayAxis, Qt::AlignBottom);
     auto *countAxis = new QValueAxis;
-    countAxis->setRange(0, qMax(most, 1));
-    countAxis->setLabelFormat(QStringLiteral("%d"));
+    wholeTicks(countAxis, most);
     countAxis->setTitleText(QStringLiteral("words"));
-    countAxis->applyNiceNumbers();
     chart->addAxis(countAxis, Qt::AlignLeft);
     bars->attachAxis(dayAxis);
     bars->attachAxis(countAxis);
@@ -368,9 +385,8 @@ QWidget *frmStatistics::makeCategories()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    for (int c = 1; c < 4; ++c)
-        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     const QLocale locale;
+    int longest[4] = {};
     for (int r = 0; r < s.categories.size(); ++r) {
         const Statistics::Category &category = s.categories.at(r);
         const QStringList cells{category.name, locale.toString(category.known), locale.toString(category.due),
@@ -380,7 +396,19 @@ QWidget *frmStatistics::makeCategories()
             if (c > 0)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             table->setItem(r, c, item);
+            if (cells.at(c).size() > table->item(longest[c], c)->text().size())
+                longest[c] = r;
         }
+    }
+    // The figures' columns as wide as their header or their longest figure:
+    // fitting every row of a thousand categories to its contents was most of
+    // the time the window took to show.
+    for (int c = 1; c < 4; ++c) {
+        int width = table->horizontalHeader()->sectionSizeHint(c);
+        if (!s.categories.isEmpty())
+            width = qMax(width, table->sizeHintForIndex(table->model()->index(longest[c], c)).width());
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+        table->setColumnWidth(c, width);
     }
     layout->addWidget(table);
     return box;
@@ -415,7 +443,7 @@ QWidget *frmStatistics::makeHardest()
         const int grade = w.lastGrade >= 0 && w.lastGrade < grades ? w.lastGrade : 3;
         const QString last = QStringLiteral("%1, %2").arg(
             QString::fromLatin1(gradeNames[grade]),
-            locale.toString(w.lastAsked.toLocalTime().date(), QLocale::ShortFormat));
+            locale.toString(w.lastDay, QLocale::ShortFormat));
         const QStringList cells{w.english, w.foreign, locale.toString(w.wrong), last};
         for (int c = 0; c < cells.size(); ++c) {
             auto *item = new QTableWidgetItem(cells.at(c));

@@ -95,7 +95,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     QWidget::setTabOrder(m_nearMissOption->box(), m_zoomOption->box());
     // A line of their own under the voices.
     new DueOptions(m_platform, m_registry, ui->tabOptions, m_speechOptions->voiceLanguageBox(), ui->frmSort->x(),
-                   [this] { m_practice->scheduleDueCounts(); });
+                   [this] { m_practice->scheduleDueCounts(); }, [this] { return m_datWords.sharedDatabase(); });
 
     // A fixed-size window, as laid out, grown only as far as the desktop's
     // font needs.  The central area has no layout: it is as big as the tabs.

@@ -170,8 +170,6 @@ private slots:
     void dayOfAnAnswer_data();
     void dayOfAnAnswer();
     void statisticsFigures();
-    void localDays_data();
-    void localDays();
 };
 
 void tst_wordmemory::summaryFollowsAnotherTool_data()
@@ -727,43 +725,6 @@ void tst_wordmemory::statisticsFigures()
     QCOMPARE(s.hardest.at(0).english, QStringLiteral("dog"));
     QCOMPARE(s.hardest.at(0).wrong, 2);
     QCOMPARE(s.hardest.at(0).lastGrade, int(MGrade::Almost));
-}
-
-void tst_wordmemory::localDays_data()
-{
-    // An AskedAt text and whether it is read; a text read gives the day Qt
-    // gives for it.
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("read");
-    QTest::addRow("as the program writes it") << "2026-03-02T09:30:00.000Z" << true;
-    QTest::addRow("late in the UTC day") << "2026-03-02T23:59:59.999Z" << true;
-    QTest::addRow("early in the UTC day") << "2026-03-02T00:00:00.000Z" << true;
-    QTest::addRow("a leap day") << "2028-02-29T12:00:00.000Z" << true;
-    QTest::addRow("the first year") << "0001-01-01T12:00:00.000Z" << true;
-    QTest::addRow("empty") << "" << false;
-    QTest::addRow("a date alone") << "2026-03-02" << false;
-    QTest::addRow("a space for the T") << "2026-03-02 09:30:00" << false;
-    QTest::addRow("no such month") << "2026-13-02T09:30:00.000Z" << false;
-    QTest::addRow("no such day") << "2026-02-30T09:30:00.000Z" << false;
-    QTest::addRow("hour 24") << "2026-03-02T24:00:00.000Z" << false;
-    QTest::addRow("letters for digits") << "abcd-ef-ghTij:kl:mn" << false;
-    QTest::addRow("wide digits") << QString::fromUtf8("２０２６-03-02T09:30:00Z") << false;
-    QTest::addRow("year zero") << "0000-03-02T09:30:00.000Z" << false;
-    QTest::addRow("a sign") << "-026-03-02T09:30:00.000Z" << false;
-}
-
-void tst_wordmemory::localDays()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, read);
-    WordMemory::LocalDays days;
-    const qint64 day = days.of(text);
-    if (!read) {
-        QCOMPARE(day, -1);
-        return;
-    }
-    QCOMPARE(day, QDateTime::fromString(text, Qt::ISODateWithMs).toLocalTime().date().toJulianDay());
-    QCOMPARE(days.of(text), day);
 }
 
 VELKO_TEST_GUILESS_MAIN(tst_wordmemory)
