@@ -129,10 +129,10 @@ checks() {
       status=1
     fi
   }
-  # Two rows of checks side by side, each check on a display, session bus
+  # Three rows of checks side by side, each check on a display, session bus
   # and speech service of its own: the window with its pictures, then the
-  # installed program; beside them the spoken word, the screen reader's walk
-  # and the benchmarks.
+  # installed program; the spoken word, then the screen reader's walk; the
+  # benchmarks.
   {
     step "window check" "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots" "$top/docs"
     # The installed program: files in place, desktop entry and metadata
@@ -141,12 +141,18 @@ checks() {
     exit $status
   } >"$logs/checks-window" 2>&1 &
   local window=$!
+  {
+    step "benchmarks on small data" "$top/scripts/bench.sh" --small --build-dir "$build"
+    exit $status
+  } >"$logs/checks-bench" 2>&1 &
+  local bench=$!
   # A word said through speech-dispatcher and espeak-ng into a null sound
   # card, and the program ended after it.  The install step brought every
   # package speech needs, so a check that cannot run fails here.
   VELKO_SPEECH_REQUIRED=1 step "speech check" "$top/scripts/speech-check.sh" "$build"
   step "screen-reader check" "$top/scripts/a11y-check.sh" "$build/velko-vocabulary"
-  step "benchmarks on small data" "$top/scripts/bench.sh" --small --build-dir "$build"
+  wait "$bench" || status=1
+  cat "$logs/checks-bench"
   wait "$window" || status=1
   cat "$logs/checks-window"
   return $status
