@@ -48,15 +48,19 @@ void readDaysAndRetention(Database &db, const QVector<qint64> &ids, Statistics &
         ids.isEmpty() ? QString()
                       : QStringLiteral(" AND %1Word IN (SELECT ID FROM Words WHERE %2)")
                             .arg(ids.size() > fewCategories ? QStringLiteral("+") : QString(), WordMemory::wordsOfCategories(ids));
-    db.ReadRows(QStringLiteral("SELECT ID, Word, AskedAt, Grade FROM Answers WHERE AskedAt >= ?%1").arg(words),
+    // A grade the program did not write (NULL, a text, a fraction, out of
+    // range) counts as wrong, as the summary counts it: read as a number a
+    // NULL was "correct".
+    db.ReadRows(QStringLiteral("SELECT ID, Word, AskedAt, CASE WHEN typeof(Grade) = 'integer' THEN Grade ELSE -1 END "
+                               "FROM Answers WHERE AskedAt >= ?%1")
+                    .arg(words),
                 {since}, [&](const RowReader &row) {
                     const qint64 day = days.of(row.text(2));
                     const qint64 at = day - firstDay;
                     if (day < 0 || at < 0 || at >= Statistics::dayCount)
                         return;
-                    const int grade = int(row.integer(3));
-                    if (grade >= 0 && grade < Statistics::gradeCount)
-                        ++s.perDay[at][grade];
+                    const int grade = int(AnswerLog::gradeOf(row.integer(3)));
+                    ++s.perDay[at][grade];
                     const First answer{row.integer(0), grade};
                     const QPair<qint64, qint64> key(row.integer(1), day);
                     const auto first = firsts.find(key);

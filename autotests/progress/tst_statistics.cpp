@@ -153,6 +153,8 @@ private slots:
     void everyFormGivesTheSameFigures_data();
     void everyFormGivesTheSameFigures();
     void firstOfADayIsTheFirstRecorded();
+    void gradesNotStoredByTheProgram_data();
+    void gradesNotStoredByTheProgram();
     void categoriesCountAsTheTestTab();
     void retentionChangeInParts_data();
     void retentionChangeInParts();
@@ -312,6 +314,38 @@ void tst_statistics::firstOfADayIsTheFirstRecorded()
     f.answer(word, QStringLiteral("2026-03-29 23:00:00"), SGrade::Correct);
     const Statistics s = Statistics::read(*f.db, {}, QDateTime(today, QTime(12, 0), Qt::UTC));
     QCOMPARE(s.answersInDays(), 3);
+    QCOMPARE(s.reviews, 1);
+    QCOMPARE(s.recalled, 0);
+}
+
+void tst_statistics::gradesNotStoredByTheProgram_data()
+{
+    // A grade another tool wrote, as an SQL value.
+    QTest::addColumn<QString>("grade");
+    QTest::addRow("NULL") << "NULL";
+    QTest::addRow("a text") << "'right'";
+    QTest::addRow("a fraction") << "0.5";
+    QTest::addRow("out of range") << "99";
+    QTest::addRow("negative") << "-1";
+}
+
+// Anything but a grade the program writes counts as wrong, in the chart of
+// the days and in the true retention alike: a NULL read as 0 was "correct".
+void tst_statistics::gradesNotStoredByTheProgram()
+{
+    using namespace statistics_test;
+    QFETCH(QString, grade);
+    StatisticsFixture f;
+    const qint64 word = f.words.at(0);
+    f.answer(word, QStringLiteral("2026-03-10T10:00:00.000Z"), SGrade::Correct);
+    f.db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) "
+                                 "VALUES (?, '2026-03-29T10:00:00.000Z', 0, %1, 0)").arg(grade),
+                  Db::dbFailOnError, {word});
+    const Statistics s = Statistics::read(*f.db, {}, QDateTime(today, QTime(12, 0), Qt::UTC));
+    QCOMPARE(s.answersInDays(), 2);
+    const auto &day = s.perDay.at(Statistics::dayCount - 2);
+    QCOMPARE(day.at(int(SGrade::Wrong)), 1);
+    QCOMPARE(day.at(int(SGrade::Correct)), 0);
     QCOMPARE(s.reviews, 1);
     QCOMPARE(s.recalled, 0);
 }
