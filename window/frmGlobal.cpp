@@ -10,6 +10,7 @@
 #include "db/Statements.h"
 #include "interop/ImportExport.h"
 #include "progress/DueOptions.h"
+#include "progress/AnswerLog.h"
 #include "progress/Practice.h"
 #include "quiz/Pronunciation.h"
 #include "quiz/TestRun.h"
@@ -339,6 +340,19 @@ void frmGlobal::Form_Unload()
     m_unloading = true;
     m_words->saveWordEdits();
     m_practice->flushAnswers();
+    // Answers kept while another program holds the file are written when it
+    // lets go: the learner decides whether to wait for it.
+    while (m_practice->answerLog().pending() > 0) {
+        const int answers = m_practice->answerLog().pending();
+        const int choice = m_platform.dialogs->msgBox(
+            QStringLiteral("%1 of your answers could not be recorded yet: another program holds the file.\n"
+                           "Retry to record them, or Cancel to close without them.")
+                .arg(answers),
+            MsgBox::Exclamation | MsgBox::RetryCancel, programTitle());
+        if (choice != MsgBox::Retry)
+            break;
+        m_practice->flushAnswers();
+    }
     if (m_dbVocabulary)
         m_dbVocabulary->Close();
     basPrograms::EndProgram(m_platform);

@@ -122,6 +122,8 @@ private slots:
     void dueCountsOnTheList_data();
     void dueCountsOnTheList();
     void answersWaitForALockThatPasses();
+    void closingWithAnswersKeptForALock_data();
+    void closingWithAnswersKeptForALock();
     void summaryMovedAsideIsToldOnce();
     void dueOptionsAreKept();
     void recordingFailureIsShownOnce();
@@ -539,6 +541,48 @@ void tst_practice::answersWaitForALockThatPasses()
     tab.db().waitForLocks(true);
     tab.w().practice().flushAnswers();
     QCOMPARE(tab.answerCount(), 2);
+}
+
+void tst_practice::closingWithAnswersKeptForALock_data()
+{
+    QTest::addColumn<bool>("retry");
+    QTest::addRow("Retry once the other program let go") << true;
+    QTest::addRow("Cancel: closed without them") << false;
+}
+
+// The program ending while another program still holds the file: the kept
+// answers are named and the learner chooses; a Retry after the lock passed
+// writes them before the end.
+void tst_practice::closingWithAnswersKeptForALock()
+{
+    QFETCH(bool, retry);
+    Tab tab;
+    tab.choose({tab.category(QStringLiteral("One"), {{"a", "", "A"}})});
+    tab.startStop();
+    tab.answer(QStringLiteral("A"));
+    tab.answer(QStringLiteral("A"));
+    std::unique_ptr<Database> other = Database::open(tab.db().fileName());
+    other->Execute(QStringLiteral("BEGIN IMMEDIATE"));
+    tab.db().waitForLocks(false); // the connection's wait, cut short
+    int asked = 0;
+    tab.env.dialogs.onBox = [&](const ShownBox &box) {
+        if (!box.prompt.contains(QLatin1String("could not be recorded yet")))
+            return int(MsgBox::OK);
+        ++asked;
+        if (!retry)
+            return int(MsgBox::Cancel);
+        other->Execute(QStringLiteral("ROLLBACK"));
+        tab.db().waitForLocks(true);
+        return int(MsgBox::Retry);
+    };
+    tab.find<QAction>("mnuCategoryExit")->trigger();
+    QCOMPARE(tab.env.exit.ended, 1);
+    QCOMPARE(asked, 1);
+    if (!retry)
+        other->Execute(QStringLiteral("ROLLBACK"));
+    qint64 recorded = -1;
+    other->ReadRows(QStringLiteral("SELECT COUNT(*) FROM Answers"), [&](const RowReader &row) { recorded = row.integer(0); });
+    QCOMPARE(recorded, retry ? 2 : 0);
 }
 
 // A name of the summary another program took is dealt with once, and the
