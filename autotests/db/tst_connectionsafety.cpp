@@ -4,6 +4,7 @@
 // tool" (plain SQLite on a copy of the template), then the program opens it
 // and reads figures, records an answer and edits a word, as a learner would.
 #include "Queries.h"
+#include "common/AnotherTool.h"
 #include "common/TestEnvironment.h"
 #include "common/TestMain.h"
 #include "db/ConnectionSafety.h"
@@ -17,26 +18,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// Runs `sql` on the file as another SQLite tool would: no settings of ours.
-void asAnotherTool(const QString &path, const QString &sql)
-{
-    sqlite3 *tool = nullptr;
-    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &tool, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char *error = nullptr;
-    const int rc = sqlite3_exec(tool, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(tool);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
-}
-
-qint64 countOf(Database &db, const QString &sql)
-{
-    qint64 n = -1;
-    db.ReadRows(sql, [&](const RowReader &row) { n = row.integer(0); });
-    return n;
-}
 
 constexpr int wordCount = 20;
 constexpr int answerCount = 60;
@@ -142,19 +123,19 @@ void tst_ConnectionSafety::hostileSchema()
     const QString path = vocabulary(env);
     // The view row drops the answers with their table: what is left counts.
     const bool answersKept = !sql.contains(QLatin1String("DROP TABLE Answers"));
-    asAnotherTool(path, sql);
+    anotherTool::run(path, sql);
 
     auto db = Database::open(path);
     QVERIFY2(db->schemaNote().contains(removed), qPrintable(db->schemaNote()));
     QVERIFY(SchemaCheck::foreignObjects(*db).isEmpty());
     useAsALearner(*db);
 
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), qint64(wordCount));
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Categories")), qint64(1));
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Answers")), answersKept ? qint64(answerCount + 1) : qint64(1));
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), qint64(wordCount));
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Categories")), qint64(1));
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Answers")), answersKept ? qint64(answerCount + 1) : qint64(1));
     // The summary holds every word answered, its own triggers back in place.
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM main.WordMemory")), answersKept ? qint64(wordCount) : qint64(1));
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE name = 'WordMemoryRowAdded'")),
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM main.WordMemory")), answersKept ? qint64(wordCount) : qint64(1));
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE name = 'WordMemoryRowAdded'")),
              qint64(1));
     db.reset();
     QCOMPARE(Database::open(path)->schemaNote(), QString());
@@ -166,7 +147,7 @@ void tst_ConnectionSafety::ownSchemaStays()
     const QString path = vocabulary(env);
     // Another tool's own table may keep its triggers: no statement of ours
     // writes it.
-    asAnotherTool(path, QStringLiteral("CREATE TABLE Notes (Word INTEGER, Note TEXT); "
+    anotherTool::run(path, QStringLiteral("CREATE TABLE Notes (Word INTEGER, Note TEXT); "
                                        "CREATE TABLE NotesLog (At TEXT); "
                                        "CREATE TRIGGER NotesLogged AFTER INSERT ON Notes BEGIN "
                                        "INSERT INTO NotesLog VALUES (datetime('now')); END"));
@@ -215,7 +196,7 @@ void tst_ConnectionSafety::endlessStatements()
     TestEnvironment env;
     const QString path = env.makeDatabase(QStringLiteral("words.mdb"));
     if (!setup.isEmpty())
-        asAnotherTool(path, setup);
+        anotherTool::run(path, setup);
     // A small bound, so that the test takes no time; counted in steps, it
     // stops at the same place on any machine.
     const StepBudget budget(1'000'000);
@@ -229,12 +210,12 @@ void tst_ConnectionSafety::endlessStatements()
     QVERIFY2(failure.contains(QLatin1String("took too long")), qPrintable(failure));
     QVERIFY2(failure.contains(QLatin1String("damaged")), qPrintable(failure));
     // The connection goes on: the next statement has its own bound.
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), qint64(0));
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), qint64(0));
     db->Execute(QStringLiteral("INSERT INTO Languages (Language) VALUES ('German')"), Db::dbFailOnError);
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Languages")), qint64(1));
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Languages")), qint64(1));
     // The statement that was stopped changed nothing.
     if (statement.startsWith(QLatin1String("INSERT")))
-        QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Other")), qint64(0));
+        QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Other")), qint64(0));
 }
 
 void tst_ConnectionSafety::functionsFromSqlRefused_data()

@@ -1,6 +1,7 @@
 // The connection to a database file the program did not make, setting by
 // setting: what each one stops, seen from the SQL a hostile file could hold.
 #include "Queries.h"
+#include "common/AnotherTool.h"
 #include "common/TestEnvironment.h"
 #include "common/TestMain.h"
 #include "db/ConnectionSafety.h"
@@ -15,18 +16,6 @@
 #include <sqlite3.h>
 
 namespace untrusted {
-
-void prepare(const QString &path, const QString &sql)
-{
-    sqlite3 *tool = nullptr;
-    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &tool, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    char *error = nullptr;
-    const int rc = sqlite3_exec(tool, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(tool);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
-}
 
 QString firstValue(UntrustedFile &file, const QString &sql)
 {
@@ -66,7 +55,7 @@ private slots:
         QFETCH(QString, value);
         TestEnvironment env;
         const QString path = env.makeDatabase(QStringLiteral("other.mdb"));
-        prepare(path, QStringLiteral("CREATE VIEW Everything AS SELECT * FROM Words; "
+        anotherTool::run(path, QStringLiteral("CREATE VIEW Everything AS SELECT * FROM Words; "
                                      "INSERT INTO Words (WordEnglish, WordForeign) VALUES ('dog', 'Hund')"));
         const auto file = UntrustedFile::open(path);
         // A small bound, so that the endless statement stops at once.

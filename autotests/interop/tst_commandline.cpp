@@ -1,6 +1,7 @@
 // Import and export from the command line: exit codes 0, 1 and 2, what goes
 // to standard output and standard error, the database the settings name,
 // and that the real program does it without a window.
+#include "common/CommandLineRun.h"
 #include "common/TestEnvironment.h"
 #include "db/Database.h"
 #include "interop/CommandLine.h"
@@ -13,23 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-struct Run
-{
-    int code;
-    QString out;
-    QString err;
-};
-
-Run run(const QStringList &arguments)
-{
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    const int code = CommandLine::run(QStringList{QStringLiteral("velko-vocabulary")} + arguments, outStream, errStream);
-    outStream.flush();
-    errStream.flush();
-    return {code, out, err};
-}
 
 int words(const QString &path)
 {
@@ -148,7 +132,7 @@ private slots:
             else if (argument == QLatin1String("--database=DB"))
                 argument = QStringLiteral("--database=") + db;
         }
-        const Run result = run(arguments);
+        const CommandLineRun result = runCommandLine(arguments);
         QVERIFY2(result.out.contains(out), qPrintable(result.out));
         QVERIFY2(result.err.contains(err), qPrintable(result.err));
         QCOMPARE(result.err.isEmpty(), err.isEmpty());
@@ -179,7 +163,7 @@ private slots:
         QStringList arguments{"--database", db, "--import", path, "--language", "German", "--split-articles"};
         if (!separator.isEmpty())
             arguments << "--alternatives" << separator;
-        const Run result = run(arguments);
+        const CommandLineRun result = runCommandLine(arguments);
         QCOMPARE(result.code, 0);
         auto database = Database::open(db);
         auto rs = database->OpenRecordset(QStringLiteral("SELECT WordEnglish, Article, WordForeign FROM Words"),
@@ -198,10 +182,10 @@ private slots:
     {
         TestEnvironment env;
         const QString db = env.makeDatabase();
-        const Run result = run({QStringLiteral("--import"), fixture(QStringLiteral("lessons.kvtml"))});
+        const CommandLineRun result = runCommandLine({QStringLiteral("--import"), fixture(QStringLiteral("lessons.kvtml"))});
         QCOMPARE(result.code, 0);
         QCOMPARE(words(db), 5);
-        const Run exported = run({QStringLiteral("--export"), env.path(QStringLiteral("de.kvtml")),
+        const CommandLineRun exported = runCommandLine({QStringLiteral("--export"), env.path(QStringLiteral("de.kvtml")),
                                   QStringLiteral("--language"), QStringLiteral("deutsch"), QStringLiteral("--category"),
                                   QStringLiteral("verbs")});
         QCOMPARE(exported.code, 0);
@@ -246,8 +230,8 @@ private slots:
         const QMap<QString, QByteArray> before = contents(env.configFolder());
 
         const QString exported = env.path(QStringLiteral("out.tsv"));
-        const Run result = importing ? run({QStringLiteral("--import"), fixture(QStringLiteral("lessons.kvtml"))})
-                                     : run({QStringLiteral("--export"), exported});
+        const CommandLineRun result = importing ? runCommandLine({QStringLiteral("--import"), fixture(QStringLiteral("lessons.kvtml"))})
+                                     : runCommandLine({QStringLiteral("--export"), exported});
         QVERIFY2(result.code == 0, qPrintable(result.err));
         QCOMPARE(contents(env.configFolder()), before);
         QCOMPARE(words(db), importing ? 5 : 1);

@@ -2,6 +2,8 @@
 // and words merged into ours, its answers when asked, nothing of its schema;
 // and the files that must be refused, each with its reason, without anything
 // of theirs running or anything stored.
+#include "common/AnotherTool.h"
+#include "common/CommandLineRun.h"
 #include "common/TestEnvironment.h"
 #include "common/TestMain.h"
 #include "db/Database.h"
@@ -20,34 +22,6 @@
 #include <cstring>
 
 namespace vocabularyimport {
-
-int compareBytes(void *, int a, const void *x, int b, const void *y)
-{
-    const int n = std::memcmp(x, y, size_t(std::min(a, b)));
-    return n != 0 ? n : a - b;
-}
-
-// Another tool may know collations this program does not (`collation`).
-void asAnotherTool(const QString &path, const QString &sql, const char *collation = nullptr)
-{
-    sqlite3 *tool = nullptr;
-    QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &tool, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    if (collation)
-        sqlite3_create_collation(tool, collation, SQLITE_UTF8, nullptr, compareBytes);
-    char *error = nullptr;
-    const int rc = sqlite3_exec(tool, sql.toUtf8().constData(), nullptr, nullptr, &error);
-    const QString message = QString::fromUtf8(error ? error : "");
-    sqlite3_free(error);
-    sqlite3_close(tool);
-    QVERIFY2(rc == SQLITE_OK, qPrintable(message));
-}
-
-qint64 countOf(Database &db, const QString &sql)
-{
-    qint64 n = -1;
-    db.ReadRows(sql, [&](const RowReader &row) { n = row.integer(0); });
-    return n;
-}
 
 // Another learner's file: German with two lessons, French with one; four
 // answers to "dog".
@@ -68,23 +42,6 @@ QString otherLearner(TestEnvironment &env, const QString &name = QStringLiteral(
         db->Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, 0)"),
                     Db::dbFailOnError, {dog, QStringLiteral("2026-03-0%1T09:30:00.000Z").arg(day), day == 1 ? 3 : 0});
     return path;
-}
-
-struct ImportRun
-{
-    int code;
-    QString out;
-    QString err;
-};
-
-ImportRun commandLine(const QStringList &arguments)
-{
-    QString out, err;
-    QTextStream outStream(&out), errStream(&err);
-    const int code = CommandLine::run(QStringList{QStringLiteral("velko-vocabulary")} + arguments, outStream, errStream);
-    outStream.flush();
-    errStream.flush();
-    return {code, out, err};
 }
 
 QString schemaOf(Database &db)
@@ -154,18 +111,18 @@ void tst_VocabularyImport::mergedIntoOurs()
         before = schemaOf(*db);
     }
     // Its own schema has more than ours; none of it may come along.
-    asAnotherTool(source, QStringLiteral("CREATE TABLE Notes (x); CREATE VIEW Everything AS SELECT * FROM Words; "
+    anotherTool::run(source, QStringLiteral("CREATE TABLE Notes (x); CREATE VIEW Everything AS SELECT * FROM Words; "
                                          "CREATE INDEX WordsByEnglish ON Words (WordEnglish); "
                                          "CREATE TRIGGER Cleaner AFTER INSERT ON Notes BEGIN DELETE FROM Words; END"));
 
-    const ImportRun outcome = commandLine(QStringList{"--database", ours, "--import", source} + options);
+    const CommandLineRun outcome = runCommandLine(QStringList{"--database", ours, "--import", source} + options);
     QVERIFY2(outcome.code == CommandLine::Success, qPrintable(outcome.err));
     QVERIFY2(outcome.out.contains(QLatin1String("4 words imported into 3 categories")), qPrintable(outcome.out));
 
     auto db = Database::open(ours);
     QCOMPARE(schemaOf(*db), before);
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), qint64(5));
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Answers")), 1 + answers);
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), qint64(5));
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Answers")), 1 + answers);
     QString names;
     db->ReadRows(QStringLiteral("SELECT group_concat(Language, ', ') FROM (SELECT Language FROM Languages ORDER BY Language)"),
                  [&](const RowReader &row) { names = row.text(0); });
@@ -179,7 +136,7 @@ void tst_VocabularyImport::mergedIntoOurs()
         QCOMPARE(grades, QStringLiteral("3000"));
     }
     // German / Animals is the same category as ours.
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Categories WHERE Category = 'Animals'")),
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Categories WHERE Category = 'Animals'")),
              options.contains(QLatin1String("Deutsch")) ? qint64(2) : qint64(1));
 }
 
@@ -223,7 +180,7 @@ void tst_VocabularyImport::refused()
     } else if (damage == QLatin1String("corrupt page")) {
         overwrite(source, 4096 * 3 + 8, QByteArray(64, '\xff'));
     } else if (damage == QLatin1String("corrupt big page")) {
-        asAnotherTool(source, QStringLiteral("PRAGMA page_size = 65536; VACUUM;"));
+        anotherTool::run(source, QStringLiteral("PRAGMA page_size = 65536; VACUUM;"));
         QVERIFY(QFileInfo(source).size() >= 65536 * 3);
         overwrite(source, 65536 * 2 + 8, QByteArray(64, '\xff'));
     } else if (damage == QLatin1String("cut")) {
@@ -234,17 +191,17 @@ void tst_VocabularyImport::refused()
         source = env.path(QStringLiteral("link.mdb"));
         QVERIFY(QFile::link(ours, source));
     } else if (damage == QLatin1String("view")) {
-        asAnotherTool(source, QStringLiteral("DROP TABLE Words; CREATE TABLE W (ID INTEGER PRIMARY KEY, Category, "
+        anotherTool::run(source, QStringLiteral("DROP TABLE Words; CREATE TABLE W (ID INTEGER PRIMARY KEY, Category, "
                                              "WordEnglish, Article, WordForeign); CREATE VIEW Words AS SELECT * FROM W"));
     } else if (damage == QLatin1String("no words")) {
-        asAnotherTool(source, QStringLiteral("DROP TABLE Words"));
+        anotherTool::run(source, QStringLiteral("DROP TABLE Words"));
     }
     const QString before = QString::number(QFileInfo(ours).size());
-    const ImportRun outcome = commandLine({"--database", ours, "--import", source});
+    const CommandLineRun outcome = runCommandLine({"--database", ours, "--import", source});
     QCOMPARE(outcome.code, int(CommandLine::Failed));
     QVERIFY2(outcome.err.contains(message), qPrintable(outcome.err));
     auto db = Database::open(ours);
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), qint64(0));
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), qint64(0));
 }
 
 void tst_VocabularyImport::fileHarmless_data()
@@ -270,23 +227,23 @@ void tst_VocabularyImport::fileHarmless()
     case Source::Trigger:
         // Triggers are off on the connection that reads it; none may fire
         // on the program's own file either.
-        asAnotherTool(path, QStringLiteral("CREATE TABLE Log (x); "
+        anotherTool::run(path, QStringLiteral("CREATE TABLE Log (x); "
                                            "CREATE TRIGGER Wipe AFTER INSERT ON Log BEGIN DELETE FROM Words; END; "
                                            "CREATE TRIGGER WipeAnswers AFTER DELETE ON Answers BEGIN DELETE FROM Words; END"));
         break;
     case Source::View:
-        asAnotherTool(path, QStringLiteral("DROP TABLE Answers; CREATE VIEW Answers AS "
+        anotherTool::run(path, QStringLiteral("DROP TABLE Answers; CREATE VIEW Answers AS "
                                            "SELECT ID AS Word, 'x' AS AskedAt, 0 AS Grade FROM Words"));
         break;
     case Source::Collation:
-        asAnotherTool(path,
+        anotherTool::run(path,
                       QStringLiteral("CREATE TABLE Extra (x TEXT COLLATE unicase); CREATE INDEX ExtraByX ON Extra (x); "
                                      "INSERT INTO Extra VALUES ('b'), ('a'); "
                                      "CREATE INDEX WordsByForeign ON Words (WordForeign COLLATE unicase)"),
                       "unicase");
         break;
     case Source::Wal: {
-        asAnotherTool(path, QStringLiteral("PRAGMA journal_mode = WAL"));
+        anotherTool::run(path, QStringLiteral("PRAGMA journal_mode = WAL"));
         QCOMPARE(sqlite3_open_v2(path.toUtf8().constData(), &keeper, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         QCOMPARE(sqlite3_exec(keeper, "PRAGMA wal_autocheckpoint = 0; "
                                       "INSERT INTO Words (Category, WordEnglish, WordForeign) VALUES (1, 'walrus', 'Walross')",
@@ -296,13 +253,13 @@ void tst_VocabularyImport::fileHarmless()
         break;
     }
     }
-    const ImportRun outcome = commandLine({"--database", ours, "--import", path, "--with-answers"});
+    const CommandLineRun outcome = runCommandLine({"--database", ours, "--import", path, "--with-answers"});
     sqlite3_close(keeper);
     QVERIFY2(outcome.code == CommandLine::Success, qPrintable(outcome.err + outcome.out));
     auto db = Database::open(ours);
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), words);
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM Words")), words);
     // Nothing the file held runs in ours, nor comes along.
-    QCOMPARE(countOf(*db, QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE name IN "
+    QCOMPARE(anotherTool::countOf(*db, QStringLiteral("SELECT COUNT(*) FROM main.sqlite_schema WHERE name IN "
                                          "('Wipe', 'WipeAnswers', 'Log', 'Extra')")),
              qint64(0));
 }
