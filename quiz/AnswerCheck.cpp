@@ -419,6 +419,7 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
     // Near misses and the closest form are measured letter case aside.
     const bool typedShort = answer.size() <= maxNormalisedLength;
     const QString typedRead = canonical(answer);
+    const QString typedAsTyped = foldApostrophes(answer);
     const Letters typed = typedShort ? splitLetters(answer.toCaseFolded()) : Letters{};
     const QString typedBare = rules.nearMisses && typedShort ? withoutAccents(answer) : QString();
     if (typedShort)
@@ -453,12 +454,14 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
             typedShort && form.size() <= maxNormalisedLength && work.judged + form.size() <= maxJudgedLength;
         if (read)
             work.judged += form.size();
-        const QString formRead = read || classic ? canonical(form) : foldApostrophes(form);
-        Grade g = gradeRead(typedRead, formRead, read || classic ? canonical(word) : foldApostrophes(word));
+        const bool canonically = read || classic;
+        const QString &typedText = canonically ? typedRead : typedAsTyped;
+        const QString formRead = canonically ? canonical(form) : foldApostrophes(form);
+        Grade g = gradeRead(typedText, formRead, canonically ? canonical(word) : foldApostrophes(word));
         if (side == Side::English && a.isEmpty()) {
             if (g == Grade::WrongArticle)
                 g = Grade::Wrong;
-            else if (g == Grade::WrongCase && sameButFirstLetterCase(typedRead, formRead))
+            else if (g == Grade::WrongCase && sameButFirstLetterCase(typedText, formRead))
                 g = Grade::Correct;
         }
         int edits = INT_MAX;

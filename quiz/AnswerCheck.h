@@ -29,9 +29,9 @@ constexpr qsizetype maxNormalisedLength = 4096;
 // alternative, all its optional parts left in or out), the first first:
 // beyond this many the rest of the word is not offered.
 constexpr int maxForms = 1024;
-// Of all the forms of one answer together, at most this many code units are
-// read letter for letter (NFC, letters, near misses); the forms past it are
-// compared as they stand.
+// Of one answer and all its forms together, at most this many code units
+// are read letter for letter (NFC, letters, near misses); the forms past it
+// are compared as they stand, with the answer as typed.
 constexpr qsizetype maxJudgedLength = 1 << 16;
 // Letters aligned for one answer, over all its forms: both lengths (plus
 // one) multiplied, added up.  Forms past it are never near misses.
@@ -47,7 +47,7 @@ Grade grade(const QString &answer, const QString &correct, const QString &wordFo
 struct Rules
 {
     // An answer an edit or two away from a long word, or differing from it
-    // only in accents, is Almost rather than Wrong.
+    // only in accents (or in ss for ß), is Almost rather than Wrong.
     bool nearMisses = false;
 };
 
@@ -55,7 +55,8 @@ struct Rules
 struct Work
 {
     int forms = 0;        // forms judged, the stored text as it stands among them
-    qsizetype judged = 0; // code units of forms read letter for letter
+    qsizetype judged = 0; // code units read letter for letter, the answer's and its forms'
+
     qint64 cells = 0;     // letters aligned
 };
 

@@ -121,6 +121,9 @@ void tst_answercheck::grade_data()
     QTest::addRow("die hund") << "der"
                               << "Hund"
                               << "die hund" << Grade::Wrong;
+    QTest::addRow("last letter missing") << "der"
+                                         << "Hund"
+                                         << "der Hun" << Grade::Wrong;
     QTest::addRow("shorter than the word") << "der"
                                            << "Hund"
                                            << "und" << Grade::Wrong;
