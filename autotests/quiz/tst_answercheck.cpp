@@ -482,6 +482,18 @@ void tst_answercheck::hostileWords_data()
         << "" << longAlternatives << QString(4000, QChar(u'a' + 199 % 26)) << Grade::Correct
         << QString(4000, QChar(u'a' + 199 % 26));
 
+    // Past the budget a form is compared as stored, with the answer as typed:
+    // typed as stored, a decomposed form is still right.
+    QString decomposed;
+    for (int i = 0; i < 1999; ++i)
+        decomposed += QStringLiteral("e\u0301");
+    QStringList decomposedAlternatives;
+    for (int i = 0; i < 20; ++i)
+        decomposedAlternatives << QChar(u'a' + i) + decomposed;
+    QTest::addRow("20 alternatives of 4,000 code units of accents, the last as stored")
+        << "" << decomposedAlternatives.join(QStringLiteral("; ")) << decomposedAlternatives.constLast()
+        << Grade::Correct << decomposedAlternatives.constLast();
+
     QString accents;
     for (int i = 0; i < 262000; ++i)
         accents += QStringLiteral("e\u0301");
