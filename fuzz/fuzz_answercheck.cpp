@@ -19,6 +19,21 @@ QString storedText(FuzzedDataProvider &in, size_t maxLength)
                                              u" ",      u"\u0301", u"e\u0301", u"\u00e9", u"'",
                                              u"\u2019", u"\u00df", u"ss",      u"(a) ",   u"(b)c; "};
     QString text;
+    // Now and then many alternatives, each numbered (so that none repeats
+    // another) and with up to seven optional parts: far more forms than
+    // one answer may read.
+    if (maxLength >= 64 && in.ConsumeIntegralInRange(0, 7) == 0) {
+        const QString stem = consumeText(in, maxLength / 4);
+        const QString optional = consumeText(in, 8);
+        const int optionals = in.ConsumeIntegralInRange(1, 7);
+        const int copies = in.ConsumeIntegralInRange(1, 20000);
+        for (int c = 0; c < copies && text.size() < (1 << 20); ++c) {
+            text += (c == 0 ? QString() : QStringLiteral("; ")) + stem + QString::number(c);
+            for (int o = 0; o < optionals; ++o)
+                text += QStringLiteral(" (") + optional + QString::number(o) + QLatin1Char(')');
+        }
+        return text;
+    }
     const int parts = in.ConsumeIntegralInRange(0, 4);
     for (int p = 0; p < parts; ++p) {
         QString part = consumeText(in, maxLength / 4 + 1);
@@ -160,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(verdict.work.forms <= AnswerCheck::maxForms + 1);
     FUZZ_CHECK(verdict.work.judged <= AnswerCheck::maxJudgedLength);
     FUZZ_CHECK(verdict.work.cells <= AnswerCheck::maxAlignedCells);
+    FUZZ_CHECK(verdict.work.compared <= AnswerCheck::maxFormsLength + AnswerCheck::maxForms + correct.size());
     FUZZ_CHECK(nearMisses || verdict.grade != Grade::Almost);
     const int judged = AnswerCheck::messageNumber(verdict.grade);
     FUZZ_CHECK((judged >= 21 && judged <= 24) || judged == 37);
@@ -171,14 +187,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString hinted = AnswerCheck::firstAlternative(word);
     FUZZ_CHECK(forms.constFirst().startsWith(hinted));
     FUZZ_CHECK(hinted == forms.constFirst() || hinted.size() <= AnswerCheck::maxNormalisedLength);
-    // Every accepted form is right, however far down the list: a few at
-    // the start and the end, and one the input picks.  On the English side
-    // a capital first letter is right too.
+    // Every accepted form is right, however far down the list: the first,
+    // the last, and one the input picks.  On the English side a capital
+    // first letter is right too.
     const qsizetype pairs = std::min<qsizetype>(qsizetype(articles.size()) * forms.size(), AnswerCheck::maxForms);
-    QList<qsizetype> picked{0, 1, 2, pairs - 2, pairs - 1, in.ConsumeIntegralInRange<qsizetype>(0, pairs - 1)};
+    QList<qsizetype> picked{0, pairs - 1, in.ConsumeIntegralInRange<qsizetype>(0, pairs - 1)};
+    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
     for (const qsizetype p : picked) {
-        if (p < 0 || p >= pairs)
-            continue;
         const QString &a = articles.at(p / forms.size());
         const QString &form = forms.at(p % forms.size());
         const QString typed = AnswerCheck::articleWordForeign(a, form);

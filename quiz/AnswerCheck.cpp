@@ -430,10 +430,13 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
     // way, whatever the bounds, it can never fare worse than under the
     // classic judge.
     QVector<QPair<QString, QString>> forms; // article, word
+    qsizetype length = 0;
     for (const QString &a : articlesAccepted) {
         for (const QString &word : words) {
-            if (forms.size() < maxForms)
+            if (forms.size() < maxForms && (forms.isEmpty() || length + a.size() + word.size() < maxFormsLength)) {
                 forms.append({a, word});
+                length += a.size() + word.size();
+            }
         }
     }
     const bool storedToo = words.size() > 1 || words.constFirst() != storedWord || articlesAccepted.size() > 1 ||
@@ -481,6 +484,7 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
             }
         }
         ++work.forms;
+        work.compared += form.size();
         const int rank = severity(g);
         if (rank < bestRank || (rank == bestRank && edits < bestDistance)) {
             best = {g, form, {}};

@@ -27,8 +27,10 @@ QString articleWordForeign(const QString &article, const QString &wordForeign);
 constexpr qsizetype maxNormalisedLength = 4096;
 // The forms a stored word gives (each accepted article with each
 // alternative, all its optional parts left in or out), the first first:
-// beyond this many the rest of the word is not offered.
+// beyond this many, or past maxFormsLength code units in all (many
+// articles before a long word), the rest of the word is not offered.
 constexpr int maxForms = 1024;
+constexpr qsizetype maxFormsLength = 1 << 22;
 // Of one answer and all its forms together, at most this many code units
 // are read letter for letter (NFC, letters, near misses); the forms past it
 // are compared as they stand, with the answer as typed.
@@ -55,6 +57,7 @@ struct Rules
 struct Work
 {
     int forms = 0;        // forms judged, the stored text as it stands among them
+    qsizetype compared = 0; // code units of the forms judged, the stored text's among them
     qsizetype judged = 0; // code units read letter for letter, the answer's and its forms'
 
     qint64 cells = 0;     // letters aligned

@@ -513,6 +513,8 @@ void tst_answercheck::hostileWords_data()
     QTest::addRow("1,000,000 letters, one changed") << "" << plain << slipped << Grade::Wrong << plain;
     QTest::addRow("1,000,000 letters typed for a word") << "der"
                                                         << "Hund" << plain << Grade::Wrong << "der Hund";
+    QTest::addRow("10,000 articles before 1,000,000 letters")
+        << manyArticles << plain << "a0 " + plain << Grade::Correct << "a0 " + plain;
 }
 
 void tst_answercheck::hostileWords()
@@ -530,6 +532,11 @@ void tst_answercheck::hostileWords()
     QVERIFY2(verdict.work.forms <= AnswerCheck::maxForms + 1, QByteArray::number(verdict.work.forms));
     QVERIFY2(verdict.work.judged <= AnswerCheck::maxJudgedLength, QByteArray::number(verdict.work.judged));
     QVERIFY2(verdict.work.cells <= AnswerCheck::maxAlignedCells, QByteArray::number(verdict.work.cells));
+    // The forms judged, as long as the bound (and a blank each) and the
+    // stored text together.
+    QVERIFY2(verdict.work.compared <=
+                 AnswerCheck::maxFormsLength + AnswerCheck::maxForms + article.size() + 1 + word.size(),
+             QByteArray::number(verdict.work.compared));
     QVERIFY(AnswerCheck::alternatives(word).size() <= AnswerCheck::maxForms);
     QVERIFY(AnswerCheck::articles(article).size() <= AnswerCheck::maxForms);
 
