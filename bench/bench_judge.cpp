@@ -5,7 +5,8 @@
 //
 // Then stored words made to hurt (an imported file can hold anything): ten
 // thousand alternatives of six optional parts each, a long run of letters
-// each with a combining accent, a megabyte of plain letters.  For each, one
+// each with a combining accent, a megabyte of plain letters, alone and after
+// ten thousand articles.  For each, one
 // answer as the window takes it (the verdict, the differences shown and
 // said) and one hint, each well under what a learner notices.
 //   bench_judge [--answers N] [--runs N]
@@ -30,6 +31,7 @@ struct Hostile
     const char *name;
     QString word;
     QList<Case> answers;
+    QString article = QString();
 };
 
 QList<Hostile> hostileWords()
@@ -48,6 +50,9 @@ QList<Hostile> hostileWords()
         plain += QStringLiteral("abcdefghij");
     QString slipped = plain;
     slipped[500000] = QLatin1Char('X');
+    QStringList articles;
+    for (int i = 0; i < 10000; ++i)
+        articles << QStringLiteral("a%1").arg(i);
     return {
         {"10,000 alternatives of 6 optional parts",
          manyForms,
@@ -61,6 +66,11 @@ QList<Hostile> hostileWords()
          plain,
          {{"pasted as stored", plain, AnswerCheck::Grade::Correct},
           {"one letter changed", slipped, AnswerCheck::Grade::Wrong}}},
+        {"1,000,000 plain letters after 10,000 articles",
+         plain,
+         {{"with the first article", "a0 " + plain, AnswerCheck::Grade::Correct},
+          {"wrong", QStringLiteral("der Schreibtisch"), AnswerCheck::Grade::Wrong}},
+         articles.join(QLatin1Char('/'))},
     };
 }
 
@@ -119,7 +129,8 @@ int main(int argc, char *argv[])
             Timings times;
             for (int r = 0; r < runs; ++r) {
                 times.add(measure([&] {
-                    verdict = AnswerCheck::judge(c.answer, QString(), hostile.word, rules, AnswerCheck::Side::Foreign);
+                    verdict =
+                        AnswerCheck::judge(c.answer, hostile.article, hostile.word, rules, AnswerCheck::Side::Foreign);
                     if (verdict.grade != AnswerCheck::Grade::Correct) {
                         sink += int(AnswerCheck::differences(c.answer, verdict.closest).size());
                         sink += int(AnswerCheck::spokenDifferences(c.answer, verdict.closest).size());

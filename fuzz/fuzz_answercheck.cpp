@@ -190,12 +190,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Every accepted form is right, however far down the list: the first,
     // the last, and one the input picks.  On the English side a capital
     // first letter is right too.
-    const qsizetype pairs = std::min<qsizetype>(qsizetype(articles.size()) * forms.size(), AnswerCheck::maxForms);
+    // (The pairs the judge takes: in order, while they fit in number and length.)
+    QList<QPair<qsizetype, qsizetype>> accepted; // article, form
+    qsizetype length = 0;
+    for (qsizetype a = 0; a < articles.size(); ++a) {
+        for (qsizetype f = 0; f < forms.size() && accepted.size() < AnswerCheck::maxForms; ++f) {
+            const qsizetype more = articles.at(a).size() + forms.at(f).size();
+            if (accepted.isEmpty() || length + more < AnswerCheck::maxFormsLength) {
+                accepted.append({a, f});
+                length += more;
+            }
+        }
+    }
+    const qsizetype pairs = accepted.size();
     QList<qsizetype> picked{0, pairs - 1, in.ConsumeIntegralInRange<qsizetype>(0, pairs - 1)};
     picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
     for (const qsizetype p : picked) {
-        const QString &a = articles.at(p / forms.size());
-        const QString &form = forms.at(p % forms.size());
+        const QString &a = articles.at(accepted.at(p).first);
+        const QString &form = forms.at(accepted.at(p).second);
         const QString typed = AnswerCheck::articleWordForeign(a, form);
         FUZZ_CHECK(AnswerCheck::judge(typed, article, word, rules, AnswerCheck::Side::Foreign).grade == Grade::Correct);
         const QString first = typed.left(1);
