@@ -71,10 +71,13 @@ QString asRead(const QString &text)
                                                                  : text.normalized(QString::NormalizationForm_C));
 }
 
-// The same text shown: the apostrophes as they are.
-QString shown(const QString &text)
+// Two texts as their differences show them: in NFC, unless either is too
+// long to be, with the apostrophes as they are.
+QPair<QString, QString> shown(const QString &typed, const QString &expected)
 {
-    return text.size() > AnswerCheck::maxNormalisedLength ? text : text.normalized(QString::NormalizationForm_C);
+    if (typed.size() > AnswerCheck::maxNormalisedLength || expected.size() > AnswerCheck::maxNormalisedLength)
+        return {typed, expected};
+    return {typed.normalized(QString::NormalizationForm_C), expected.normalized(QString::NormalizationForm_C)};
 }
 
 // Answers near the correct one are the interesting ones: the same text in
@@ -187,10 +190,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString hinted = AnswerCheck::firstAlternative(word);
     FUZZ_CHECK(forms.constFirst().startsWith(hinted));
     FUZZ_CHECK(hinted == forms.constFirst() || hinted.size() <= AnswerCheck::maxNormalisedLength);
-    // Every accepted form is right, however far down the list: the first,
-    // the last, and one the input picks.  On the English side a capital
-    // first letter is right too.
-    // (The pairs the judge takes: in order, while they fit in number and length.)
+    // Every form the judge takes (each article with each alternative, in
+    // order, while they fit in number and length) is right, however far
+    // down the list: the first, the last, and one the input picks.  On the
+    // English side a capital first letter is right too.
     QList<QPair<qsizetype, qsizetype>> accepted; // article, form
     qsizetype length = 0;
     for (qsizetype a = 0; a < articles.size(); ++a) {
@@ -247,8 +250,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(piece.kind != AnswerCheck::Piece::Added || (piece.expected.isEmpty() && !piece.typed.isEmpty()));
         FUZZ_CHECK(piece.kind != AnswerCheck::Piece::Missing || (piece.typed.isEmpty() && !piece.expected.isEmpty()));
     }
-    FUZZ_CHECK(typedBack == shown(answer));
-    FUZZ_CHECK(expectedBack == shown(verdict.closest));
+    const auto [typedShown, expectedShown] = shown(answer, verdict.closest);
+    FUZZ_CHECK(typedBack == typedShown);
+    FUZZ_CHECK(expectedBack == expectedShown);
     FUZZ_CHECK(!AnswerCheck::spokenDifferences(answer, verdict.closest).isEmpty());
     return 0;
 }

@@ -145,9 +145,10 @@ int editDistance(const QString &a, const QString &b);
 // as several, or several as one, is one Changed piece ("ss" typed, "ß"
 // expected), and so are two swapped neighbours ("ab" typed, "ba" expected).  The typed parts
 // joined give `typed` in NFC, the expected parts `expected` in NFC.  The
-// two apostrophes count as the same letter.  Texts longer than
-// maxNormalisedLength, or too long to align against each other, are compared
-// as they stand: what they share at the start and the end, and the rest.
+// two apostrophes count as the same letter.  When either text is longer
+// than maxNormalisedLength, both are compared as they stand (neither in
+// NFC), and texts too long to align against each other by what they share
+// at the start and the end, and the rest.
 struct Piece
 {
     enum Kind { Same, Added, Missing, Changed };

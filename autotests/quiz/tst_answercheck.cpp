@@ -65,6 +65,15 @@ QString describe(const QVector<AnswerCheck::Piece> &pieces)
     return out.join(QLatin1Char('|'));
 }
 
+// Two texts as their differences show them: in NFC, unless either is too
+// long to be.
+QPair<QString, QString> shown(const QString &typed, const QString &expected)
+{
+    if (typed.size() > AnswerCheck::maxNormalisedLength || expected.size() > AnswerCheck::maxNormalisedLength)
+        return {typed, expected};
+    return {typed.normalized(QString::NormalizationForm_C), expected.normalized(QString::NormalizationForm_C)};
+}
+
 } // namespace
 
 void tst_answercheck::articleWordForeign_data()
@@ -546,11 +555,8 @@ void tst_answercheck::hostileWords()
         typedBack += piece.typed;
         expectedBack += piece.expected;
     }
-    const auto read = [](const QString &text) {
-        return text.size() > AnswerCheck::maxNormalisedLength ? text : text.normalized(QString::NormalizationForm_C);
-    };
-    QCOMPARE(typedBack, read(answer));
-    QCOMPARE(expectedBack, read(verdict.closest));
+    QCOMPARE(typedBack, shown(answer, verdict.closest).first);
+    QCOMPARE(expectedBack, shown(answer, verdict.closest).second);
     QVERIFY(AnswerCheck::spokenDifferences(answer, verdict.closest).startsWith(QLatin1String("you typed ")));
     // The hint: the start of the first alternative, found without expanding
     // the others, enough for its first letters.
@@ -691,6 +697,8 @@ void tst_answercheck::differences_data()
     QString accents;
     for (int i = 0; i < 5000; ++i)
         accents += QStringLiteral("e\u0301");
+    QTest::addRow("a page against a decomposed word")
+        << page << QStringLiteral("Cafe\u0301") << "~" + page + QStringLiteral(">Cafe\u0301");
     QTest::addRow("long decomposed, one more letter") << accents + "x" << accents << "=" + accents + "|+x";
     QTest::addRow("long decomposed, accent missing at the end")
         << accents.chopped(1) << accents << "=" + accents.chopped(2) + "|~e>e\u0301";
@@ -708,11 +716,8 @@ void tst_answercheck::differences()
         typedBack += piece.typed;
         expectedBack += piece.expected;
     }
-    const auto read = [](const QString &text) {
-        return text.size() > AnswerCheck::maxNormalisedLength ? text : text.normalized(QString::NormalizationForm_C);
-    };
-    QCOMPARE(typedBack, read(typed));
-    QCOMPARE(expectedBack, read(expected));
+    QCOMPARE(typedBack, shown(typed, expected).first);
+    QCOMPARE(expectedBack, shown(typed, expected).second);
 }
 
 void tst_answercheck::spokenDifferences_data()
