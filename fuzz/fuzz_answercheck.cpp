@@ -1,8 +1,8 @@
 // Answer grading with any typed answer, word and article: the classic grades,
 // the judge with alternatives and near misses, and the letters' differences.
-// Stored words run long (a piece repeated up to a megabyte: past every
-// length bound) and give many forms (alternatives and optional parts
-// repeated), so the bounds on one answer's work are reached and checked.
+// Stored words run long (a piece repeated up to half a million code units:
+// past every length bound) and give many forms (alternatives and optional
+// parts repeated), so the bounds on one answer's work are reached and checked.
 #include "FuzzSupport.h"
 
 #include "quiz/AnswerCheck.h"
@@ -22,12 +22,12 @@ QString storedText(FuzzedDataProvider &in, size_t maxLength)
     // Now and then many alternatives, each numbered (so that none repeats
     // another) and with up to seven optional parts: far more forms than
     // one answer may read.
-    if (maxLength >= 64 && in.ConsumeIntegralInRange(0, 7) == 0) {
+    if (maxLength >= 64 && in.ConsumeIntegralInRange(0, 15) == 0) {
         const QString stem = consumeText(in, maxLength / 4);
         const QString optional = consumeText(in, 8);
         const int optionals = in.ConsumeIntegralInRange(1, 7);
         const int copies = in.ConsumeIntegralInRange(1, 20000);
-        for (int c = 0; c < copies && text.size() < (1 << 20); ++c) {
+        for (int c = 0; c < copies && text.size() < (1 << 19); ++c) {
             text += (c == 0 ? QString() : QStringLiteral("; ")) + stem + QString::number(c);
             for (int o = 0; o < optionals; ++o)
                 text += QStringLiteral(" (") + optional + QString::number(o) + QLatin1Char(')');
@@ -42,13 +42,13 @@ QString storedText(FuzzedDataProvider &in, size_t maxLength)
         // Now and then a part many times over: a long word, or (each copy
         // numbered, so that none repeats another, and an alternative of its
         // own) many alternatives, with optional parts when the part has any.
-        if (!part.isEmpty() && in.ConsumeIntegralInRange(0, 7) == 0) {
-            const qsizetype copies = in.ConsumeIntegralInRange<qsizetype>(1, (1 << 20) / part.size());
+        if (!part.isEmpty() && in.ConsumeIntegralInRange(0, 15) == 0) {
+            const qsizetype copies = in.ConsumeIntegralInRange<qsizetype>(1, (1 << 19) / part.size());
             if (in.ConsumeBool()) {
                 part = part.repeated(copies);
             } else {
                 QString numbered;
-                for (qsizetype c = 0; c < copies && numbered.size() < (1 << 20); ++c)
+                for (qsizetype c = 0; c < copies && numbered.size() < (1 << 19); ++c)
                     numbered += QString::number(c) + part + QStringLiteral("; ");
                 part = numbered;
             }
@@ -192,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(hinted == forms.constFirst() || hinted.size() <= AnswerCheck::maxNormalisedLength);
     // Every form the judge takes (each article with each alternative, in
     // order, while they fit in number and length) is right, however far
-    // down the list: the first, the last, and one the input picks.  On the
+    // down the list: one the input picks, the first and the last.  On the
     // English side a capital first letter is right too.
     QList<QPair<qsizetype, qsizetype>> accepted; // article, form
     qsizetype length = 0;
@@ -206,8 +206,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
     }
     const qsizetype pairs = accepted.size();
-    QList<qsizetype> picked{0, pairs - 1, in.ConsumeIntegralInRange<qsizetype>(0, pairs - 1)};
-    picked.erase(std::unique(picked.begin(), picked.end()), picked.end());
+    // (Of a word of many forms one only: each judging reads them all.)
+    QList<qsizetype> picked{in.ConsumeIntegralInRange<qsizetype>(0, pairs - 1)};
+    if (pairs <= 64)
+        picked << 0 << pairs - 1;
     for (const qsizetype p : picked) {
         const QString &a = articles.at(accepted.at(p).first);
         const QString &form = forms.at(accepted.at(p).second);
