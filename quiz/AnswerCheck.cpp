@@ -1,5 +1,6 @@
 #include "quiz/AnswerCheck.h"
 
+#include <QSet>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -11,18 +12,42 @@ QString articleWordForeign(const QString &article, const QString &wordForeign)
 {
     if (article.isEmpty())
         return wordForeign;
-    if (article.endsWith(QLatin1Char('\'')))
+    if (article.endsWith(QLatin1Char('\'')) || article.endsWith(QChar(0x2019)))
         return article + wordForeign;
     return article + QLatin1Char(' ') + wordForeign;
 }
 
-Grade grade(const QString &typed, const QString &stored, const QString &storedWord)
+namespace {
+
+// What many keyboards and phones give for an apostrophe: to the judge it is
+// the same letter as the typewriter's.
+constexpr char16_t typographicApostrophe = 0x2019;
+
+QString foldApostrophes(QString text)
 {
-    // Canonically equivalent texts are the same text: a word stored with a
-    // combining accent matches the composed letter a keyboard types.
-    const QString answer = typed.normalized(QString::NormalizationForm_C);
-    const QString correct = stored.normalized(QString::NormalizationForm_C);
-    const QString wordForeign = storedWord.normalized(QString::NormalizationForm_C);
+    if (text.contains(QChar(typographicApostrophe)))
+        text.replace(QChar(typographicApostrophe), QLatin1Char('\''));
+    return text;
+}
+
+// The text as the judge reads it.  Canonically equivalent texts are the
+// same text: a word stored with a combining accent matches the composed
+// letter a keyboard types.  Past the length bound, as it stands.
+QString canonical(const QString &text)
+{
+    return foldApostrophes(text.size() > maxNormalisedLength ? text : text.normalized(QString::NormalizationForm_C));
+}
+
+// Whether a text may be cut before `at` without splitting a letter (a pair
+// of surrogates, a letter and its marks).
+bool letterStartsAt(const QString &text, qsizetype at)
+{
+    return at <= 0 || at >= text.size() || !(text.at(at).isLowSurrogate() || text.at(at).isMark());
+}
+
+// The classic grades of texts the judge has read.
+Grade gradeRead(const QString &answer, const QString &correct, const QString &wordForeign)
+{
     if (answer == correct)
         return Grade::Correct;
     if (answer.compare(correct, Qt::CaseInsensitive) == 0)
@@ -32,6 +57,34 @@ Grade grade(const QString &typed, const QString &stored, const QString &storedWo
     if (answer.right(wordForeign.size()) == wordForeign)
         return Grade::WrongArticle;
     return Grade::Wrong;
+}
+
+// The code units of a text's first letter: its first code point and the
+// marks that follow it.
+qsizetype firstLetterLength(const QString &text)
+{
+    if (text.isEmpty())
+        return 0;
+    qsizetype n = text.at(0).isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate() ? 2 : 1;
+    while (n < text.size() && text.at(n).isMark())
+        ++n;
+    return n;
+}
+
+// Equal but for the letter case of the first letter.
+bool sameButFirstLetterCase(const QString &answer, const QString &correct)
+{
+    const qsizetype a = firstLetterLength(answer);
+    const qsizetype c = firstLetterLength(correct);
+    return QStringView(answer).mid(a) == QStringView(correct).mid(c) &&
+           QStringView(answer).left(a).compare(QStringView(correct).left(c), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+Grade grade(const QString &typed, const QString &stored, const QString &storedWord)
+{
+    return gradeRead(canonical(typed), canonical(stored), canonical(storedWord));
 }
 
 namespace {
@@ -85,6 +138,7 @@ bool findOptionals(const QString &text, QVector<Optional> *parts)
 // forms double with each.
 constexpr int maxOptionals = 6;
 
+// Adds the alternative's forms, up to maxForms in the list.
 void addForms(const QString &alternative, QStringList *forms)
 {
     QVector<Optional> parts;
@@ -92,13 +146,16 @@ void addForms(const QString &alternative, QStringList *forms)
         forms->append(alternative);
         return;
     }
-    if (!findOptionals(alternative, &parts) || parts.isEmpty() || parts.size() > maxOptionals) {
+    // A form as long as that is never read letter for letter: the forms it
+    // would give cost their length each, and none could be told apart.
+    if (alternative.size() > maxNormalisedLength || !findOptionals(alternative, &parts) || parts.isEmpty() ||
+        parts.size() > maxOptionals) {
         forms->append(alternative);
         return;
     }
     const qsizetype before = forms->size();
     // Mask bit set: the part is left out.  Mask 0 keeps them all.
-    for (unsigned mask = 0; mask < (1u << parts.size()); ++mask) {
+    for (unsigned mask = 0; mask < (1u << parts.size()) && forms->size() < maxForms; ++mask) {
         QString form;
         qsizetype from = 0;
         for (int p = 0; p < parts.size(); ++p) {
@@ -118,17 +175,22 @@ void addForms(const QString &alternative, QStringList *forms)
         forms->append(alternative); // "()": nothing but parentheses
 }
 
-// A text's letters as views into its NFC form, which they keep alive: what
-// judging compares, without a string per letter.
+// A text's letters as views into the text the judge reads, which they keep
+// alive: what judging compares, without a string per letter.
 struct Letters
 {
     QString text;
     QVector<QStringView> parts;
 };
 
-Letters splitLetters(const QString &text)
+// `apostrophes` false keeps the typographic apostrophe as typed: for
+// showing letters, not for comparing them.
+Letters splitLetters(const QString &text, bool apostrophes = true)
 {
-    Letters out{text.normalized(QString::NormalizationForm_C), {}};
+    Letters out{apostrophes                         ? canonical(text)
+                : text.size() > maxNormalisedLength ? text
+                                                    : text.normalized(QString::NormalizationForm_C),
+                {}};
     const QString &nfc = out.text;
     out.parts.reserve(nfc.size());
     // Below U+0300 no letter joins the next but CR with LF, and no code unit
@@ -152,6 +214,17 @@ Letters splitLetters(const QString &text)
     return out;
 }
 
+// The same letters cut from `other`, a text of the same length whose
+// letters have the same bounds (the apostrophes folded).
+QVector<QStringView> sameCuts(const Letters &letters, const QString &other)
+{
+    QVector<QStringView> out;
+    out.reserve(letters.parts.size());
+    for (const QStringView part : letters.parts)
+        out.append(QStringView(other).mid(part.data() - letters.text.constData(), part.size()));
+    return out;
+}
+
 constexpr int rankOf[gradeCount] = {0, 1, 2, 4, 3}; // by the enum's value
 
 int allowedEdits(const QString &word)
@@ -160,19 +233,23 @@ int allowedEdits(const QString &word)
     return length >= 10 ? 2 : length >= 5 ? 1 : 0;
 }
 
-// The text with its accents taken off and its letter case folded.
+// The text with its accents taken off, its letter case folded and ß
+// written ss, as a keyboard without the letter has it (and Switzerland).
 QString withoutAccents(const QString &text)
 {
-    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; }))
-        return text.toCaseFolded();
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    const QString read = foldApostrophes(text);
+    if (std::all_of(read.cbegin(), read.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        return read.toCaseFolded();
+    const QString decomposed = read.normalized(QString::NormalizationForm_D);
     QString out;
     out.reserve(decomposed.size());
     for (const QChar c : decomposed) {
         if (c.category() != QChar::Mark_NonSpacing)
             out += c;
     }
-    return out.toCaseFolded().normalized(QString::NormalizationForm_C);
+    out = out.toCaseFolded();
+    out.replace(QChar(0x00DF), QLatin1String("ss")); // ß; the capital ẞ folds to it
+    return out.normalized(QString::NormalizationForm_C);
 }
 
 // Optimal string alignment over two lists of letters: the table of edits,
@@ -222,11 +299,6 @@ int distance(const List &a, const List &b)
     return previous[m];
 }
 
-// Aligning letter by letter takes time (and for the differences a table) of
-// both texts' lengths multiplied: beyond this many cells the texts are not
-// aligned.
-constexpr qint64 maxAlignedCells = 1 << 20;
-
 // The distance, or for texts too long to align (a pasted page against a
 // long stored text) the longer length: never a near miss.
 int boundedDistance(const Letters &a, const Letters &b)
@@ -258,10 +330,15 @@ QStringList alternatives(const QString &storedWord)
         addForms(storedWord, &forms);
         return forms;
     }
-    for (const QString &part : storedWord.split(alternativeSeparator)) {
-        const QString alternative = part.trimmed();
+    qsizetype from = 0;
+    while (from <= storedWord.size() && forms.size() < maxForms) {
+        qsizetype to = storedWord.indexOf(alternativeSeparator, from);
+        if (to < 0)
+            to = storedWord.size();
+        const QString alternative = storedWord.mid(from, to - from).trimmed();
         if (!alternative.isEmpty())
             addForms(alternative, &forms);
+        from = to + alternativeSeparator.size();
     }
     if (forms.isEmpty())
         forms << storedWord; // nothing but separators: letters, as ever
@@ -269,9 +346,39 @@ QStringList alternatives(const QString &storedWord)
     return forms;
 }
 
+namespace {
+
+// The start of a text, enough for a hint of its first letters.
+QString hintPart(const QString &text)
+{
+    if (text.size() <= maxNormalisedLength)
+        return text;
+    qsizetype cut = maxNormalisedLength;
+    while (cut > 0 && !letterStartsAt(text, cut))
+        --cut;
+    return text.left(cut);
+}
+
+} // namespace
+
 QString firstAlternative(const QString &storedWord)
 {
-    return alternatives(storedWord).constFirst();
+    // The alternatives one by one, up to the first that gives a form.
+    const bool several = storedWord.contains(alternativeSeparator);
+    qsizetype from = 0;
+    while (several && from < storedWord.size()) {
+        qsizetype to = storedWord.indexOf(alternativeSeparator, from);
+        if (to < 0)
+            to = storedWord.size();
+        const QString alternative = storedWord.mid(from, to - from).trimmed();
+        if (!alternative.isEmpty()) {
+            QStringList forms;
+            addForms(alternative, &forms);
+            return hintPart(forms.constFirst());
+        }
+        from = to + alternativeSeparator.size();
+    }
+    return hintPart(alternatives(storedWord).constFirst());
 }
 
 QStringList articles(const QString &storedArticle)
@@ -279,12 +386,15 @@ QStringList articles(const QString &storedArticle)
     if (!storedArticle.contains(QLatin1Char('/')))
         return {storedArticle};
     QStringList out;
+    QSet<QString> seen;
     for (const QString &part : storedArticle.split(QLatin1Char('/'))) {
         const QString article = part.trimmed();
         if (article.isEmpty())
             return {storedArticle};
-        if (!out.contains(article))
+        if (out.size() < maxForms && !seen.contains(article)) {
+            seen.insert(article);
             out << article;
+        }
     }
     return out;
 }
@@ -305,78 +415,142 @@ Verdict judge(const QString &answer, const QString &article, const QString &stor
 {
     const QStringList words = alternatives(storedWord);
     const QStringList articlesAccepted = article.isEmpty() ? QStringList{QString()} : articles(article);
+    Work work;
     // Near misses and the closest form are measured letter case aside.
-    const Letters typed = splitLetters(answer.toCaseFolded());
-    const QString typedBare = rules.nearMisses ? withoutAccents(answer) : QString();
+    const bool typedShort = answer.size() <= maxNormalisedLength;
+    const QString typedRead = canonical(answer);
+    const QString typedAsTyped = foldApostrophes(answer);
+    const Letters typed = typedShort ? splitLetters(answer.toCaseFolded()) : Letters{};
+    const QString typedBare = rules.nearMisses && typedShort ? withoutAccents(answer) : QString();
+    if (typedShort)
+        work.judged += answer.size();
 
-    // Every accepted form, and last the stored text as it stands ("der/das
-    // Teil", "Bank; Sitzbank"): graded the classic way it can never fare
-    // worse than under the classic judge.
+    // Every accepted form, up to maxForms of them, and last the stored text
+    // as it stands ("der/das Teil", "Bank; Sitzbank"): graded the classic
+    // way, whatever the bounds, it can never fare worse than under the
+    // classic judge.
     QVector<QPair<QString, QString>> forms; // article, word
+    qsizetype length = 0;
     for (const QString &a : articlesAccepted) {
-        for (const QString &word : words)
-            forms.append({a, word});
+        for (const QString &word : words) {
+            if (forms.size() < maxForms && (forms.isEmpty() || length + a.size() + word.size() < maxFormsLength)) {
+                forms.append({a, word});
+                length += a.size() + word.size();
+            }
+        }
     }
-    if (words.size() > 1 || words.constFirst() != storedWord || articlesAccepted.size() > 1
-        || articlesAccepted.constFirst() != article)
+    const bool storedToo = words.size() > 1 || words.constFirst() != storedWord || articlesAccepted.size() > 1 ||
+                           articlesAccepted.constFirst() != article;
+    if (storedToo)
         forms.append({article, storedWord});
 
     Verdict best;
     int bestRank = severity(Grade::Wrong) + 1;
     int bestDistance = 0;
-    for (const auto &[a, word] : forms) {
+    for (qsizetype f = 0; f < forms.size(); ++f) {
+        const auto &[a, word] = forms.at(f);
         const QString form = articleWordForeign(a, word);
-        Grade g = grade(answer, form, word);
-        if (g == Grade::WrongArticle && a.isEmpty() && side == Side::English)
-            g = Grade::Wrong;
-        const int edits = boundedDistance(typed, splitLetters(form.toCaseFolded()));
-        if (g == Grade::Wrong && rules.nearMisses) {
-            const QString formBare = withoutAccents(form);
-            if (edits <= allowedEdits(word) || (!formBare.isEmpty() && typedBare == formBare))
-                g = Grade::Almost;
+        const bool classic = storedToo ? f == forms.size() - 1 : true;
+        // Letter for letter while the answer's budget lasts; past it the
+        // form is compared as it stands, or as the classic judge reads it.
+        const bool read =
+            typedShort && form.size() <= maxNormalisedLength && work.judged + form.size() <= maxJudgedLength;
+        if (read)
+            work.judged += form.size();
+        const bool canonically = read || classic;
+        const QString &typedText = canonically ? typedRead : typedAsTyped;
+        const QString formRead = canonically ? canonical(form) : foldApostrophes(form);
+        Grade g = gradeRead(typedText, formRead, canonically ? canonical(word) : foldApostrophes(word));
+        if (side == Side::English && a.isEmpty()) {
+            if (g == Grade::WrongArticle)
+                g = Grade::Wrong;
+            else if (g == Grade::WrongCase && sameButFirstLetterCase(typedText, formRead))
+                g = Grade::Correct;
         }
+        int edits = INT_MAX;
+        if (read) {
+            const Letters letters = splitLetters(form.toCaseFolded());
+            const qint64 cells = qint64(typed.parts.size() + 1) * (letters.parts.size() + 1);
+            if (work.cells + cells <= maxAlignedCells) {
+                work.cells += cells;
+                edits = distance(typed.parts, letters.parts);
+            } else if (typed.text == letters.text) {
+                edits = 0;
+            }
+            if (g == Grade::Wrong && rules.nearMisses) {
+                const QString formBare = withoutAccents(form);
+                if (edits <= allowedEdits(word) || (!formBare.isEmpty() && typedBare == formBare))
+                    g = Grade::Almost;
+            }
+        }
+        ++work.forms;
+        work.compared += form.size();
         const int rank = severity(g);
         if (rank < bestRank || (rank == bestRank && edits < bestDistance)) {
-            best = {g, form};
+            best = {g, form, {}};
             bestRank = rank;
             bestDistance = edits;
         }
     }
+    best.work = work;
     return best;
 }
 
+namespace {
+
+// Two texts too long to align: what they share at the start and the end,
+// and the rest as one difference, without a table of it all.  The shared
+// parts are compared in `typedKey` and `expectedKey`, texts of the same
+// lengths as the ones shown.
+QVector<Piece> byEnds(const QString &typed, const QString &expected, const QString &typedKey,
+                      const QString &expectedKey)
+{
+    const qsizetype shorter = std::min(typed.size(), expected.size());
+    qsizetype head = 0;
+    while (head < shorter && typedKey.at(head) == expectedKey.at(head))
+        ++head;
+    while (head > 0 && !(letterStartsAt(typed, head) && letterStartsAt(expected, head)))
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && typedKey.at(typed.size() - 1 - tail) == expectedKey.at(expected.size() - 1 - tail))
+        ++tail;
+    // The shared end is the same text in both: where it may start is too.
+    while (tail > 0 && !letterStartsAt(typed, typed.size() - tail))
+        --tail;
+    QVector<Piece> out;
+    if (head > 0)
+        out.append({Piece::Same, typed.left(head), expected.left(head)});
+    const QString typedMiddle = typed.mid(head, typed.size() - head - tail);
+    const QString expectedMiddle = expected.mid(head, expected.size() - head - tail);
+    if (!typedMiddle.isEmpty() || !expectedMiddle.isEmpty()) {
+        const Piece::Kind kind = typedMiddle.isEmpty()      ? Piece::Missing
+                                 : expectedMiddle.isEmpty() ? Piece::Added
+                                                            : Piece::Changed;
+        out.append({kind, typedMiddle, expectedMiddle});
+    }
+    if (tail > 0)
+        out.append({Piece::Same, typed.right(tail), expected.right(tail)});
+    return out;
+}
+
+} // namespace
+
 QVector<Piece> differences(const QString &typed, const QString &expected)
 {
-    const QStringList a = letters(typed);
-    const QStringList b = letters(expected);
-    if (qint64(a.size() + 1) * (b.size() + 1) > maxAlignedCells) {
-        // Too long to align: what the two share at the start and
-        // the end, and the rest as one difference, without a table of it all.
-        qsizetype head = 0;
-        while (head < a.size() && head < b.size() && a.at(head) == b.at(head))
-            ++head;
-        qsizetype tail = 0;
-        while (tail < a.size() - head && tail < b.size() - head
-               && a.at(a.size() - 1 - tail) == b.at(b.size() - 1 - tail))
-            ++tail;
-        const auto join = [](const QStringList &list, qsizetype from, qsizetype count) {
-            return list.mid(from, count).join(QString());
-        };
-        QVector<Piece> out;
-        if (head > 0)
-            out.append({Piece::Same, join(a, 0, head), join(b, 0, head)});
-        const QString typedMiddle = join(a, head, a.size() - head - tail);
-        const QString expectedMiddle = join(b, head, b.size() - head - tail);
-        if (!typedMiddle.isEmpty() || !expectedMiddle.isEmpty()) {
-            const Piece::Kind kind = typedMiddle.isEmpty()      ? Piece::Missing
-                                     : expectedMiddle.isEmpty() ? Piece::Added
-                                                                : Piece::Changed;
-            out.append({kind, typedMiddle, expectedMiddle});
-        }
-        if (tail > 0)
-            out.append({Piece::Same, join(a, a.size() - tail, tail), join(b, b.size() - tail, tail)});
-        return out;
-    }
+    if (typed.size() > maxNormalisedLength || expected.size() > maxNormalisedLength)
+        return byEnds(typed, expected, foldApostrophes(typed), foldApostrophes(expected));
+    // The letters shown as typed and stored; compared with the apostrophes
+    // folded, which leaves every letter's bounds where they were.
+    const Letters shownA = splitLetters(typed, false);
+    const Letters shownB = splitLetters(expected, false);
+    const QString keyTextA = foldApostrophes(shownA.text);
+    const QString keyTextB = foldApostrophes(shownB.text);
+    if (qint64(shownA.parts.size() + 1) * (shownB.parts.size() + 1) > maxAlignedCells)
+        return byEnds(shownA.text, shownB.text, keyTextA, keyTextB);
+    const QVector<QStringView> a = sameCuts(shownA, keyTextA);
+    const QVector<QStringView> b = sameCuts(shownB, keyTextB);
+    const auto typedLetter = [&shownA](qsizetype i) { return shownA.parts.at(i).toString(); };
+    const auto expectedLetter = [&shownB](qsizetype j) { return shownB.parts.at(j).toString(); };
     const QVector<QVector<int>> d = editTable(a, b);
     // Walk back from the end, preferring letters that agree, then a changed
     // letter, a swap, and last a letter missing or added.
@@ -398,37 +572,57 @@ QVector<Piece> differences(const QString &typed, const QString &expected)
         // Of two equally short ways, the one with the letter added or
         // missing later: "Hundd" has an extra d at its end, not before it.
         if (same && !added && !missing) {
-            add(Piece::Same, a.at(i - 1), b.at(j - 1));
+            add(Piece::Same, typedLetter(i - 1), expectedLetter(j - 1));
             --i, --j;
         } else if (same && added) {
-            add(Piece::Added, a.at(i - 1), QString());
+            add(Piece::Added, typedLetter(i - 1), QString());
             --i;
         } else if (same) {
-            add(Piece::Missing, QString(), b.at(j - 1));
+            add(Piece::Missing, QString(), expectedLetter(j - 1));
             --j;
         } else if (i > 0 && j > 0 && d[i][j] == d[i - 1][j - 1] + 1) {
-            add(Piece::Changed, a.at(i - 1), b.at(j - 1));
+            add(Piece::Changed, typedLetter(i - 1), expectedLetter(j - 1));
             --i, --j;
         } else if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1)
                    && d[i][j] == d[i - 2][j - 2] + 1) {
-            add(Piece::Changed, a.at(i - 2) + a.at(i - 1), b.at(j - 2) + b.at(j - 1));
+            add(Piece::Changed, typedLetter(i - 2) + typedLetter(i - 1), expectedLetter(j - 2) + expectedLetter(j - 1));
             i -= 2, j -= 2;
         } else if (missing) {
-            add(Piece::Missing, QString(), b.at(j - 1));
+            add(Piece::Missing, QString(), expectedLetter(j - 1));
             --j;
         } else {
-            add(Piece::Added, a.at(i - 1), QString());
+            add(Piece::Added, typedLetter(i - 1), QString());
             --i;
         }
     }
-    return QVector<Piece>(reversed.crbegin(), reversed.crend());
+    // One letter written as several, or several as one, is one difference:
+    // "ss" typed for "ß" is a letter added and one changed, and reads as
+    // two letters for one.
+    const auto oneLetter = [](const QString &text) { return splitLetters(text, false).parts.size() == 1; };
+    QVector<Piece> out;
+    for (auto piece = reversed.crbegin(); piece != reversed.crend(); ++piece) {
+        if (!out.isEmpty() && out.back().kind != Piece::Same && piece->kind != Piece::Same &&
+            (oneLetter(out.back().typed + piece->typed) || oneLetter(out.back().expected + piece->expected))) {
+            out.back().kind = Piece::Changed;
+            out.back().typed += piece->typed;
+            out.back().expected += piece->expected;
+        } else {
+            out.append(*piece);
+        }
+    }
+    return out;
 }
 
 namespace {
 
+bool isBlank(const QString &letter)
+{
+    return letter.trimmed().isEmpty();
+}
+
 QString spokenLetter(const QString &letter)
 {
-    return letter.trimmed().isEmpty() ? QStringLiteral("a blank") : letter;
+    return isBlank(letter) ? QStringLiteral("a space") : letter;
 }
 
 QString spokenRange(qsizetype first, qsizetype count)
@@ -456,15 +650,19 @@ constexpr int maxSpokenDifferences = 3;
 
 QString spokenDifferences(const QString &typed, const QString &expected)
 {
-    const QString shown = typed.normalized(QString::NormalizationForm_C);
-    const QString right = expected.normalized(QString::NormalizationForm_C);
+    const bool tooLong = typed.size() > maxNormalisedLength || expected.size() > maxNormalisedLength;
+    const QString shown = tooLong ? typed : typed.normalized(QString::NormalizationForm_C);
+    const QString right = tooLong ? expected : expected.normalized(QString::NormalizationForm_C);
     if (shown.isEmpty())
         return QStringLiteral("you typed nothing; it is %1").arg(right);
     if (right.isEmpty())
         return QStringLiteral("you typed %1; it is empty").arg(shown);
-    if (shown == right)
+    if (foldApostrophes(shown) == foldApostrophes(right))
         return QStringLiteral("you typed %1; that is it").arg(shown);
     const QString both = QStringLiteral("you typed %1; it is %2").arg(shown, right);
+    // Letter by letter would read a page aloud, and take as long to work out.
+    if (tooLong)
+        return both;
     const QVector<Piece> pieces = differences(shown, right);
     qsizetype same = 0;
     qsizetype differing = 0;
@@ -509,8 +707,9 @@ QString spokenDifferences(const QString &typed, const QString &expected)
                              expectedCount == 1 ? QStringLiteral("is") : QStringLiteral("are"));
             break;
         case Piece::Added: {
-            const QString what = typedCount == 1 ? QStringLiteral("an extra %1").arg(spokenLetter(piece.typed))
-                                                 : QStringLiteral("extra letters %1").arg(piece.typed);
+            const QString what = typedCount != 1        ? QStringLiteral("extra letters %1").arg(piece.typed)
+                                 : isBlank(piece.typed) ? QStringLiteral("an extra space")
+                                                        : QStringLiteral("an extra %1").arg(piece.typed);
             said << (position == 1 ? QStringLiteral("%1 at the start").arg(what)
                                    : QStringLiteral("%1 after letter %2").arg(what).arg(position - 1));
             break;

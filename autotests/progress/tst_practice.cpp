@@ -204,7 +204,7 @@ void tst_practice::foreignToEnglish_data()
     QTest::addColumn<int>("message");
     QTest::addColumn<QString>("boxAfter");
     QTest::addRow("correct") << "dog" << 21 << "";
-    QTest::addRow("wrong case") << "Dog" << 22 << "dog";
+    QTest::addRow("wrong case") << "DOG" << 22 << "dog";
     QTest::addRow("article-like text is simply wrong") << "the dog" << 24 << "dog";
     QTest::addRow("the foreign word is wrong") << "der Hund" << 24 << "dog";
 }

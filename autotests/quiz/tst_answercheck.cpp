@@ -25,6 +25,8 @@ private slots:
     void englishSide();
     void direction_data();
     void direction();
+    void hostileWords_data();
+    void hostileWords();
     void alternatives_data();
     void alternatives();
     void articles_data();
@@ -63,6 +65,15 @@ QString describe(const QVector<AnswerCheck::Piece> &pieces)
     return out.join(QLatin1Char('|'));
 }
 
+// Two texts as their differences show them: in NFC, unless either is too
+// long to be.
+QPair<QString, QString> shown(const QString &typed, const QString &expected)
+{
+    if (typed.size() > AnswerCheck::maxNormalisedLength || expected.size() > AnswerCheck::maxNormalisedLength)
+        return {typed, expected};
+    return {typed.normalized(QString::NormalizationForm_C), expected.normalized(QString::NormalizationForm_C)};
+}
+
 } // namespace
 
 void tst_answercheck::articleWordForeign_data()
@@ -80,6 +91,7 @@ void tst_answercheck::articleWordForeign_data()
     QTest::addRow("no article") << ""
                                 << "chien"
                                 << "chien";
+    QTest::addRow("typographic apostrophe glues") << QStringLiteral("l\u2019") << "eau" << QStringLiteral("l\u2019eau");
     QTest::addRow("apostrophe inside the article still gets a blank") << "d'la"
                                                                       << "x"
                                                                       << "d'la x";
@@ -118,6 +130,9 @@ void tst_answercheck::grade_data()
     QTest::addRow("die hund") << "der"
                               << "Hund"
                               << "die hund" << Grade::Wrong;
+    QTest::addRow("last letter missing") << "der"
+                                         << "Hund"
+                                         << "der Hun" << Grade::Wrong;
     QTest::addRow("shorter than the word") << "der"
                                            << "Hund"
                                            << "und" << Grade::Wrong;
@@ -158,6 +173,17 @@ void tst_answercheck::grade_data()
     QTest::addRow("decomposed word and article") << QStringLiteral("l'") << QStringLiteral("e\u0301te\u0301")
                                                  << QStringLiteral("l'\u00E9t\u00E9") << Grade::Correct;
     QTest::addRow("the accent left out is still wrong") << "" << decomposedCafe << "Cafe" << Grade::Wrong;
+    // What many keyboards and phones type for an apostrophe is the same letter.
+    QTest::addRow("typographic apostrophe typed") << "l'"
+                                                  << "eau" << QStringLiteral("l\u2019eau") << Grade::Correct;
+    QTest::addRow("typographic apostrophe stored") << QStringLiteral("l\u2019") << "eau"
+                                                   << "l'eau" << Grade::Correct;
+    QTest::addRow("typographic apostrophe in the word")
+        << ""
+        << "aujourd'hui" << QStringLiteral("Aujourd\u2019hui") << Grade::WrongCase;
+    QTest::addRow("typographic apostrophe, article missing")
+        << "l'"
+        << "eau" << QStringLiteral("\u2019eau") << Grade::WrongArticle;
 }
 
 void tst_answercheck::grade()
@@ -237,6 +263,14 @@ void tst_answercheck::judge_data()
     row("nested parentheses are letters", "", "a((b))", "a", false, Grade::Wrong, "a((b))");
     row("optional part in an alternative", "", "Bank; (die) Sitzbank", "die Sitzbank", false, Grade::Correct,
         "die Sitzbank");
+    // Six optional parts at most; with a seventh the parentheses are letters.
+    row("six optional parts, all left out", "", "(a) (b) (c) (d) (e) (f) g", "g", false, Grade::Correct, "g");
+    row("six optional parts, all typed", "", "(a) (b) (c) (d) (e) (f) g", "a b c d e f g", false, Grade::Correct,
+        "a b c d e f g");
+    row("seven optional parts are letters", "", "(a) (b) (c) (d) (e) (f) (g) h", "h", false, Grade::Wrong,
+        "(a) (b) (c) (d) (e) (f) (g) h");
+    row("seven optional parts, typed as stored", "", "(a) (b) (c) (d) (e) (f) (g) h", "(a) (b) (c) (d) (e) (f) (g) h",
+        false, Grade::Correct, "(a) (b) (c) (d) (e) (f) (g) h");
     // Several articles.
     row("first of two articles", "der/das", "Teil", "der Teil", false, Grade::Correct, "der Teil");
     row("second of two articles", "der/das", "Teil", "das Teil", false, Grade::Correct, "das Teil");
@@ -251,6 +285,7 @@ void tst_answercheck::judge_data()
     row("5 letters, changed at the start", "", "Katze", "Ratze", true, Grade::Almost, "Katze");
     row("5 letters, missing in the middle", "", "Katze", "Kaze", true, Grade::Almost, "Katze");
     row("5 letters, added at the end", "", "Katze", "Katzen", true, Grade::Almost, "Katze");
+    row("5 letters, missing at the end", "", "Katze", "Katz", true, Grade::Almost, "Katze");
     row("5 letters, swapped at the start", "", "Katze", "aKtze", true, Grade::Almost, "Katze");
     row("5 letters, swapped in the middle", "", "Katze", "Kazte", true, Grade::Almost, "Katze");
     row("5 letters, swapped at the end", "", "Katze", "Katez", true, Grade::Almost, "Katze");
@@ -284,9 +319,19 @@ void tst_answercheck::judge_data()
     row("stored NFD, accent missing", "", "Bru\u0308cke", "Brucke", true, Grade::Almost, "Bru\u0308cke");
     row("typed NFD with a slip", "", "Brücke", "Bru\u0308ke", true, Grade::Almost, "Brücke");
     row("accent added", "", "Hund", "Hünd", true, Grade::Almost, "Hund");
+    // ss is how ß is typed without the key, and Switzerland's only spelling.
+    row("ss for ß", "die", "Straße", "die Strasse", true, Grade::Almost, "die Straße");
+    row("ss for ß, short word", "der", "Kloß", "der Kloss", true, Grade::Almost, "der Kloß");
+    row("ss for ß, other case", "der", "Kloß", "DER KLOSS", true, Grade::Almost, "der Kloß");
+    row("ß for ss", "", "Strasse", "Straße", true, Grade::Almost, "Strasse");
+    row("ss for ß and another slip", "der", "Kloß", "der Klos", true, Grade::Wrong, "der Kloß");
+    row("ss for ß, without near misses", "der", "Kloß", "der Kloss", false, Grade::Wrong, "der Kloß");
+    row("ss for ß, article missing", "der", "Kloß", "Kloss", true, Grade::Wrong, "der Kloß");
+    row("typographic apostrophe and an accent missing", "l'", "été", QStringLiteral("l\u2019ete"), true, Grade::Almost,
+        "l'été");
     // Other scripts.
     row("Cyrillic, one change", "", "собака", "сабака", true, Grade::Almost, "собака");
-    row("Cyrillic, other case", "", "собака", "Собака", true, Grade::WrongCase, "собака");
+    row("Cyrillic, other case", "", "собака", "СОБАКА", true, Grade::WrongCase, "собака");
     row("Cyrillic, 3 letters", "", "дом", "дам", true, Grade::Wrong, "дом");
     row("Cyrillic, breve left off", "", "чай", "чаи", true, Grade::Almost, "чай");
     row("Greek, accent missing", "", "θάλασσα", "θαλασσα", true, Grade::Almost, "θάλασσα");
@@ -330,7 +375,16 @@ void tst_answercheck::englishSide_data()
     QTest::addRow("foreign, ends with the word") << int(AnswerCheck::Side::Foreign) << "a dog"
                                                  << Grade::WrongArticle;
     QTest::addRow("English, right") << int(AnswerCheck::Side::English) << "dog" << Grade::Correct;
-    QTest::addRow("English, other case") << int(AnswerCheck::Side::English) << "Dog" << Grade::WrongCase;
+    // A sentence, and a phone, starts with a capital: on the English side the
+    // first letter's case is no mistake, any other letter's still is.
+    QTest::addRow("English, capital first letter") << int(AnswerCheck::Side::English) << "Dog" << Grade::Correct;
+    QTest::addRow("English, second alternative, capital")
+        << int(AnswerCheck::Side::English) << "Hound" << Grade::Correct;
+    QTest::addRow("English, other case beyond the first")
+        << int(AnswerCheck::Side::English) << "DOG" << Grade::WrongCase;
+    QTest::addRow("English, other case inside") << int(AnswerCheck::Side::English) << "dOg" << Grade::WrongCase;
+    QTest::addRow("English, capital and a slip") << int(AnswerCheck::Side::English) << "Dgo" << Grade::Wrong;
+    QTest::addRow("foreign, capital first letter") << int(AnswerCheck::Side::Foreign) << "Dog" << Grade::WrongCase;
 }
 
 void tst_answercheck::englishSide()
@@ -370,6 +424,10 @@ void tst_answercheck::direction_data()
                                                       << "a piece" << Grade::Wrong << "part";
     QTest::addRow("to English, the article typed is wrong") << toEnglish << "der/das"
                                                             << "das part" << Grade::Wrong << "part";
+    QTest::addRow("to English, capital first letter") << toEnglish << "der/das"
+                                                      << "Piece" << Grade::Correct << "part";
+    QTest::addRow("to foreign, capital article") << toForeign << "der/das"
+                                                 << "Der Teil" << Grade::WrongCase << "Teil";
 }
 
 void tst_answercheck::direction()
@@ -386,6 +444,127 @@ void tst_answercheck::direction()
     word.Direction = direction;
     QCOMPARE(Direction::judge(answer, word, AnswerCheck::Rules{true}).grade, expected);
     QCOMPARE(Direction::hinted(word), hinted);
+}
+
+// Stored words made to hurt (an imported file can hold anything): each is
+// judged, shown and said, right answers stay right, and the work done stays
+// within the bounds whatever the word holds.
+void tst_answercheck::hostileWords_data()
+{
+    QTest::addColumn<QString>("article");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<Grade>("expected");
+    QTest::addColumn<QString>("closest"); // null: not checked
+
+    QString manyForms;
+    for (int i = 0; i < 10000; ++i)
+        manyForms += QStringLiteral("%1(ein) (sehr) (altes) Wort%2 (aus) (dem) (Wald)")
+                         .arg(i == 0 ? QString() : QStringLiteral("; "))
+                         .arg(i);
+    QTest::addRow("10,000 alternatives of 6 optional parts, the first in full")
+        << "" << manyForms << "ein sehr altes Wort0 aus dem Wald" << Grade::Correct
+        << "ein sehr altes Wort0 aus dem Wald";
+    QTest::addRow("10,000 alternatives of 6 optional parts, the first alone")
+        << "" << manyForms << "Wort0" << Grade::Correct << "Wort0";
+    QTest::addRow("10,000 alternatives of 6 optional parts, a near miss")
+        << "" << manyForms << "Wrot0" << Grade::Almost << "Wort0";
+    QTest::addRow("10,000 alternatives of 6 optional parts, wrong")
+        << "" << manyForms << "der Schreibtisch" << Grade::Wrong << QString();
+    QTest::addRow("10,000 alternatives of 6 optional parts, typed as stored")
+        << "" << manyForms << manyForms << Grade::Correct << manyForms;
+
+    QStringList articles;
+    for (int i = 0; i < 10000; ++i)
+        articles << QStringLiteral("a%1").arg(i);
+    const QString manyArticles = articles.join(QLatin1Char('/'));
+    QTest::addRow("10,000 articles, the first") << manyArticles << "Haus; Heim"
+                                                << "a0 Heim" << Grade::Correct << "a0 Heim";
+    QTest::addRow("10,000 articles, none") << manyArticles << "Haus; Heim"
+                                           << "Heim" << Grade::WrongArticle << "a0 Heim";
+
+    QString longAlternatives;
+    for (int i = 0; i < 200; ++i)
+        longAlternatives +=
+            QStringLiteral("%1%2").arg(i == 0 ? QString() : QStringLiteral("; "), QString(4000, QChar(u'a' + i % 26)));
+    QTest::addRow("200 alternatives of 4,000 letters, the last")
+        << "" << longAlternatives << QString(4000, QChar(u'a' + 199 % 26)) << Grade::Correct
+        << QString(4000, QChar(u'a' + 199 % 26));
+
+    // Past the budget a form is compared as stored, with the answer as typed:
+    // typed as stored, a decomposed form is still right.
+    QString decomposed;
+    for (int i = 0; i < 1999; ++i)
+        decomposed += QStringLiteral("e\u0301");
+    QStringList decomposedAlternatives;
+    for (int i = 0; i < 20; ++i)
+        decomposedAlternatives << QChar(u'a' + i) + decomposed;
+    QTest::addRow("20 alternatives of 4,000 code units of accents, the last as stored")
+        << "" << decomposedAlternatives.join(QStringLiteral("; ")) << decomposedAlternatives.constLast()
+        << Grade::Correct << decomposedAlternatives.constLast();
+
+    QString accents;
+    for (int i = 0; i < 262000; ++i)
+        accents += QStringLiteral("e\u0301");
+    QTest::addRow("524,000 code units of letters and accents, pasted")
+        << "" << accents << accents << Grade::Correct << accents;
+    QTest::addRow("524,000 code units of letters and accents, a short answer")
+        << "der" << accents << "der Kaffee" << Grade::Wrong << "der " + accents;
+    QTest::addRow("524,000 code units of letters and accents, other case")
+        << "" << accents << accents.toUpper() << Grade::WrongCase << accents;
+
+    QString plain;
+    while (plain.size() < 1000000)
+        plain += QStringLiteral("abcdefghij");
+    QString slipped = plain;
+    slipped[500000] = QLatin1Char('X');
+    QTest::addRow("1,000,000 letters, pasted") << "" << plain << plain << Grade::Correct << plain;
+    QTest::addRow("1,000,000 letters, one changed") << "" << plain << slipped << Grade::Wrong << plain;
+    QTest::addRow("1,000,000 letters typed for a word") << "der"
+                                                        << "Hund" << plain << Grade::Wrong << "der Hund";
+    QTest::addRow("10,000 articles before 1,000,000 letters")
+        << manyArticles << plain << "a0 " + plain << Grade::Correct << "a0 " + plain;
+}
+
+void tst_answercheck::hostileWords()
+{
+    QFETCH(QString, article);
+    QFETCH(QString, word);
+    QFETCH(QString, answer);
+    QFETCH(Grade, expected);
+    QFETCH(QString, closest);
+    const AnswerCheck::Verdict verdict =
+        AnswerCheck::judge(answer, article, word, AnswerCheck::Rules{true}, AnswerCheck::Side::Foreign);
+    QCOMPARE(verdict.grade, expected);
+    if (!closest.isNull())
+        QCOMPARE(verdict.closest, closest);
+    QVERIFY2(verdict.work.forms <= AnswerCheck::maxForms + 1, QByteArray::number(verdict.work.forms));
+    QVERIFY2(verdict.work.judged <= AnswerCheck::maxJudgedLength, QByteArray::number(verdict.work.judged));
+    QVERIFY2(verdict.work.cells <= AnswerCheck::maxAlignedCells, QByteArray::number(verdict.work.cells));
+    // The forms judged, as long as the bound (and a blank each) and the
+    // stored text together.
+    QVERIFY2(verdict.work.compared <=
+                 AnswerCheck::maxFormsLength + AnswerCheck::maxForms + article.size() + 1 + word.size(),
+             QByteArray::number(verdict.work.compared));
+    QVERIFY(AnswerCheck::alternatives(word).size() <= AnswerCheck::maxForms);
+    QVERIFY(AnswerCheck::articles(article).size() <= AnswerCheck::maxForms);
+
+    // Shown and said: the pieces give back both texts as judged.
+    QString typedBack, expectedBack;
+    for (const AnswerCheck::Piece &piece : AnswerCheck::differences(answer, verdict.closest)) {
+        typedBack += piece.typed;
+        expectedBack += piece.expected;
+    }
+    QCOMPARE(typedBack, shown(answer, verdict.closest).first);
+    QCOMPARE(expectedBack, shown(answer, verdict.closest).second);
+    QVERIFY(AnswerCheck::spokenDifferences(answer, verdict.closest).startsWith(QLatin1String("you typed ")));
+    // The hint: the start of the first alternative, found without expanding
+    // the others, enough for its first letters.
+    const QString hinted = AnswerCheck::firstAlternative(word);
+    QVERIFY(hinted.size() <= AnswerCheck::maxNormalisedLength);
+    QVERIFY(AnswerCheck::alternatives(word).constFirst().startsWith(hinted));
+    QCOMPARE(AnswerCheck::letters(hinted).mid(0, 10),
+             AnswerCheck::letters(AnswerCheck::alternatives(word).constFirst().left(100)).mid(0, 10));
 }
 
 void tst_answercheck::alternatives_data()
@@ -470,7 +649,7 @@ void tst_answercheck::differences_data()
                                      << "=Stra|~s>ß|=e";
     QTest::addRow("ß for two letters") << "Strasse"
                                        << "Straße"
-                                       << "=Stra|+s|~s>ß|=e";
+                                       << "=Stra|~ss>ß|=e";
     QTest::addRow("NFD typed, NFC expected") << "Cafe\u0301"
                                              << "Café"
                                              << "=Café";
@@ -480,6 +659,20 @@ void tst_answercheck::differences_data()
     QTest::addRow("emoji with modifier is one letter") << "ok 👍🏽"
                                                        << "ok 👍"
                                                        << "=ok |~👍🏽>👍";
+    QTest::addRow("two letters for one are one difference") << "Maedchen"
+                                                            << "Mädchen"
+                                                            << "=M|~ae>ä|=dchen";
+    QTest::addRow("one letter for two is one difference") << "Straße"
+                                                          << "Strasse"
+                                                          << "=Stra|~ß>ss|=e";
+    QTest::addRow("missing at the end") << "Hun"
+                                        << "Hund"
+                                        << "=Hun|-d";
+    QTest::addRow("added at the end") << "Hundd"
+                                      << "Hund"
+                                      << "=Hund|+d";
+    QTest::addRow("apostrophes are the same letter")
+        << QStringLiteral("l\u2019eaux") << "l'eau" << QStringLiteral("=l\u2019eau!|+x");
     QTest::addRow("nothing typed") << ""
                                    << "Hund"
                                    << "-Hund";
@@ -496,6 +689,19 @@ void tst_answercheck::differences_data()
                                    << "=Hu|+" + page + "|=nd";
     QTest::addRow("a pasted page, other letters") << "Ha" + page + "nt" << "Hu" + page + "nd"
                                                   << "=H|~a" + page + "nt>u" + page + "nd";
+    QTest::addRow("a page, missing at the end") << page << page + "d"
+                                                << "=" + page + "|-d";
+    QTest::addRow("a page, missing at the start") << page << "d" + page << "-d|=" + page;
+    // Past the length bound a text is not brought into NFC: what is shown is
+    // what is stored, and a letter is never cut from its accent.
+    QString accents;
+    for (int i = 0; i < 5000; ++i)
+        accents += QStringLiteral("e\u0301");
+    QTest::addRow("a page against a decomposed word")
+        << page << QStringLiteral("Cafe\u0301") << "~" + page + QStringLiteral(">Cafe\u0301");
+    QTest::addRow("long decomposed, one more letter") << accents + "x" << accents << "=" + accents + "|+x";
+    QTest::addRow("long decomposed, accent missing at the end")
+        << accents.chopped(1) << accents << "=" + accents.chopped(2) + "|~e>e\u0301";
 }
 
 void tst_answercheck::differences()
@@ -510,8 +716,8 @@ void tst_answercheck::differences()
         typedBack += piece.typed;
         expectedBack += piece.expected;
     }
-    QCOMPARE(typedBack, typed.normalized(QString::NormalizationForm_C));
-    QCOMPARE(expectedBack, expected.normalized(QString::NormalizationForm_C));
+    QCOMPARE(typedBack, shown(typed, expected).first);
+    QCOMPARE(expectedBack, shown(typed, expected).second);
 }
 
 void tst_answercheck::spokenDifferences_data()
@@ -537,7 +743,19 @@ void tst_answercheck::spokenDifferences_data()
                                      << "you typed Katzen; letters 7 to 9, klo, are missing";
     QTest::addRow("blank missing") << "derHund"
                                    << "der Hund"
-                                   << "you typed derHund; letter 4, a blank, is missing";
+                                   << "you typed derHund; letter 4, a space, is missing";
+    QTest::addRow("extra space") << "der  Hund"
+                                 << "der Hund"
+                                 << "you typed der  Hund; an extra space after letter 4";
+    QTest::addRow("extra space at the start") << " der Hund"
+                                              << "der Hund"
+                                              << "you typed  der Hund; an extra space at the start";
+    QTest::addRow("space for a letter") << "der Hu d"
+                                        << "der Hund"
+                                        << "you typed der Hu d; letter 7 is n, not a space";
+    QTest::addRow("letter for a space") << "derxHund"
+                                        << "der Hund"
+                                        << "you typed derxHund; letter 4 is a space, not x";
     QTest::addRow("extra letter") << "Hundd"
                                   << "Hund"
                                   << "you typed Hundd; an extra d after letter 4";
@@ -553,6 +771,22 @@ void tst_answercheck::spokenDifferences_data()
     QTest::addRow("changed and missing") << "Hxndl"
                                          << "Handel"
                                          << "you typed Hxndl; letter 2 is a, not x; letter 5, e, is missing";
+    QTest::addRow("letter missing at the end") << "Hun"
+                                               << "Hund"
+                                               << "you typed Hun; letter 4, d, is missing";
+    QTest::addRow("ss for ß") << "Strasse"
+                              << "Straße"
+                              << "you typed Strasse; letter 5 is ß, not ss";
+    QTest::addRow("apostrophes are the same letter")
+        << QStringLiteral("l\u2019eau") << "l'eau" << QStringLiteral("you typed l\u2019eau; that is it");
+    // Three differences are said one by one, a fourth says both words.
+    QTest::addRow("three differences") << "Xocxenxnde"
+                                       << "Wochenende"
+                                       << "you typed Xocxenxnde; letter 1 is W, not X; letter 4 is h, not x; "
+                                          "letter 7 is e, not x";
+    QTest::addRow("four differences") << "Xocxenxndx"
+                                      << "Wochenende"
+                                      << "you typed Xocxenxndx; it is Wochenende";
     QTest::addRow("little in common") << "Katze"
                                       << "Hund"
                                       << "you typed Katze; it is Hund";

@@ -45,7 +45,7 @@ struct Front : TestFront
     void verdictsChanged() override {}
 };
 
-// A test of five words ("e0" / "der f0wort" ...), begun, its first word on
+// A test of five words ("en0" / "der f0wort" ...), begun, its first word on
 // show, with a recorder that keeps what it is told and refuses when asked to.
 struct Run
 {
@@ -67,7 +67,8 @@ struct Run
     {
         QVector<basStack::TestWord> words(5);
         for (int i = 0; i < words.size(); ++i) {
-            words[i].WordEnglish = QStringLiteral("e%1").arg(i);
+            // Two letters at least: the case of an English first letter is no mistake.
+            words[i].WordEnglish = QStringLiteral("en%1").arg(i);
             words[i].Article = QStringLiteral("der");
             words[i].WordForeign = QStringLiteral("f%1wort").arg(i);
             words[i].ID = 100 + i;
