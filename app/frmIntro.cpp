@@ -8,6 +8,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLinearGradient>
+#include <QPalette>
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleFactory>
@@ -35,6 +37,27 @@ frmIntro::frmIntro(Platform &platform, QWidget *parent)
             nameFont.setPointSizeF(nameFont.pointSizeF() - 0.5);
     }
     ui->Label1->setFont(nameFont);
+    // The colours by palette, not style sheet: a sheet on any control makes
+    // each control under it match rules and be painted through the sheet's
+    // style, paid again at every status line.
+    QPalette backdrop = ui->Picture1->palette();
+    QLinearGradient blue(0, 0, 1, 1);
+    blue.setCoordinateMode(QGradient::ObjectBoundingMode);
+    blue.setColorAt(0, QColor(0x0d, 0x47, 0xa1));
+    blue.setColorAt(1, QColor(0x64, 0xb5, 0xf6));
+    backdrop.setBrush(QPalette::Window, blue);
+    ui->Picture1->setPalette(backdrop);
+    ui->Picture1->setAutoFillBackground(true);
+    for (QLabel *onBlue : {ui->Label1, ui->Label3}) {
+        QPalette white = onBlue->palette();
+        white.setColor(QPalette::WindowText, Qt::white);
+        onBlue->setPalette(white);
+    }
+    QPalette notice = ui->lblCopyright->palette();
+    notice.setColor(QPalette::Window, Qt::white);
+    notice.setColor(QPalette::WindowText, Qt::black);
+    ui->lblCopyright->setPalette(notice);
+    ui->lblCopyright->setAutoFillBackground(true);
     ui->lblCopyright->setText(basPrograms::ResStrings(*platform.dialogs, 1));
     ui->cmdOk->setVisible(false);
     if (QStyle *blocks = QStyleFactory::create(QStringLiteral("Windows"))) {

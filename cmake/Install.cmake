@@ -13,11 +13,11 @@ if(VELKO_LIBRARY_TYPE STREQUAL "SHARED")
   # Private libraries: no other program links them, so they stay out of the
   # linker's search path.
   set(velko_private_libdir ${CMAKE_INSTALL_LIBDIR}/velko-vocabulary)
-  install(TARGETS velko_core velko_widgets LIBRARY DESTINATION ${velko_private_libdir} NAMELINK_SKIP)
+  install(TARGETS velko_core velko_widgets velko_statistics LIBRARY DESTINATION ${velko_private_libdir} NAMELINK_SKIP)
   file(RELATIVE_PATH velko_libs_from_program
        ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${velko_private_libdir})
   set_target_properties(velko-vocabulary PROPERTIES INSTALL_RPATH "$ORIGIN/${velko_libs_from_program}")
-  set_target_properties(velko_widgets PROPERTIES INSTALL_RPATH "$ORIGIN")
+  set_target_properties(velko_widgets velko_statistics PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 
 install(FILES ${CMAKE_BINARY_DIR}/vkVocabulary.tem resources/readme.txt DESTINATION ${VELKO_SHARED_DIR})

@@ -478,7 +478,7 @@ void frmStatistics::savePng()
             MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
 }
 
-frmStatistics *frmStatistics::showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
+frmStatistics *frmStatistics::openFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
                                       const QVector<qint64> &categoryIds, const QString &scope,
                                       const Fsrs::Parameters &parameters)
 {
@@ -494,4 +494,13 @@ frmStatistics *frmStatistics::showFor(QWidget *parent, Platform &platform, const
     window->m_databaseFile = db->fileName();
     window->show();
     return window;
+}
+
+// The entry the program looks up when it loads this library (showFor).
+extern "C" Q_DECL_EXPORT frmStatistics *velko_openStatistics(QWidget *parent, Platform &platform,
+                                                            const std::shared_ptr<Database> &db,
+                                                            const QVector<qint64> &categoryIds, const QString &scope,
+                                                            const Fsrs::Parameters &parameters)
+{
+    return frmStatistics::openFor(parent, platform, db, categoryIds, scope, parameters);
 }

@@ -32,6 +32,11 @@ public:
     static frmStatistics *showFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
                                   const QVector<qint64> &categoryIds, const QString &scope,
                                   const Fsrs::Parameters &parameters = Fsrs::Parameters::defaults());
+    // What showFor does once this window's library is loaded (the program
+    // loads it, and Qt Charts with it, when the window is first opened).
+    static frmStatistics *openFor(QWidget *parent, Platform &platform, const std::shared_ptr<Database> &db,
+                                  const QVector<qint64> &categoryIds, const QString &scope,
+                                  const Fsrs::Parameters &parameters);
 
     // Writes the window's picture whole (writeWholeFile); returns an empty
     // string, or why the file was not written.
