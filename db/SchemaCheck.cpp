@@ -81,13 +81,26 @@ QString canonical(const QString &sql)
         QStringLiteral("^\\s*CREATE\\s+(?:TEMP\\s+|TEMPORARY\\s+)?(TRIGGER|VIEW|TABLE|INDEX|UNIQUE\\s+INDEX)\\s+"
                        "(?:IF\\s+NOT\\s+EXISTS\\s+)?(?:(?:\"main\"|main|\"temp\"|temp)\\s*\\.\\s*)?"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
     QString text = sql;
     const QRegularExpressionMatch match = head.match(text);
     if (match.hasMatch())
         text.replace(0, match.capturedLength(), QStringLiteral("CREATE ") + match.captured(1).toUpper() + QLatin1Char(' '));
-    text.replace(blanks, QStringLiteral(" "));
-    text = text.trimmed();
+    // Each run of blanks one space; by hand, as a regular expression over
+    // every statement cost the start-up more than all the rest of the check.
+    QString collapsed;
+    collapsed.reserve(text.size());
+    bool blank = false;
+    for (const QChar c : std::as_const(text)) {
+        if (c.isSpace()) {
+            blank = true;
+            continue;
+        }
+        if (blank && !collapsed.isEmpty())
+            collapsed += QLatin1Char(' ');
+        blank = false;
+        collapsed += c;
+    }
+    text = collapsed;
     while (text.endsWith(QLatin1Char(';')))
         text = text.chopped(1).trimmed();
     return text;
@@ -95,9 +108,16 @@ QString canonical(const QString &sql)
 
 QStringList ownDefinitions()
 {
+    // Worked out once for the parts registered so far: every open of a file
+    // compares against them, and bringing them to one form by regular
+    // expressions was a twentieth of the program's start.
+    static std::size_t counted = 0;
+    static QStringList cached;
     std::vector<QStringList (*)()> list;
     {
         const std::lock_guard<std::mutex> hold(ownLock());
+        if (counted == owners().size())
+            return cached;
         list = owners();
     }
     QStringList definitions;
@@ -105,6 +125,9 @@ QStringList ownDefinitions()
         for (const QString &sql : statements())
             definitions << canonical(sql);
     }
+    const std::lock_guard<std::mutex> hold(ownLock());
+    cached = definitions;
+    counted = list.size();
     return definitions;
 }
 
