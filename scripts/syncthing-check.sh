@@ -11,9 +11,9 @@
 # (as the program writes its snapshot) is never seen there half written.
 # Then, when the program in the build folder (default build/) knows --sync,
 # two homes of the program, each with its settings and database: words and
-# answers added on one arrive on the other through Syncthing and --sync; the
-# same word edited on both while the folder is paused ends the same,
-# expected way on both, with every answer of both.
+# answers added on one arrive on the other through Syncthing and --sync; two
+# words edited on both while the folder is paused end on both as their later
+# edits, with every answer of both.
 #
 # Every step waits for what the daemons report (their REST API and event
 # stream), never for a fixed time, and gives up after a generous bound.
@@ -72,7 +72,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-trap 'exit 1' INT TERM HUP
+trap 'echo "syncthing check: stopped" >&2; exit 1' INT TERM HUP
 show_logs() {
     local side
     for side in a b; do
@@ -93,16 +93,16 @@ next_event() {
     local ids
     ids=$(python3 "$lib/syncthing-rest.py" events "$apikey" 1 \
         "http://127.0.0.1:${gui[a]}" "${since[a]}" "http://127.0.0.1:${gui[b]}" "${since[b]}") || return 0
-    read -r since[a] since[b] <<<"$ids"
+    read -r "since[a]" "since[b]" <<<"$ids"
 }
 # wait_for WHAT COMMAND...: tries COMMAND until it succeeds, after each event.
 wait_for() {
-    local what=$1 deadline=$((SECONDS + step_timeout))
+    local what=$1 deadline=$((SECONDS + step_timeout)) daemon
     shift
     until "$@"; do
         [ $SECONDS -lt $deadline ] || fail "$what: not within $step_timeout s"
-        for side in a b; do
-            [ -n "${pid[$side]:-}" ] && ! kill -0 "${pid[$side]}" 2>/dev/null && fail "$what: syncthing $side ended"
+        for daemon in a b; do
+            [ -n "${pid[$daemon]:-}" ] && ! kill -0 "${pid[$daemon]}" 2>/dev/null && fail "$what: syncthing $daemon ended"
         done
         next_event
     done
@@ -110,7 +110,7 @@ wait_for() {
 
 # Four free ports on the loopback address, taken from the system at once so
 # that they differ, and let go just before the daemons take them.
-read -r gui[a] gui[b] listen[a] listen[b] < <(python3 -c '
+read -r "gui[a]" "gui[b]" "listen[a]" "listen[b]" < <(python3 -c '
 import socket
 held = [socket.socket() for _ in range(4)]
 for s in held:
@@ -177,7 +177,9 @@ write_config b a
 # found nobody listening waits long before it tries again.  b listens before
 # it answers on its API, so a finds it at once.
 for side in b a; do
-    HOME=$work/$side/user STNODEFAULTFOLDER=1 STNOUPGRADE=1 STNORESTART=1 \
+    # STMONITORED: the daemon runs in this process, with no monitor process
+    # above it to restart it, so that the pid held is the daemon's own.
+    HOME=$work/$side/user STMONITORED=yes STNODEFAULTFOLDER=1 STNOUPGRADE=1 STNORESTART=1 \
         syncthing serve --home="$work/$side/home" --no-browser --no-restart --no-upgrade \
         --no-default-folder --skip-port-probing --logflags=3 >"$work/$side/syncthing.log" 2>&1 &
     pid[$side]=$!
@@ -208,11 +210,15 @@ idle() {
 agree() {
     idle a b && idle b a && [ "$(contents a)" = "$(contents b)" ]
 }
+# A folder just resumed refuses a scan until it runs again.
+rescan() {
+    wait_for "a rescan of $1" st "$1" POST "/rest/db/scan?folder=$folder_id" --quiet
+}
 # Rescans both sides at once (the call returns once the scan has ended) and
 # waits until they hold the same.
 carry() {
-    st a POST "/rest/db/scan?folder=$folder_id" >/dev/null || fail "syncthing a: the rescan failed"
-    st b POST "/rest/db/scan?folder=$folder_id" >/dev/null || fail "syncthing b: the rescan failed"
+    rescan a
+    rescan b
     wait_for "$1" agree
 }
 wait_for "the shared folder ready on both sides" agree
@@ -238,28 +244,162 @@ carry "the half-written temporary file carried to b"
 tail -c +1500001 "$whole" >>"$temporary"
 mv "$temporary" "$work/a/folder/velko-sync/check.vksync"
 looks=0
-never_partial() {
+look_at_final() {
     local final=$work/b/folder/velko-sync/check.vksync
     if [ -e "$final" ]; then
         looks=$((looks + 1))
-        [ "$(stat -c %s "$final")" = "$whole_size" ] && [ "$(sha256sum <"$final")" = "$whole_sum" ] ||
+        { [ "$(stat -c %s "$final")" = "$whole_size" ] && [ "$(sha256sum <"$final")" = "$whole_sum" ]; } ||
             fail "b saw the renamed file partial: $(stat -c %s "$final") of $whole_size bytes"
     fi
-    agree
 }
-st a POST "/rest/db/scan?folder=$folder_id" >/dev/null || fail "syncthing a: the rescan failed"
+# Looked at after every event of the daemons on the way, and once more when
+# both sides agree.
+never_partial() {
+    look_at_final
+    agree && look_at_final
+}
+rescan a
 wait_for "the renamed file carried to b" never_partial
 [ ! -e "$work/b/folder/velko-sync/.check.vksync-new" ] || fail "the temporary name stayed on b"
 echo "phase 1: a file renamed into place arrived whole ($whole_size bytes, looked at $looks times on the way), its temporary name gone"
 rm -f "$work/a/folder/plain.bin" "$work/a/folder/velko-sync/check.vksync"
 carry "the phase's files removed on both sides"
 
-# Phase 2: the program's sync through the engine.
+# Phase 2: the program's sync through the engine.  Two computers of one
+# learner: a home of the program each (settings with a computer name of its
+# own, a database), each syncing into its side of the shared folder.
 program=$build/velko-vocabulary
 template=$build/vkVocabulary.tem
+velko() {
+    local side=$1
+    shift
+    # Bounded: a --sync that hangs must fail the check, not stop it.
+    XDG_CONFIG_HOME=$work/$side/program/config HOME=$work/$side/program/home QT_QPA_PLATFORM=offscreen \
+        timeout 60 "$program" --database "$work/$side/program/vocabulary.mdb" "$@"
+}
+sql() {
+    sqlite3 -bail "$work/$1/program/vocabulary.mdb" "$2" || fail "sqlite3 on $1's database: $2"
+}
+# A word by what a learner sees of it, an answer by its word, never by the
+# row IDs: the two computers hand those out each on its own.
+words_sql="SELECT l.Language, c.Category, w.WordEnglish, IFNULL(w.Article, ''), w.WordForeign FROM Words w
+           JOIN Categories c ON c.ID = w.Category JOIN Languages l ON l.ID = c.Language ORDER BY 1, 2, 3, 5"
+answers_sql="SELECT w.WordEnglish, a.AskedAt, a.Direction, a.Grade, a.Hint FROM Answers a JOIN Words w ON w.ID = a.Word
+             ORDER BY 1, 2, 3, 4, 5"
+# answer SIDE ENGLISH ASKED-AT DIRECTION GRADE HINT, as another tool records one.
+answer() {
+    sql "$1" "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) SELECT ID, '$3', $4, $5, $6 FROM Words WHERE WordEnglish = '$2'"
+}
+foreign() {
+    sql "$1" "SELECT WordForeign FROM Words WHERE WordEnglish = '$2'"
+}
+# Waits until the wall clock's second has turned, at most a second: the
+# later edit is later whatever resolution the clock rule reads.
+next_second() {
+    local second
+    second=$(date +%s)
+    while [ "$(date +%s)" = "$second" ]; do sleep 0.05; done
+}
+# velko_sync SIDE: merges the other computer's snapshot and writes this one's.
+velko_sync() {
+    local summary
+    summary=$(velko "$1" --sync "$work/$1/folder" 2>&1) || fail "--sync on $1 failed: $summary"
+    [ "$(wc -l <<<"$summary")" = 1 ] || fail "--sync on $1 said more than one line: $summary"
+    echo "phase 2: $1 --sync: $summary"
+}
+snapshots() {
+    find "$work/$1/folder/velko-sync" -maxdepth 1 -name '*.vksync' -printf '%f\n' 2>/dev/null | sort
+}
+# same WHAT SQL: both databases answer the query alike.
+same() {
+    local a b
+    a=$(sql a "$2")
+    b=$(sql b "$2")
+    [ "$a" = "$b" ] || fail "$1 differ:
+a:
+$a
+b:
+$b"
+}
+# A paused folder has no state at all: the daemon runs nothing for it.
+paused() {
+    st "$1" GET "/rest/config/folders/$folder_id" --quiet --test "j['paused'] == $2" &&
+        st "$1" GET "/rest/db/status?folder=$folder_id" --quiet --test "(j['state'] == '') == $2"
+}
+pause() {
+    local side
+    for side in a b; do
+        st "$side" PATCH "/rest/config/folders/$folder_id" --data "{\"paused\": $([ "$1" = True ] && echo true || echo false)}" >/dev/null ||
+            fail "syncthing $side: the folder's pause did not change"
+    done
+    for side in a b; do
+        wait_for "the folder paused=$1 on $side" paused "$side" "$1"
+    done
+}
+phase2() {
+    local side name
+    for side in a b; do
+        mkdir -p "$work/$side/program/config/velko-SOFTWARE" "$work/$side/program/home"
+        cp "$template" "$work/$side/program/vocabulary.mdb"
+        name=desktop
+        [ "$side" = b ] && name=laptop
+        printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\velko-SOFTWARE\\velko-VOCABULARY]\n"SyncComputerName"="%s"\n' "$name" \
+            >"$work/$side/program/config/velko-SOFTWARE/velko-VOCABULARY.reg"
+    done
+
+    # Words and answers made on a, carried to b.
+    printf 'English\tArticle\tForeign\nhouse\tdas\tHaus\ndog\tder\tHund\ncat\tdie\tKatze\ntree\tder\tBaum\n' >"$work/words.tsv"
+    velko a --import "$work/words.tsv" --language German --category Lektion1 >"$work/import.log" 2>&1 ||
+        { cat "$work/import.log" >&2; fail "the import on a failed"; }
+    answer a house 2026-12-01T08:00:00.000Z 0 0 0
+    answer a house 2026-12-02T08:00:00.000Z 1 3 1
+    answer a dog 2026-12-01T08:00:05.000Z 0 4 0
+    velko_sync a
+    [ "$(snapshots a | wc -l)" = 1 ] || fail "a wrote not one snapshot into velko-sync/: $(snapshots a)"
+    carry "a's snapshot carried to b"
+    velko_sync b
+    [ "$(sql b "SELECT count(*) FROM Words")" = 4 ] || fail "b has not a's 4 words: $(sql b "$words_sql")"
+    [ "$(sql b "SELECT count(*) FROM Answers")" = 3 ] || fail "b has not a's 3 answers: $(sql b "$answers_sql")"
+    same "the words after the first sync" "$words_sql"
+    same "the answers after the first sync" "$answers_sql"
+    carry "b's snapshot carried to a"
+    { [ "$(snapshots a)" = "$(snapshots b)" ] && [ "$(snapshots a | wc -l)" = 2 ]; } ||
+        fail "not one snapshot for each computer: a has $(snapshots a), b has $(snapshots b)"
+    echo "phase 2: 4 words and 3 answers made on a arrived on b; a snapshot for each computer on both sides"
+
+    # Offline: two words edited on both, the later edit of each on another
+    # computer (so that neither computer's id decides), and an answer
+    # recorded on each.
+    pause True
+    sql a "UPDATE Words SET WordForeign = 'Gebäude' WHERE WordEnglish = 'house'"
+    answer a cat 2026-12-03T09:00:00.000Z 0 0 0
+    next_second
+    sql b "UPDATE Words SET WordForeign = 'Heim' WHERE WordEnglish = 'house'"
+    sql b "UPDATE Words SET WordForeign = 'Hündchen' WHERE WordEnglish = 'dog'"
+    answer b tree 2026-12-03T10:00:00.000Z 1 2 0
+    next_second
+    sql a "UPDATE Words SET WordForeign = 'Wauwau' WHERE WordEnglish = 'dog'"
+    velko_sync a
+    velko_sync b
+    # Each side holds its own new snapshot and the other's old one.
+    [ "$(contents a)" != "$(contents b)" ] || fail "the folder was carried while paused"
+    pause False
+    carry "the offline snapshots carried both ways"
+    velko_sync a
+    velko_sync b
+    same "the words after the offline edits" "$words_sql"
+    same "the answers after the offline edits" "$answers_sql"
+    for side in a b; do
+        [ "$(foreign "$side" house)" = Heim ] || fail "house on $side does not end with b's later edit 'Heim': $(foreign "$side" house)"
+        [ "$(foreign "$side" dog)" = Wauwau ] || fail "dog on $side does not end with a's later edit 'Wauwau': $(foreign "$side" dog)"
+        [ "$(sql "$side" "SELECT count(*) FROM Answers")" = 5 ] || fail "$side has not all 5 answers: $(sql "$side" "$answers_sql")"
+        [ "$(sql "$side" "SELECT count(*) FROM Words")" = 4 ] || fail "$side has not 4 words: $(sql "$side" "$words_sql")"
+    done
+    echo "phase 2: two words edited on both while paused end as their later edits on both (house: b's Heim, dog: a's Wauwau); the 5 answers of both on both"
+}
 if [ ! -x "$program" ] || [ ! -f "$template" ]; then
     echo "phase 2: skipped, no program and template in '$build' (build it first)"
-elif ! "$program" --help 2>/dev/null | grep -q -- '--sync'; then
+elif ! XDG_CONFIG_HOME=$work/help HOME=$work/help "$program" --help 2>/dev/null | grep -q -- '--sync'; then
     echo "phase 2: sync not built yet"
 else
     phase2

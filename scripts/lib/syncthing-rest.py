@@ -67,7 +67,8 @@ def call(args):
         if not quiet:
             print(f"{method} {path}: {e!r} in {json.dumps(j)[:400]}", file=sys.stderr)
         return 1
-    print(value if isinstance(value, str) else json.dumps(value))
+    if value is not None:
+        print(value if isinstance(value, str) else json.dumps(value))
     return 0
 
 
