@@ -273,9 +273,10 @@ template=$build/vkVocabulary.tem
 velko() {
     local side=$1
     shift
-    # Bounded: a --sync that hangs must fail the check, not stop it.
+    # Bounded: a --sync that hangs must fail the check, not stop it.  In the
+    # check's process group, so that a caller stopping the group stops it.
     XDG_CONFIG_HOME=$work/$side/program/config HOME=$work/$side/program/home QT_QPA_PLATFORM=offscreen \
-        timeout 60 "$program" --database "$work/$side/program/vocabulary.mdb" "$@"
+        timeout --foreground "$step_timeout" "$program" --database "$work/$side/program/vocabulary.mdb" "$@"
 }
 sql() {
     sqlite3 -bail "$work/$1/program/vocabulary.mdb" "$2" || fail "sqlite3 on $1's database: $2"
