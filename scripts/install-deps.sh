@@ -29,6 +29,8 @@ packages=(
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   # The printing test reads the PDFs it makes back as text and as pictures.
   poppler-utils
+  # The sync check carries the program's sync files between two daemons.
+  syncthing
 )
 # clang and its sanitizer runtimes: the sanitizer build and the fuzz targets.
 if [ "${VELKO_CLANG:-0}" = 1 ] || [ "${VELKO_FUZZ:-0}" = 1 ]; then
