@@ -132,7 +132,7 @@ checks() {
   # Three rows of checks side by side, each check on a display, session bus
   # and speech service of its own: the window with its pictures, then the
   # installed program; the spoken word, then the screen reader's walk; the
-  # benchmarks.
+  # benchmarks, then the real sync engine.
   {
     step "window check" "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots" "$top/docs"
     # The installed program: files in place, desktop entry and metadata
@@ -143,6 +143,9 @@ checks() {
   local window=$!
   {
     step "benchmarks on small data" "$top/scripts/bench.sh" --small --build-dir "$build"
+    # Two Syncthing daemons on the loopback address carry a snapshot between
+    # two homes of the program.
+    VELKO_SYNCTHING_REQUIRED=1 step "syncthing check" "$top/scripts/syncthing-check.sh" "$build"
     exit $status
   } >"$logs/checks-bench" 2>&1 &
   local bench=$!
