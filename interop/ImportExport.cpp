@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -91,6 +92,8 @@ void ImportExport::mnuCategoryImport_Click()
     }
 
     ImportResult result;
+    // The whole import is one step: what the transaction committed.
+    EditRecording recording(&db, m_editSink, QStringLiteral("Import '%1'").arg(QFileInfo(request.fileName).fileName()));
     try {
         const ImportChoices choices = dialog->choices();
         const ImportTable &table = dialog->table();
@@ -134,6 +137,7 @@ void ImportExport::mnuCategoryImport_Click()
                        MsgBox::OKOnly | MsgBox::Critical, title);
         return;
     }
+    recording.finish();
 
     m_categories.ShowCategories();
     if (!result.categoryIds.isEmpty()) {

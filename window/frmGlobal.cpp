@@ -8,6 +8,7 @@
 #include "categories/CategoryTree.h"
 #include "db/Database.h"
 #include "db/Statements.h"
+#include "edit/EditHistory.h"
 #include "interop/ImportExport.h"
 #include "progress/DueOptions.h"
 #include "progress/Practice.h"
@@ -20,6 +21,7 @@
 #include "window/NearMissOption.h"
 #include "window/SpeechOptions.h"
 #include "window/ZoomOption.h"
+#include "window/MoveWordsCommand.h"
 #include "window/frmGlobalKeyboard.h"
 #include "words/WordList.h"
 #include "ui_frmGlobal.h"
@@ -75,6 +77,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_test->setPronunciation(m_pronunciation);
     m_words->setPronunciation(m_pronunciation);
 
+    wireHistory();
     wireMenus();
     wireCommands();
     wireKeyboard(*ui, *this);
@@ -105,6 +108,8 @@ frmGlobal::~frmGlobal()
     // down still sends signals and events, which must reach no handler.
     delete m_nearMissOption;
     delete m_speechOptions;
+    delete m_moveWords;
+    delete m_history;
     delete m_importExport;
     delete m_practice;
     delete m_test;
@@ -130,6 +135,42 @@ void frmGlobal::makeStatusBar()
     connect(m_clock, &QTimer::timeout, this, &frmGlobal::updateClock);
     m_clock->start(1000);
     updateClock();
+}
+
+// Every change to the words goes on one undo stack.  The Edit menu (Undo,
+// Redo, Move Words to Lesson) stands between the Category and Test menus.
+void frmGlobal::wireHistory()
+{
+    m_history = new EditHistory(m_platform, [this] { return m_datWords.database(); }, this);
+    m_words->setEditSink(m_history->sink());
+    m_categories->setEditSink(m_history->sink());
+    m_importExport->setEditSink(m_history->sink());
+    m_history->setBlocked([this] { return m_testRun->running(); });
+    m_history->setBeforeChange([this] { return m_words->saveWordEdits(); });
+    // The tree and the grid show what the file holds now, on the lesson
+    // that was on show when it is still there.
+    m_history->setAfterChange([this] {
+        const QString key = CategoryTree::nodeKey(m_categories->selectedNode());
+        m_categories->ShowCategories();
+        if (QTreeWidgetItem *node = m_categories->findNode(key); node && m_currentTab == 0)
+            m_categories->showNode(node);
+    });
+    // Another file, another history.
+    connect(&m_datWords, &DataSource::modelChanged, m_history, &EditHistory::clear);
+
+    auto *edit = new QMenu(tr("&Edit"), ui->menuBar);
+    edit->setObjectName(QStringLiteral("mnuEdit"));
+    ui->menuBar->insertMenu(ui->mnuTest->menuAction(), edit);
+    edit->addAction(m_history->undoAction());
+    edit->addAction(m_history->redoAction());
+    edit->addSeparator();
+    auto *move = edit->addAction(tr("&Move Words to Lesson..."));
+    m_moveWords = new MoveWordsCommand(m_platform, m_datWords, *m_words, *m_categories, ui->tvwCategories, move, this);
+    m_moveWords->setEditSink(m_history->sink());
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        m_history->updateActions();
+        m_moveWords->updateAction();
+    });
 }
 
 // The menus belong to the window; each command runs in its controller.  A

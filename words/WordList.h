@@ -1,9 +1,12 @@
 #pragma once
 
+#include "edit/EditRecording.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <optional>
 
 class CharacterDelegate;
@@ -65,6 +68,11 @@ public:
     // The category whose words the grid holds (0 for none): new words are
     // filed under it, whatever node the tree has selected meanwhile.
     qint64 shownCategory() const { return m_shownCategory; }
+    // Where saved and deleted rows go as steps that can be undone.
+    void setEditSink(EditSink sink) { m_editSink = std::move(sink); }
+    // The words the row commands act on (the rows selected whole, or else
+    // the current row), without the blank row.
+    QVector<qint64> chosenWordIds() const;
     // 0 English, 1 foreign, 2 as entered.
     int sortOrder() const { return m_sortOrder; }
     // 0 off; 1 on; -1 on, checked after each save.
@@ -104,6 +112,7 @@ private:
     Widgets m_ui;
     CharacterDelegate *m_letters;
     Pronunciation *m_speech = nullptr;
+    EditSink m_editSink;
     qint64 m_shownCategory = 0;
     int m_sortOrder = 0;
     int m_checkIdentical = 0;
