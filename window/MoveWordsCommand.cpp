@@ -43,7 +43,7 @@ MoveWordsCommand::MoveWordsCommand(Platform &platform, DataSource &source, WordL
 
 void MoveWordsCommand::updateAction()
 {
-    m_action->setEnabled(m_words.shownCategory() != 0 && m_tree->isVisible());
+    m_action->setEnabled(m_words.shownCategory() != 0 && m_tree->isVisibleTo(m_tree->window()));
 }
 
 QString MoveWordsCommand::lessonName(qint64 lessonId) const
@@ -54,7 +54,7 @@ QString MoveWordsCommand::lessonName(qint64 lessonId) const
 
 void MoveWordsCommand::mnuEditMoveWords_Click()
 {
-    if (m_words.shownCategory() == 0 || !m_tree->isVisible())
+    if (m_words.shownCategory() == 0 || !m_tree->isVisibleTo(m_tree->window()))
         return;
     const QVector<qint64> ids = m_words.chosenWordIds();
     if (ids.isEmpty())
