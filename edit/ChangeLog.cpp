@@ -38,15 +38,21 @@ QString oldValues(const Table &table)
     return values.join(QStringLiteral(", "));
 }
 
-// The value columns the temporary log of `table` has now; -1 for no log.
-int loggedColumns(Database &db, const Table &table)
+// The value columns of each temporary log there is now, by table name.
+std::map<QString, int> loggedColumns(Database &db)
 {
-    int count = -1;
-    db.ReadRows(QStringLiteral("SELECT count(*) FROM pragma_table_info(?, 'temp')"),
-                {QStringLiteral("vkEditLog") + table.name}, [&](const RowReader &row) {
-                    count = int(row.integer(0));
-                });
-    return count <= 0 ? -1 : count - 3; // Seq, ID, Added
+    std::map<QString, int> logged;
+    db.ReadRows(QStringLiteral("SELECT m.name, count(*) FROM temp.sqlite_master AS m, "
+                               "pragma_table_info(m.name, 'temp') AS p WHERE m.type = 'table' AND "
+                               "m.name LIKE 'vkEditLog%' GROUP BY m.name"),
+                [&](const RowReader &row) { logged[row.text(0).mid(9)] = int(row.integer(1)) - 3; }); // Seq, ID, Added
+    return logged;
+}
+
+int loggedColumns(const std::map<QString, int> &logged, const Table &table)
+{
+    const auto found = logged.find(table.name);
+    return found == logged.end() ? -1 : found->second;
 }
 
 void install(Database &db, const Table &table)
@@ -92,30 +98,34 @@ QString quoted(const QString &name)
 
 std::vector<Table> tables(Database &db)
 {
-    std::vector<Table> found;
-    for (int rank = 0; rank < int(std::size(edited)); ++rank) {
-        Table table;
-        table.rank = rank;
-        bool exists = false;
-        db.ReadRows(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE"),
-                    {QLatin1String(edited[rank])}, [&](const RowReader &row) {
-                        table.name = row.text(0);
-                        exists = true;
-                    });
-        if (!exists)
-            continue;
-        db.ReadRows(QStringLiteral("SELECT name, pk FROM pragma_table_info(?, 'main') ORDER BY cid"), {table.name},
-                    [&](const RowReader &row) {
-                        if (row.integer(1) == 1 && table.idColumn.isEmpty())
-                            table.idColumn = row.text(0);
-                        else
-                            table.columns << row.text(0);
-                    });
+    // One read for the four tables' columns: this runs at every recorded change.
+    std::vector<Table> found(std::size(edited));
+    db.ReadRows(QStringLiteral("SELECT m.name, p.name, p.pk FROM main.sqlite_master AS m, "
+                               "pragma_table_info(m.name, 'main') AS p WHERE m.type = 'table' AND "
+                               "m.name IN ('Languages', 'Categories', 'Words', 'Answers') COLLATE NOCASE "
+                               "ORDER BY m.name, p.cid"),
+                [&](const RowReader &row) {
+                    const QString name = row.text(0);
+                    int rank = 0;
+                    while (rank < int(std::size(edited)) && name.compare(QLatin1String(edited[rank]), Qt::CaseInsensitive) != 0)
+                        ++rank;
+                    if (rank == int(std::size(edited)))
+                        return;
+                    Table &table = found[size_t(rank)];
+                    table.name = name;
+                    table.rank = rank;
+                    if (row.integer(2) == 1 && table.idColumn.isEmpty())
+                        table.idColumn = row.text(1);
+                    else
+                        table.columns << row.text(1);
+                });
+    std::vector<Table> usable;
+    for (Table &table : found) {
         // A table without its ID cannot be given its rows back by ID.
-        if (table.idColumn.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
-            found.push_back(table);
+        if (!table.name.isEmpty() && table.idColumn.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            usable.push_back(std::move(table));
     }
-    return found;
+    return usable;
 }
 
 bool start(Database &db)
@@ -129,10 +139,10 @@ bool start(Database &db)
         return false;
     // Made once per connection, and again only when a table's columns
     // changed (another tool added one): its values must all come back.
+    const std::map<QString, int> logged = loggedColumns(db);
     for (const Table &table : tables(db)) {
-        if (loggedColumns(db, table) != table.columns.size())
+        if (loggedColumns(logged, table) != table.columns.size())
             install(db, table);
-        db.Execute(QStringLiteral("DELETE FROM temp.") + logName(table));
     }
     db.Execute(QStringLiteral("UPDATE temp.vkEditLogOn SET Logging = 1"));
     return true;
@@ -141,8 +151,9 @@ bool start(Database &db)
 std::vector<TableLog> take(Database &db)
 {
     std::vector<TableLog> logs;
+    const std::map<QString, int> logged = loggedColumns(db);
     for (const Table &table : tables(db)) {
-        if (loggedColumns(db, table) != table.columns.size())
+        if (loggedColumns(logged, table) != table.columns.size())
             throw Failure(QStringLiteral("The table %1 changed its columns during the change.").arg(table.name));
         TableLog log{table, {}};
         std::map<qint64, bool> seen;
@@ -174,10 +185,8 @@ void stop(Database &db) noexcept
         if (!db.isOpen())
             return;
         db.Execute(QStringLiteral("UPDATE temp.vkEditLogOn SET Logging = 0"));
-        for (const Table &table : tables(db)) {
-            if (loggedColumns(db, table) >= 0)
-                db.Execute(QStringLiteral("DELETE FROM temp.") + logName(table));
-        }
+        for (const auto &log : loggedColumns(db))
+            db.Execute(QStringLiteral("DELETE FROM temp.") + quoted(QStringLiteral("vkEditLog") + log.first));
     } catch (...) {
     }
 }

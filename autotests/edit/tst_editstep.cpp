@@ -350,6 +350,9 @@ private slots:
     // back the file as it was.
     void tenThousandUndos()
     {
+        // Each change and each undo is a commit: waiting for the disk at
+        // each would be most of what this test costs, and proves nothing.
+        m_db->Execute("PRAGMA synchronous = OFF");
         const QString before = dump(*m_db);
         Steps steps;
         for (int i = 0; i < 10000; ++i) {
