@@ -2,12 +2,15 @@
 #include "common/TestMain.h"
 
 #include "edit/EditHistory.h"
+#include "interop/ImportExport.h"
+#include "interop/frmImport.h"
 #include "quiz/TestRun.h"
 #include "window/MoveWordsCommand.h"
 #include "words/WordGrid.h"
 #include "words/WordList.h"
 #include "words/WordRowsModel.h"
 
+#include <QFile>
 #include <QMimeData>
 #include <QUndoStack>
 
@@ -138,6 +141,34 @@ private slots:
         undo()->trigger();
         QCOMPARE(dump(*f), before);
         QVERIFY(!f->db().inTransaction());
+    }
+
+    // A whole import, with the lesson and language it made, is one step.
+    void wholeImportIsOneStep()
+    {
+        const QString file = f->env.path("words.tsv");
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write("cat\tKatze\nmouse\tMaus\nbird\tVogel\n");
+        out.close();
+        f->select(QStringLiteral("S %1").arg(french));
+        const QString before = dump(*f);
+        f->env.dialogs.chooseFiles({file});
+        f->w().importExport().setDialogWatchers(
+            [](frmImport &dialog) {
+                dialogControl<QComboBox>(dialog, "cboLanguage")->setEditText("German");
+                QTimer::singleShot(0, &dialog, &QDialog::accept);
+            },
+            {});
+        f->w().importExport().mnuCategoryImport_Click();
+        const QString after = dump(*f);
+        QVERIFY2(after.contains("Katze") && after.contains("German"), qPrintable(after));
+        QCOMPARE(history().stack().count(), 1);
+        QCOMPARE(history().stack().undoText(), QStringLiteral("Import 'words.tsv'"));
+        undo()->trigger();
+        QCOMPARE(dump(*f), before);
+        redo()->trigger();
+        QCOMPARE(dump(*f), after);
     }
 
     // An edit the grid holds unsaved is the newest change: Undo saves it as
