@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QMenu>
@@ -157,6 +158,15 @@ void frmGlobal::wireHistory()
     });
     // Another file, another history.
     connect(&m_datWords, &DataSource::modelChanged, m_history, &EditHistory::clear);
+    // While a test runs the history is off, and Ctrl+Shift+Z is the Test
+    // tab's take-back alone: two enabled commands on one key would both be
+    // dead.  The take-back turns on and off as the test goes.
+    connect(ui->mnuTestTakeBack, &QAction::changed, m_history, &EditHistory::updateActions);
+    connect(ui->tabsGlobal, &QTabWidget::currentChanged, m_history, &EditHistory::updateActions);
+    // A test started or stopped: once the command has run.
+    for (QAction *command : {ui->mnuTestStart, ui->mnuTestStop})
+        connect(command, &QAction::triggered, m_history, &EditHistory::updateActions, Qt::QueuedConnection);
+    connect(ui->cmdStartStop, &QPushButton::clicked, m_history, &EditHistory::updateActions, Qt::QueuedConnection);
 
     auto *edit = new QMenu(tr("&Edit"), ui->menuBar);
     edit->setObjectName(QStringLiteral("mnuEdit"));

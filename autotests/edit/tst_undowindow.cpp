@@ -229,6 +229,36 @@ private slots:
         QCOMPARE(m.query("SELECT WordForeign FROM Words", {"WordForeign"}), QStringList{"Hütte"});
     }
 
+    // During a test Ctrl+Shift+Z anywhere on the Test tab takes back the
+    // last answer, though there is a step to redo.
+    void takeBackKeepsItsKeyDuringATest()
+    {
+        f.reset();
+        MainWindow m(MainWindow::Options{.activate = true});
+        EditHistory &history = m.w().history();
+        Database &db = m.db();
+        const qint32 lesson = addCategory(db, "Lesson", addLanguage(db, "English"));
+        addWord(db, lesson, "house", QVariant(), "Haus");
+        addWord(db, lesson, "tree", QVariant(), "Baum");
+        m.w().categories().ShowCategories();
+        m.select(QStringLiteral("T %1").arg(lesson));
+        QVERIFY(m.editWord(0, "Hütte"));
+        history.undo();
+        QVERIFY(history.stack().canRedo());
+        QVERIFY(m.startTest({lesson}));
+        m.answer("wrong");
+        QVERIFY(m.w().testRun().canTakeBack());
+        QVERIFY(!m.control<QAction>("mnuEditRedo")->isEnabled());
+        QWidget *stack = m.control<QWidget>("lstStack");
+        stack->setFocus();
+        QTest::keyClick(stack, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(!m.w().testRun().canTakeBack());
+        QCOMPARE(history.stack().index(), 0);
+        m.startStop();
+        QCoreApplication::processEvents();
+        QVERIFY(m.control<QAction>("mnuEditRedo")->isEnabled());
+    }
+
     // Another program changed the word meanwhile: one line says so, the
     // file keeps its change and the step stays to be undone.
     void anotherProgramChangedTheWord()
