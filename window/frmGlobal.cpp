@@ -22,6 +22,7 @@
 #include "window/SpeechOptions.h"
 #include "window/ZoomOption.h"
 #include "window/MoveWordsCommand.h"
+#include "window/PasteWordsCommand.h"
 #include "window/frmGlobalKeyboard.h"
 #include "words/WordList.h"
 #include "ui_frmGlobal.h"
@@ -109,6 +110,7 @@ frmGlobal::~frmGlobal()
     // down still sends signals and events, which must reach no handler.
     delete m_nearMissOption;
     delete m_speechOptions;
+    delete m_pasteWords;
     delete m_moveWords;
     delete m_history;
     delete m_importExport;
@@ -177,9 +179,19 @@ void frmGlobal::wireHistory()
     auto *move = edit->addAction(tr("&Move Words to Lesson..."));
     m_moveWords = new MoveWordsCommand(m_platform, m_datWords, *m_words, *m_categories, ui->tvwCategories, move, this);
     m_moveWords->setEditSink(m_history->sink());
+    auto *paste = edit->addAction(tr("&Paste Words"));
+    m_pasteWords = new PasteWordsCommand(m_platform, m_datWords, *m_words, ui->grdWords, paste, this);
+    m_pasteWords->setEditSink(m_history->sink());
     connect(edit, &QMenu::aboutToShow, this, [this] {
         m_history->updateActions();
         m_moveWords->updateAction();
+        m_pasteWords->updateAction();
+    });
+    // The commands check for a lesson themselves: once the menu closes
+    // their keys work again wherever the grid is.
+    connect(edit, &QMenu::aboutToHide, this, [move, paste] {
+        move->setEnabled(true);
+        paste->setEnabled(true);
     });
 }
 

@@ -11,6 +11,7 @@ class CategoryTree;
 class Database;
 class EditHistory;
 class MoveWordsCommand;
+class PasteWordsCommand;
 class ImportExport;
 class Practice;
 class Pronunciation;
@@ -70,6 +71,7 @@ public:
     // Undo and redo of every change to the words.
     EditHistory &history() const { return *m_history; }
     MoveWordsCommand &moveWords() const { return *m_moveWords; }
+    PasteWordsCommand &pasteWords() const { return *m_pasteWords; }
     ZoomOption &zoomOption() const { return *m_zoomOption; }
     SpeechOptions &speechOptions() const { return *m_speechOptions; }
     NearMissOption &nearMissOption() const { return *m_nearMissOption; }
@@ -110,6 +112,7 @@ private:
     ImportExport *m_importExport = nullptr;
     EditHistory *m_history = nullptr;
     MoveWordsCommand *m_moveWords = nullptr;
+    PasteWordsCommand *m_pasteWords = nullptr;
     ZoomOption *m_zoomOption = nullptr;
     Pronunciation *m_pronunciation = nullptr;
     SpeechOptions *m_speechOptions = nullptr;

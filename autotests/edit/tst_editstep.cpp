@@ -5,6 +5,7 @@
 #include "edit/EditRecording.h"
 #include "edit/EditStep.h"
 #include "edit/WordMove.h"
+#include "edit/WordPaste.h"
 #include "progress/WordMemory.h"
 
 #include <QFile>
@@ -146,6 +147,9 @@ private slots:
         QTest::addRow("a language renamed") << Change([this](Database &db) {
             db.Execute(QStringLiteral("UPDATE Languages SET Language = 'German' WHERE ID = ?"), 0, {qlonglong(m_german)});
         }) << "Rename Language 'Deutsch'";
+        QTest::addRow("words pasted") << Change([this](Database &db) {
+            pasteWords(db, m_lesson2, "dog\tHund\ncat\tdie\tKatze\n");
+        }) << "Add 2 Words";
         QTest::addRow("words moved to another lesson") << Change([this](Database &db) {
             moveWords(db, {m_house, m_tree}, m_lesson2);
         }) << "Move 2 Words";
@@ -376,6 +380,36 @@ private slots:
         QVERIFY(failureOf([this] { moveWords(*m_db, {m_house}, 4242); }).contains(QLatin1String("lesson is gone")));
         QCOMPARE(m_db->OpenRecordset("SELECT Category FROM Words WHERE ID = 1", 4)->Field("Category").toLongLong(),
                  m_lesson2);
+    }
+
+    // What a pasted line becomes.
+    void pastedLines_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("stored"); // English|article|foreign
+        QTest::addRow("two parts") << "dog\tHund" << QStringList{"dog|NULL|Hund"};
+        QTest::addRow("three parts") << "cat\tdie\tKatze" << QStringList{"cat|die|Katze"};
+        QTest::addRow("an empty article is none") << "cat\t\tKatze" << QStringList{"cat|NULL|Katze"};
+        QTest::addRow("one part") << "bird" << QStringList{"bird|NULL|NULL"};
+        QTest::addRow("Windows lines, blank lines")
+            << "dog\tHund\r\n\r\n  \ncow\tKuh\r\n" << QStringList{"dog|NULL|Hund", "cow|NULL|Kuh"};
+        QTest::addRow("quotes and percent stay") << "it's\t100 %\t\"x\"" << QStringList{"it's|100 %|\"x\""};
+    }
+    void pastedLines()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, stored);
+        const QVector<qint64> ids = pasteWords(*m_db, m_lesson2, text);
+        QCOMPARE(ids.size(), stored.size());
+        QStringList rows;
+        m_db->ReadRows("SELECT WordEnglish, Article, WordForeign FROM Words WHERE Category = ? ORDER BY ID",
+                       {qlonglong(m_lesson2)}, [&](const RowReader &row) {
+                           QStringList fields;
+                           for (int i = 0; i < 3; ++i)
+                               fields << (row.isNull(i) ? QStringLiteral("NULL") : row.text(i));
+                           rows << fields.join(QLatin1Char('|'));
+                       });
+        QCOMPARE(rows, stored);
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "interop/frmImport.h"
 #include "quiz/TestRun.h"
 #include "window/MoveWordsCommand.h"
+#include "window/PasteWordsCommand.h"
 #include "words/WordGrid.h"
 #include "words/WordList.h"
 #include "words/WordRowsModel.h"
@@ -113,6 +114,11 @@ private slots:
             });
             f.w().categories().mnuCategoryProperties_Click();
         }) << "&Undo Move Category 'Lesson 1'";
+        QTest::addRow("words pasted") << Action([](CategoryWindow &f) {
+            f.w().pasteWords().setClipboard([] { return QStringLiteral("dog\tHund\ncat\tdie\tKatze\n"); });
+            f.w().pasteWords().mnuEditPasteWords_Click();
+            QCOMPARE(f.rows()->realRowCount(), 4);
+        }) << "&Undo Paste 2 Words";
         QTest::addRow("words moved to another lesson") << Action([this](CategoryWindow &f) {
             selectRows(f, {0});
             f.w().moveWords().setChooser([this](const QVector<QPair<qint64, QString>> &lessons) {
@@ -227,6 +233,13 @@ private slots:
         QTest::keyClick(m.grid(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(history.stack().index(), 1);
         QCOMPARE(m.query("SELECT WordForeign FROM Words", {"WordForeign"}), QStringList{"Hütte"});
+
+        // Ctrl+V in the grid, no cell open, pastes words.
+        m.w().pasteWords().setClipboard([] { return QStringLiteral("dog\tHund"); });
+        m.grid()->setFocus();
+        QTest::keyClick(m.grid(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m.query("SELECT WordEnglish FROM Words ORDER BY ID", {"WordEnglish"}), (QStringList{"house", "dog"}));
+        QCOMPARE(history.stack().undoText(), QStringLiteral("Paste Word"));
     }
 
     // During a test Ctrl+Shift+Z anywhere on the Test tab takes back the
