@@ -7,6 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <set>
 #include <sys/stat.h>
 
@@ -22,29 +24,76 @@ bool fileIdentity(const QString &path, quint64 *device, quint64 *inode)
     return true;
 }
 
+// What SQLite holds a value as: another program's text "5" in place of
+// the number 5 is a change.
+enum Kind : char { Null, Integer, Real, Text, Blob };
+
+Kind kindOf(const QVariant &value)
+{
+    if (value.isNull())
+        return Null;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+        return Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return Real;
+    case QMetaType::QByteArray:
+        return Blob;
+    default:
+        return Text;
+    }
+}
+
 bool sameValues(const QVariantList &a, const QVariantList &b)
 {
     if (a.size() != b.size())
         return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
-        if (a.at(i).isNull() != b.at(i).isNull())
+        const Kind kind = kindOf(a.at(i));
+        if (kind != kindOf(b.at(i)))
             return false;
-        if (a.at(i).typeId() != b.at(i).typeId() || a.at(i) != b.at(i))
-            return false;
+        switch (kind) {
+        case Null:
+            break;
+        case Integer:
+            if (a.at(i).toLongLong() != b.at(i).toLongLong())
+                return false;
+            break;
+        case Real:
+            if (a.at(i).toDouble() != b.at(i).toDouble())
+                return false;
+            break;
+        case Blob:
+            if (a.at(i).toByteArray() != b.at(i).toByteArray())
+                return false;
+            break;
+        case Text:
+            if (a.at(i).toString() != b.at(i).toString())
+                return false;
+            break;
+        }
     }
     return true;
 }
 
-qsizetype valueBytes(const QVariantList &values)
+template <typename T>
+void put(QByteArray &data, T value)
 {
-    qsizetype bytes = values.isEmpty() ? 0 : qsizetype(sizeof(QVariant)) * values.capacity() + 16;
-    for (const QVariant &value : values) {
-        if (value.typeId() == QMetaType::QString)
-            bytes += value.toString().capacity() * 2 + 16;
-        else if (value.typeId() == QMetaType::QByteArray)
-            bytes += value.toByteArray().capacity() + 16;
-    }
-    return bytes;
+    data.append(reinterpret_cast<const char *>(&value), sizeof value);
+}
+
+template <typename T>
+T take(const char *&at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    at += sizeof value;
+    return value;
 }
 
 QString idList(const std::vector<qint64> &ids, size_t from, size_t to)
@@ -63,7 +112,94 @@ QString quotedName(const QString &text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// A name as a menu item can show it: a text; a blob or a number another
+// tool stored is no name.
+QString nameIn(const QVariant &value)
+{
+    return kindOf(value) == Text ? value.toString() : QString();
+}
+
 } // namespace
+
+void PackedRows::append(const QVariantList &values)
+{
+    if (m_data.size() > qsizetype(std::numeric_limits<quint32>::max()) - 1024)
+        throw Failure(QStringLiteral("The change is too large to be undone."));
+    m_at.push_back(quint32(m_data.size()));
+    put<quint16>(m_data, quint16(values.size()));
+    for (const QVariant &value : values) {
+        const Kind kind = kindOf(value);
+        m_data.append(char(kind));
+        switch (kind) {
+        case Null:
+            break;
+        case Integer:
+            put<qint64>(m_data, value.toLongLong());
+            break;
+        case Real:
+            put<double>(m_data, value.toDouble());
+            break;
+        case Text:
+        case Blob: {
+            const QByteArray bytes = kind == Text ? value.toString().toUtf8() : value.toByteArray();
+            put<quint32>(m_data, quint32(bytes.size()));
+            m_data.append(bytes);
+            break;
+        }
+        }
+    }
+}
+
+QVariantList PackedRows::at(size_t row) const
+{
+    const char *at = m_data.constData() + m_at[row];
+    const int count = take<quint16>(at);
+    QVariantList values;
+    values.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        switch (Kind(*at++)) {
+        case Null:
+            values << QVariant();
+            break;
+        case Integer: {
+            // As the engine's reader gives it: an int when it fits.
+            const qint64 number = take<qint64>(at);
+            if (number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
+                values << QVariant(int(number));
+            else
+                values << QVariant(qlonglong(number));
+            break;
+        }
+        case Real:
+            values << QVariant(take<double>(at));
+            break;
+        case Text: {
+            const quint32 size = take<quint32>(at);
+            values << QVariant(QString::fromUtf8(at, qsizetype(size)));
+            at += size;
+            break;
+        }
+        case Blob: {
+            const quint32 size = take<quint32>(at);
+            values << QVariant(QByteArray(at, qsizetype(size)));
+            at += size;
+            break;
+        }
+        }
+    }
+    return values;
+}
+
+void PackedRows::squeeze()
+{
+    m_data.squeeze();
+    m_at.shrink_to_fit();
+}
+
+qsizetype PackedRows::memoryBytes() const
+{
+    return m_data.capacity() + qsizetype(m_at.capacity() * sizeof(quint32));
+}
 
 std::unique_ptr<EditStep> EditStep::fromLog(Database &db, std::vector<ChangeLog::TableLog> logs)
 {
@@ -77,8 +213,6 @@ std::unique_ptr<EditStep> EditStep::fromLog(Database &db, std::vector<ChangeLog:
         for (const ChangeLog::Touched &row : log.rows)
             change.ids.push_back(row.id);
         ChangeLog::Current now = ChangeLog::read(db, log.table, change.ids);
-        change.before.reserve(log.rows.size());
-        change.oldValues.reserve(log.rows.size());
         // A row changed back as it was, or added and removed again, is no change.
         TableChange kept;
         kept.table = log.table;
@@ -90,11 +224,17 @@ std::unique_ptr<EditStep> EditStep::fromLog(Database &db, std::vector<ChangeLog:
             kept.ids.push_back(row.id);
             kept.before.push_back(was);
             kept.after.push_back(is);
-            kept.oldValues.push_back(std::move(row.values));
-            kept.newValues.push_back(std::move(now.values[i]));
+            kept.oldValues.append(row.values);
+            kept.newValues.append(now.values[i]);
         }
-        if (!kept.ids.empty())
+        if (!kept.ids.empty()) {
+            kept.oldValues.squeeze();
+            kept.newValues.squeeze();
+            kept.ids.shrink_to_fit();
+            kept.before.shrink_to_fit();
+            kept.after.shrink_to_fit();
             step->m_tables.push_back(std::move(kept));
+        }
     }
     std::sort(step->m_tables.begin(), step->m_tables.end(),
               [](const TableChange &a, const TableChange &b) { return a.table.rank < b.table.rank; });
@@ -118,11 +258,8 @@ qsizetype EditStep::memoryBytes() const
     for (const TableChange &change : m_tables) {
         bytes += sizeof(TableChange);
         bytes += qsizetype(change.ids.capacity() * sizeof(qint64) + change.before.capacity() + change.after.capacity());
-        bytes += qsizetype((change.oldValues.capacity() + change.newValues.capacity()) * sizeof(QVariantList));
-        for (const QVariantList &values : change.oldValues)
-            bytes += valueBytes(values);
-        for (const QVariantList &values : change.newValues)
-            bytes += valueBytes(values);
+        bytes += change.oldValues.memoryBytes() + change.newValues.memoryBytes();
+        bytes += qsizetype(change.table.columns.size()) * 64;
     }
     return bytes;
 }
@@ -151,7 +288,7 @@ void EditStep::apply(Database &db, bool toAfter) const
         const ChangeLog::Current now = ChangeLog::read(db, change.table, change.ids);
         for (size_t i = 0; i < change.ids.size(); ++i) {
             if ((now.present[i] != 0) != (expectedThere[i] != 0) ||
-                (now.present[i] && !sameValues(now.values[i], expected[i])))
+                (now.present[i] && !sameValues(now.values[i], expected.at(i))))
                 throw EditConflict(changedMeanwhile);
         }
     }
@@ -214,7 +351,7 @@ void EditStep::apply(Database &db, bool toAfter) const
             if (there[i]) {
                 if (table.columns.isEmpty())
                     continue;
-                QVariantList parameters = values[i];
+                QVariantList parameters = values.at(i);
                 parameters << change.ids[i];
                 db.Execute(QStringLiteral("UPDATE main.") + ChangeLog::quoted(table.name) + QStringLiteral(" SET ") +
                                sets.join(QStringLiteral(", ")) + QStringLiteral(" WHERE ") +
@@ -222,7 +359,7 @@ void EditStep::apply(Database &db, bool toAfter) const
                            0, parameters);
             } else {
                 batch << change.ids[i];
-                batch << values[i];
+                batch << values.at(i);
                 if (++batched == rowsPerInsert)
                     flush();
             }
@@ -268,8 +405,8 @@ void EditStep::apply(Database &db, bool toAfter) const
 QString EditStep::describe() const
 {
     auto field = [](const TableChange &change, size_t i, int column) {
-        const QVariantList &values = change.after[i] ? change.newValues[i] : change.oldValues[i];
-        return column >= 0 && column < values.size() ? values.at(column).toString() : QString();
+        const QVariantList values = change.after[i] ? change.newValues.at(i) : change.oldValues.at(i);
+        return column >= 0 && column < values.size() ? nameIn(values.at(column)) : QString();
     };
     auto columnOf = [](const TableChange &change, const char *name) {
         for (int i = 0; i < change.table.columns.size(); ++i) {
@@ -282,14 +419,15 @@ QString EditStep::describe() const
         const int name = columnOf(*categories, "Category");
         const int language = columnOf(*categories, "Language");
         if (categories->ids.size() == 1) {
-            const QString shown = quotedName(categories->before[0] ? categories->oldValues[0].value(name).toString()
+            const QString shown = quotedName(categories->before[0] ? nameIn(categories->oldValues.at(0).value(name))
                                                                    : field(*categories, 0, name));
             if (!categories->before[0])
                 return QStringLiteral("New Category ") + shown;
             if (!categories->after[0])
                 return QStringLiteral("Delete Category ") + shown;
-            const bool renamed = categories->oldValues[0].value(name) != categories->newValues[0].value(name);
-            const bool moved = categories->oldValues[0].value(language) != categories->newValues[0].value(language);
+            const QVariantList was = categories->oldValues.at(0), is = categories->newValues.at(0);
+            const bool renamed = was.value(name) != is.value(name);
+            const bool moved = was.value(language) != is.value(language);
             if (moved && !renamed)
                 return QStringLiteral("Move Category ") + shown;
             return QStringLiteral("Rename Category ") + shown;
@@ -297,7 +435,7 @@ QString EditStep::describe() const
         return QStringLiteral("Change %1 Categories").arg(categories->ids.size());
     }
     if (const TableChange *languages = table(QStringLiteral("Languages")); languages && languages->ids.size() == 1) {
-        const QString shown = quotedName(languages->before[0] ? languages->oldValues[0].value(0).toString()
+        const QString shown = quotedName(languages->before[0] ? nameIn(languages->oldValues.at(0).value(0))
                                                               : field(*languages, 0, 0));
         if (!languages->before[0])
             return QStringLiteral("New Language ") + shown;
@@ -315,15 +453,15 @@ QString EditStep::describe() const
                 ++added;
             else if (!words->after[i])
                 ++removed;
-            else if (words->oldValues[i].value(category) != words->newValues[i].value(category))
+            else if (words->oldValues.at(i).value(category) != words->newValues.at(i).value(category))
                 ++moved;
         }
         const size_t count = words->ids.size();
         if (count == 1) {
-            const QVariantList &values = words->before[0] ? words->oldValues[0] : words->newValues[0];
-            QString word = values.value(english).toString();
+            const QVariantList values = words->before[0] ? words->oldValues.at(0) : words->newValues.at(0);
+            QString word = nameIn(values.value(english));
             if (word.isEmpty())
-                word = values.value(foreign).toString();
+                word = nameIn(values.value(foreign));
             const QString shown = word.isEmpty() ? QStringLiteral("Word") : QStringLiteral("Word ") + quotedName(word);
             if (added)
                 return QStringLiteral("New ") + shown;

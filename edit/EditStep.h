@@ -30,6 +30,24 @@ public:
     using Failure::Failure;
 };
 
+// The values of many rows packed in one buffer: a step that removed 100,000
+// answers holds a few bytes a value, not a QVariant each.  A value comes
+// back as the engine's reader gives it: NULL, an integer, a real, a text or
+// a blob.
+class PackedRows
+{
+public:
+    void append(const QVariantList &values);
+    QVariantList at(size_t row) const;
+    size_t size() const { return m_at.size(); }
+    void squeeze();
+    qsizetype memoryBytes() const;
+
+private:
+    QByteArray m_data;
+    std::vector<quint32> m_at; // where each row begins in m_data
+};
+
 class EditStep
 {
 public:
@@ -42,7 +60,7 @@ public:
         ChangeLog::Table table;
         std::vector<qint64> ids; // sorted
         std::vector<char> before, after;              // the row there, per ID
-        std::vector<QVariantList> oldValues, newValues; // per ID, empty where not there
+        PackedRows oldValues, newValues;              // per ID, empty where not there
     };
 
     bool isEmpty() const { return m_tables.empty(); }

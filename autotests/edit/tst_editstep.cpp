@@ -22,14 +22,14 @@ namespace {
 QString dump(Database &db)
 {
     WordMemory::refresh(db, WordMemory::parametersFor(WordMemory::defaultRetentionPercent), 20000);
+    // Each value quoted as SQLite holds it: a text "5" is not the number 5.
     QStringList lines;
     for (const char *table : {"Languages", "Categories", "Words", "Answers", "WordMemory"}) {
-        db.ReadRows(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QLatin1String(table)), [&](const RowReader &row) {
-            QStringList fields{QLatin1String(table)};
-            for (int i = 0; i < row.columnNames().size(); ++i)
-                fields << (row.isNull(i) ? QStringLiteral("NULL") : row.text(i));
-            lines << fields.join(QLatin1Char('|'));
-        });
+        QStringList quoted;
+        db.ReadRows(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {QLatin1String(table)},
+                    [&](const RowReader &row) { quoted << QStringLiteral("quote(\"%1\")").arg(row.text(0)); });
+        db.ReadRows(QStringLiteral("SELECT '%1|' || %2 FROM %1 ORDER BY 1").arg(QLatin1String(table), quoted.join(" || '|' || ")),
+                    [&](const RowReader &row) { lines << row.text(0); });
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -150,6 +150,12 @@ private slots:
         QTest::addRow("words pasted") << Change([this](Database &db) {
             pasteWords(db, m_lesson2, "dog\tHund\ncat\tdie\tKatze\n");
         }) << "Add 2 Words";
+        QTest::addRow("odd values: their word deleted") << Change([this](Database &db) {
+            db.Execute(QStringLiteral("DELETE FROM Words WHERE ID = ?"), 0, {qlonglong(m_tree)});
+        }) << "Delete Word '1099511627776'";
+        QTest::addRow("odd values: their word edited") << Change([this](Database &db) {
+            db.Execute(QStringLiteral("UPDATE Words SET Article = 'der' WHERE ID = ?"), 0, {qlonglong(m_tree)});
+        }) << "Edit Word '1099511627776'";
         QTest::addRow("words moved to another lesson") << Change([this](Database &db) {
             moveWords(db, {m_house, m_tree}, m_lesson2);
         }) << "Move 2 Words";
@@ -158,6 +164,14 @@ private slots:
     {
         QFETCH(Change, change);
         QFETCH(QString, text);
+        if (QByteArray(QTest::currentDataTag()).startsWith("odd values")) {
+            // What another tool may store: a blob, a real, a large number,
+            // a text of other scripts with a NUL in it, a grade as text.
+            m_db->Execute(QStringLiteral("UPDATE Words SET WordEnglish = x'00ff10', Article = 2.5, WordForeign = 1099511627776 "
+                                         "WHERE ID = ?"), 0, {qlonglong(m_tree)});
+            m_db->Execute(QStringLiteral("UPDATE Answers SET AskedAt = 'あ\U0001F600' || char(0) || 'x', Grade = '0', "
+                                         "Direction = 2.5, Hint = 1099511627776 WHERE Word = ?"), 0, {qlonglong(m_tree)});
+        }
         const QString before = dump(*m_db);
         QString told;
         const auto step = record(change, &told);
