@@ -83,8 +83,8 @@ void EditHistory::apply(bool redo)
     if (blocked())
         return;
     // An edit the grid still holds is the newest change: saved, it is the
-    // step an undo takes back.
-    if (!redo && m_settle && !m_settle())
+    // step an undo takes back, and there is nothing left to redo.
+    if (m_settle && !m_settle())
         return;
     if (redo ? !m_stack->canRedo() : !m_stack->canUndo())
         return;

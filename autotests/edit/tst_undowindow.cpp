@@ -114,6 +114,11 @@ private slots:
             });
             f.w().categories().mnuCategoryProperties_Click();
         }) << "&Undo Move Category 'Lesson 1'";
+        QTest::addRow("a language renamed in the tree") << Action([this](CategoryWindow &f) {
+            f.select(QStringLiteral("S %1").arg(english));
+            qint16 cancel = 0;
+            f.w().categories().tvwCategories_AfterLabelEdit(cancel, "Englisch");
+        }) << "&Undo Rename Language 'English'";
         QTest::addRow("words pasted") << Action([](CategoryWindow &f) {
             f.w().pasteWords().setClipboard([] { return QStringLiteral("dog\tHund\ncat\tdie\tKatze\n"); });
             f.w().pasteWords().mnuEditPasteWords_Click();
@@ -191,6 +196,14 @@ private slots:
         QCOMPARE(history().stack().count(), 2);
         redo()->trigger();
         QVERIFY(dump(*f).contains("Hütte"));
+
+        // A new edit before Redo is the newest change: nothing is left to redo.
+        undo()->trigger();
+        QVERIFY(f->rows()->setData(f->rows()->index(1, f->field("WordForeign")), "Fichte"));
+        redo()->trigger();
+        QVERIFY(!history().stack().canRedo());
+        QVERIFY(dump(*f).contains("Fichte"));
+        QVERIFY(!dump(*f).contains("Hütte"));
     }
 
     // The keys: Ctrl+Z and Ctrl+Y in the window; in a text box, the grid's
