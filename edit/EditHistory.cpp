@@ -103,10 +103,11 @@ void EditHistory::apply(bool redo)
         m_platform.dialogs->msgBox(what.arg(command->text(), failure.message()), MsgBox::OKOnly | MsgBox::Exclamation);
         return;
     }
+    const qint64 lesson = command->step().lesson(redo);
     if (redo)
         m_stack->redo();
     else
         m_stack->undo();
     if (m_show)
-        m_show();
+        m_show(lesson);
 }

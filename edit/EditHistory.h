@@ -53,8 +53,9 @@ public:
     // Before a step is taken back: the grid's unsaved edit is saved (as a
     // step of its own); false stops the undo.
     void setBeforeChange(std::function<bool()> settle) { m_settle = std::move(settle); }
-    // After a step was taken back or done again: the views show the file.
-    void setAfterChange(std::function<void()> show) { m_show = std::move(show); }
+    // After a step was taken back or done again: the views show the file,
+    // on the lesson the step is about (0: the one on show).
+    void setAfterChange(std::function<void(qint64 lesson)> show) { m_show = std::move(show); }
     void setBlocked(std::function<bool()> blocked) { m_blocked = std::move(blocked); }
 
     void undo();
@@ -75,6 +76,6 @@ private:
     QAction *m_undo;
     QAction *m_redo;
     std::function<bool()> m_settle;
-    std::function<void()> m_show;
+    std::function<void(qint64)> m_show;
     std::function<bool()> m_blocked;
 };

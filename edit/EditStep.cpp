@@ -402,6 +402,26 @@ void EditStep::apply(Database &db, bool toAfter) const
     together.commit();
 }
 
+qint64 EditStep::lesson(bool after) const
+{
+    if (const TableChange *categories = table(QStringLiteral("Categories")); categories && categories->ids.size() == 1)
+        return (after ? categories->after[0] : categories->before[0]) ? categories->ids[0] : 0;
+    if (const TableChange *words = table(QStringLiteral("Words"))) {
+        int category = -1;
+        for (int i = 0; i < words->table.columns.size(); ++i) {
+            if (words->table.columns.at(i).compare(QLatin1String("Category"), Qt::CaseInsensitive) == 0)
+                category = i;
+        }
+        const auto &there = after ? words->after : words->before;
+        const PackedRows &values = after ? words->newValues : words->oldValues;
+        for (size_t i = 0; i < words->ids.size() && category >= 0; ++i) {
+            if (there[i])
+                return values.at(i).value(category).toLongLong();
+        }
+    }
+    return 0;
+}
+
 QString EditStep::describe() const
 {
     auto field = [](const TableChange &change, size_t i, int column) {

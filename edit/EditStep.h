@@ -73,6 +73,11 @@ public:
     // Bytes the step holds, its values' texts included.
     qsizetype memoryBytes() const;
 
+    // The lesson the change is about, as the file holds it after an undo
+    // (`after` false) or a redo: the one lesson it touched, else the lesson
+    // of the first word it touched that is there; 0 for none.
+    qint64 lesson(bool after) const;
+
     // What the change did, for "Undo ...": "Delete Category 'Lektion 3'",
     // "Edit Word 'house'", "Move 3 Words"...
     QString describe() const;

@@ -7,6 +7,7 @@
 #include "app/Platform.h"
 #include "categories/CategoryTree.h"
 #include "db/Database.h"
+#include "db/NodeKeys.h"
 #include "db/Statements.h"
 #include "edit/EditHistory.h"
 #include "interop/ImportExport.h"
@@ -151,10 +152,12 @@ void frmGlobal::wireHistory()
     m_history->setBlocked([this] { return m_testRun->running(); });
     m_history->setBeforeChange([this] { return m_words->saveWordEdits(); });
     // The tree and the grid show what the file holds now, on the lesson
-    // that was on show when it is still there.
-    m_history->setAfterChange([this] {
-        const QString key = CategoryTree::nodeKey(m_categories->selectedNode());
+    // the change was about, else on what was on show when it is still there.
+    m_history->setAfterChange([this](qint64 lesson) {
+        QString key = CategoryTree::nodeKey(m_categories->selectedNode());
         m_categories->ShowCategories();
+        if (lesson != 0 && m_categories->findNode(NodeKeys::make(QLatin1Char('T'), lesson)))
+            key = NodeKeys::make(QLatin1Char('T'), lesson);
         if (QTreeWidgetItem *node = m_categories->findNode(key); node && m_currentTab == 0)
             m_categories->showNode(node);
     });

@@ -81,24 +81,25 @@ private slots:
     {
         QTest::addColumn<Action>("action");
         QTest::addColumn<QString>("undoText");
+        QTest::addColumn<QString>("shownAfterUndo"); // the tree's node
         QTest::addRow("a word typed") << Action([](CategoryWindow &f) { QVERIFY(f.typeWord("dog", "Hund")); })
-                                      << "&Undo New Word 'dog'";
+                                      << "&Undo New Word 'dog'" << "T 1";
         QTest::addRow("a cell changed") << Action([](CategoryWindow &f) { QVERIFY(f.editWord(0, "Häuschen")); })
-                                        << "&Undo Edit Word 'house'";
+                                        << "&Undo Edit Word 'house'" << "T 1";
         QTest::addRow("rows deleted") << Action([](CategoryWindow &f) {
             selectRows(f, {0, 1});
             f.grid()->setFocus();
             emit f.grid()->deleteRowsRequested(f.grid()->rowsToDelete());
-        }) << "&Undo Delete 2 Words";
+        }) << "&Undo Delete 2 Words" << "T 1";
         QTest::addRow("a lesson deleted with its answers") << Action([](CategoryWindow &f) {
             f.env.dialogs.answer({MsgBox::Yes});
             f.w().categories().mnuCategoryDelete_Click();
-        }) << "&Undo Delete Category 'Lesson 1'";
+        }) << "&Undo Delete Category 'Lesson 1'" << "T 1";
         QTest::addRow("the last lesson of a language deleted") << Action([this](CategoryWindow &f) {
             f.select(QStringLiteral("T %1").arg(verbs));
             f.env.dialogs.answer({MsgBox::Yes});
             f.w().categories().mnuCategoryDelete_Click();
-        }) << "&Undo Delete Category 'Verbs'";
+        }) << "&Undo Delete Category 'Verbs'" << "T 3";
         QTest::addRow("a lesson made in a new language") << Action([](CategoryWindow &f) {
             whenDialogShows(f.w(), [](frmCategory &dialog) {
                 cboLanguage(dialog)->setEditText("Italian");
@@ -106,36 +107,37 @@ private slots:
                 cmdOK(dialog)->click();
             });
             f.w().categories().mnuCategoryNew_Click();
-        }) << "&Undo New Category 'Lezione 1'";
+        }) << "&Undo New Category 'Lezione 1'" << "Root";
         QTest::addRow("a lesson moved to another language") << Action([](CategoryWindow &f) {
             whenDialogShows(f.w(), [](frmCategory &dialog) {
                 cboLanguage(dialog)->setEditText("French");
                 cmdOK(dialog)->click();
             });
             f.w().categories().mnuCategoryProperties_Click();
-        }) << "&Undo Move Category 'Lesson 1'";
+        }) << "&Undo Move Category 'Lesson 1'" << "T 1";
         QTest::addRow("a language renamed in the tree") << Action([this](CategoryWindow &f) {
             f.select(QStringLiteral("S %1").arg(english));
             qint16 cancel = 0;
             f.w().categories().tvwCategories_AfterLabelEdit(cancel, "Englisch");
-        }) << "&Undo Rename Language 'English'";
+        }) << "&Undo Rename Language 'English'" << "S 1";
         QTest::addRow("words pasted") << Action([](CategoryWindow &f) {
             f.w().pasteWords().setClipboard([] { return QStringLiteral("dog\tHund\ncat\tdie\tKatze\n"); });
             f.w().pasteWords().mnuEditPasteWords_Click();
             QCOMPARE(f.rows()->realRowCount(), 4);
-        }) << "&Undo Paste 2 Words";
+        }) << "&Undo Paste 2 Words" << "T 1";
         QTest::addRow("words moved to another lesson") << Action([this](CategoryWindow &f) {
             selectRows(f, {0});
             f.w().moveWords().setChooser([this](const QVector<QPair<qint64, QString>> &lessons) {
                 return lessons.contains({verbs, QStringLiteral("French - Verbs")}) ? qint64(verbs) : 0;
             });
             f.w().moveWords().mnuEditMoveWords_Click();
-        }) << "&Undo Move Word to 'Verbs'";
+        }) << "&Undo Move Word to 'Verbs'" << "T 1";
     }
     void eachChangeIsUndoneAndRedone()
     {
         QFETCH(Action, action);
         QFETCH(QString, undoText);
+        QFETCH(QString, shownAfterUndo);
         const QString before = dump(*f);
         action(*f);
         const QString after = dump(*f);
@@ -145,6 +147,7 @@ private slots:
         QVERIFY(undo()->isEnabled());
         undo()->trigger();
         QCOMPARE(dump(*f), before);
+        QCOMPARE(f->selectedKey(), shownAfterUndo);
         QVERIFY(redo()->isEnabled());
         QCOMPARE(redo()->text(), QString(undoText).replace("&Undo", "&Redo"));
         redo()->trigger();
