@@ -48,8 +48,10 @@ void EditHistory::updateActions()
     const bool stopped = blocked();
     m_undo->setEnabled(!stopped && m_stack->canUndo());
     m_redo->setEnabled(!stopped && m_stack->canRedo());
-    m_undo->setText(m_stack->canUndo() ? tr("&Undo %1").arg(m_stack->undoText()) : tr("&Undo"));
-    m_redo->setText(m_stack->canRedo() ? tr("&Redo %1").arg(m_stack->redoText()) : tr("&Redo"));
+    // A lesson named "Verbs & Nouns" keeps its "&" in the menu.
+    auto shown = [](QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); };
+    m_undo->setText(m_stack->canUndo() ? tr("&Undo %1").arg(shown(m_stack->undoText())) : tr("&Undo"));
+    m_redo->setText(m_stack->canRedo() ? tr("&Redo %1").arg(shown(m_stack->redoText())) : tr("&Redo"));
 }
 
 void EditHistory::undo()
