@@ -11,6 +11,7 @@
 #include "db/Database.h"
 #include "db/NodeKeys.h"
 #include "db/Statements.h"
+#include "db/Transaction.h"
 #include "db/basProgramsDb.h"
 #include "ui/MousePointer.h"
 #include "words/WordList.h"
@@ -26,6 +27,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -343,6 +345,7 @@ void CategoryTree::tvwCategories_AfterLabelEdit(qint16 &cancel, const QString &n
     on([&] { id = NodeKeys::id(nodeKey(&need(selectedNode()))); });
     on([&] {
         const Statements::Bound rename = Statements::renameLanguage(id, newString);
+        EditRecording recording(m_source.database(), m_editSink);
         need(m_source.database()).Execute(rename.text, 0, rename.parameters);
     });
 }
@@ -383,7 +386,10 @@ void CategoryTree::mnuCategoryNew_Click()
     });
     on([&] { ensureDialog().setCategoryText(QString()); });
     on([&] { ensureDialog().setCategoryTag(QStringLiteral("0")); });
-    on([&] { ensureDialog().exec(); });
+    on([&] {
+        EditRecording recording(m_source.database(), m_editSink);
+        ensureDialog().exec();
+    });
     on([&] { ShowCategories(); });
 }
 
@@ -411,7 +417,10 @@ void CategoryTree::mnuCategoryProperties_Click()
         });
         on([&] { ensureDialog().setCategoryText(node->text(0)); });
         on([&] { ensureDialog().setCategoryTag(QString::number(id)); });
-        on([&] { ensureDialog().exec(); });
+        on([&] {
+            EditRecording recording(m_source.database(), m_editSink);
+            ensureDialog().exec();
+        });
         on([&] { ShowCategories(); });
     } else if (NodeKeys::kind(key) == QLatin1Char('S')) {
         // The rename ends in tvwCategories_AfterLabelEdit; the tree never
@@ -446,9 +455,22 @@ void CategoryTree::mnuCategoryDelete_Click()
             // The rest of the key, blank included, goes into the statements.
             const QString idText = NodeKeys::idText(key);
             on([&] { m_words.settleWordEdits(NodeKeys::id(key)); });
+            // The lesson, its words with their answers and a language left
+            // empty go together, and come back together.
+            // The recording outlives the transaction: it reads what was committed.
+            std::optional<EditRecording> recording;
+            std::optional<Transaction> together;
+            on([&] { recording.emplace(m_source.database(), m_editSink); });
+            on([&] { together.emplace(need(m_source.database()), Transaction::Write); });
             on([&] { need(m_source.database()).Execute(Statements::deleteWordsOfCategory(idText), Db::dbFailOnError); });
             on([&] { need(m_source.database()).Execute(Statements::deleteCategory(idText), Db::dbFailOnError); });
             on([&] { DeleteOldLanguages(m_platform, need(m_source.database())); });
+            on([&] {
+                if (together)
+                    together->commit();
+            });
+            together.reset();
+            recording.reset();
             on([&] { ShowCategories(); });
         }
     } else if (NodeKeys::kind(key) == QLatin1Char('S')) {

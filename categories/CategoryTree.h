@@ -1,5 +1,7 @@
 #pragma once
 
+#include "edit/EditRecording.h"
+
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -54,6 +56,8 @@ public:
     // Selects the node and shows its words, as a click would.
     void showNode(QTreeWidgetItem *node);
     frmCategory *categoryDialog() const { return m_dialog.get(); }
+    // Where the tree's changes go as steps that can be undone.
+    void setEditSink(EditSink sink) { m_editSink = std::move(sink); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -70,6 +74,7 @@ private:
     QWidget *m_dialogParent;
     QWidget *m_viewport = nullptr;
     std::unique_ptr<frmCategory> m_dialog;
+    EditSink m_editSink;
     // The press before a node click was the left button's.
     bool m_leftButtonDown = false;
 };

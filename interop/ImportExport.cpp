@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -140,6 +141,8 @@ void ImportExport::mnuCategoryImport_Click()
     }
 
     ImportResult result;
+    // The whole import is one step: what the transaction committed.
+    EditRecording recording(&db, m_editSink, QStringLiteral("Import '%1'").arg(QFileInfo(request.fileName).fileName()));
     try {
         const ImportChoices choices = dialog->choices();
         const ImportTable &table = dialog->table();
@@ -183,6 +186,7 @@ void ImportExport::mnuCategoryImport_Click()
                        MsgBox::OKOnly | MsgBox::Critical, title);
         return;
     }
+    recording.finish();
 
     m_categories.ShowCategories();
     if (!result.categoryIds.isEmpty()) {

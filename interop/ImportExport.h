@@ -1,5 +1,7 @@
 #pragma once
 
+#include "edit/EditRecording.h"
+
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -31,7 +33,11 @@ public:
         m_exportShown = std::move(exportDialog);
     }
 
+    // Where an import goes as one step that can be undone.
+    void setEditSink(EditSink sink) { m_editSink = std::move(sink); }
+
 private:
+    EditSink m_editSink;
     std::function<void(frmImport &)> m_importShown;
     std::function<void(frmExport &)> m_exportShown;
     Platform &m_platform;

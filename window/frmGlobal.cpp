@@ -7,7 +7,9 @@
 #include "app/Platform.h"
 #include "categories/CategoryTree.h"
 #include "db/Database.h"
+#include "db/NodeKeys.h"
 #include "db/Statements.h"
+#include "edit/EditHistory.h"
 #include "interop/ImportExport.h"
 #include "progress/DueOptions.h"
 #include "progress/AnswerLog.h"
@@ -22,6 +24,8 @@
 #include "window/SpeechOptions.h"
 #include "window/WordTools.h"
 #include "window/ZoomOption.h"
+#include "window/MoveWordsCommand.h"
+#include "window/PasteWordsCommand.h"
 #include "window/frmGlobalKeyboard.h"
 #include "words/WordList.h"
 #include "ui_frmGlobal.h"
@@ -33,6 +37,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidgetItem>
 #include <QMenu>
@@ -82,6 +87,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                                  ui->tbrPrint},
                                 this);
 
+    wireHistory();
     wireMenus();
     wireCommands();
     wireKeyboard(*ui, *this);
@@ -113,6 +119,9 @@ frmGlobal::~frmGlobal()
     delete m_wordTools;
     delete m_nearMissOption;
     delete m_speechOptions;
+    delete m_pasteWords;
+    delete m_moveWords;
+    delete m_history;
     delete m_importExport;
     delete m_practice;
     delete m_test;
@@ -138,6 +147,68 @@ void frmGlobal::makeStatusBar()
     connect(m_clock, &QTimer::timeout, this, &frmGlobal::updateClock);
     m_clock->start(1000);
     updateClock();
+}
+
+// Every change to the words goes on one undo stack.  The Edit menu (Undo,
+// Redo, Move Words to Lesson) stands between the Category and Test menus.
+void frmGlobal::wireHistory()
+{
+    m_history = new EditHistory(m_platform, [this] { return m_datWords.database(); }, this);
+    m_words->setEditSink(m_history->sink());
+    m_categories->setEditSink(m_history->sink());
+    m_importExport->setEditSink(m_history->sink());
+    m_history->setBlocked([this] { return m_testRun->running(); });
+    m_history->setBeforeChange([this] { return m_words->saveWordEdits(); });
+    // The tree and the grid show what the file holds now, on the lesson
+    // the change was about, else on what was on show when it is still there.
+    m_history->setAfterChange([this](qint64 lesson) {
+        QString key = CategoryTree::nodeKey(m_categories->selectedNode());
+        m_categories->ShowCategories();
+        if (lesson != 0 && m_categories->findNode(NodeKeys::make(QLatin1Char('T'), lesson)))
+            key = NodeKeys::make(QLatin1Char('T'), lesson);
+        if (QTreeWidgetItem *node = m_categories->findNode(key); node && m_currentTab == 0)
+            m_categories->showNode(node);
+    });
+    // Another file, another history.
+    connect(&m_datWords, &DataSource::modelChanged, m_history, &EditHistory::clear);
+    // While a test runs the history is off, and Ctrl+Shift+Z is the Test
+    // tab's take-back alone: two enabled commands on one key would both be
+    // dead.  The take-back turns on and off as the test goes.
+    connect(ui->mnuTestTakeBack, &QAction::changed, m_history, &EditHistory::updateActions);
+    connect(ui->tabsGlobal, &QTabWidget::currentChanged, m_history, &EditHistory::updateActions);
+    // A test started or stopped: once the command has run.
+    for (QAction *command : {ui->mnuTestStart, ui->mnuTestStop})
+        connect(command, &QAction::triggered, m_history, &EditHistory::updateActions, Qt::QueuedConnection);
+    connect(ui->cmdStartStop, &QPushButton::clicked, m_history, &EditHistory::updateActions, Qt::QueuedConnection);
+
+    // The form's Edit menu holds Find and Print: the changes to the words
+    // and their undoing come first.
+    QMenu *edit = ui->mnuEdit;
+    QAction *find = ui->mnuEditFind;
+    edit->insertAction(find, m_history->undoAction());
+    edit->insertAction(find, m_history->redoAction());
+    edit->insertSeparator(find);
+    auto *move = new QAction(tr("&Move Words to Lesson..."), edit);
+    edit->insertAction(find, move);
+    m_moveWords = new MoveWordsCommand(m_platform, m_datWords, *m_words, *m_categories, ui->tvwCategories, move, this);
+    m_moveWords->setEditSink(m_history->sink());
+    // Print has P.
+    auto *paste = new QAction(tr("P&aste Words"), edit);
+    edit->insertAction(find, paste);
+    edit->insertSeparator(find);
+    m_pasteWords = new PasteWordsCommand(m_platform, m_datWords, *m_words, ui->grdWords, paste, this);
+    m_pasteWords->setEditSink(m_history->sink());
+    connect(edit, &QMenu::aboutToShow, this, [this] {
+        m_history->updateActions();
+        m_moveWords->updateAction();
+        m_pasteWords->updateAction();
+    });
+    // The commands check for a lesson themselves: once the menu closes
+    // their keys work again wherever the grid is.
+    connect(edit, &QMenu::aboutToHide, this, [move, paste] {
+        move->setEnabled(true);
+        paste->setEnabled(true);
+    });
 }
 
 // The menus belong to the window; each command runs in its controller.  A

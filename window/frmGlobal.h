@@ -9,6 +9,9 @@
 
 class CategoryTree;
 class Database;
+class EditHistory;
+class MoveWordsCommand;
+class PasteWordsCommand;
 class ImportExport;
 class Practice;
 class Pronunciation;
@@ -66,6 +69,10 @@ public:
     const TestRun &testRun() const { return *m_testRun; }
     Practice &practice() const { return *m_practice; }
     ImportExport &importExport() const { return *m_importExport; }
+    // Undo and redo of every change to the words.
+    EditHistory &history() const { return *m_history; }
+    MoveWordsCommand &moveWords() const { return *m_moveWords; }
+    PasteWordsCommand &pasteWords() const { return *m_pasteWords; }
     ZoomOption &zoomOption() const { return *m_zoomOption; }
     SpeechOptions &speechOptions() const { return *m_speechOptions; }
     NearMissOption &nearMissOption() const { return *m_nearMissOption; }
@@ -89,6 +96,7 @@ private:
     void makeStatusBar();
     void wireMenus();
     void wireCommands();
+    void wireHistory();
     void updateClock();
     void selectTab(int index);
 
@@ -104,6 +112,9 @@ private:
     TestTab *m_test = nullptr;
     Practice *m_practice = nullptr;
     ImportExport *m_importExport = nullptr;
+    EditHistory *m_history = nullptr;
+    MoveWordsCommand *m_moveWords = nullptr;
+    PasteWordsCommand *m_pasteWords = nullptr;
     ZoomOption *m_zoomOption = nullptr;
     Pronunciation *m_pronunciation = nullptr;
     SpeechOptions *m_speechOptions = nullptr;

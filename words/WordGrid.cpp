@@ -46,6 +46,10 @@ WordGrid::WordGrid(QWidget *parent) : QTableView(parent), m_rows(new WordRowsMod
                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Selected rows can be dragged onto a lesson in the tree, which moves them.
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
     // Tab goes on to the next control: arrow keys move between the cells.
     setTabKeyNavigation(false);
     setWordWrap(false);

@@ -254,6 +254,7 @@ bool WordList::savePendingRow()
     if (m_editsKept)
         return false;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("saveWordEdits"));
+    EditRecording recording(m_source.database(), m_editSink);
     // A word or a lesson another program deleted meanwhile is no failure of
     // the engine: Retry cannot bring it back, and Abort would lose the typing.
     bool gone = false, lessonGone = false;
@@ -329,6 +330,7 @@ void WordList::deleteWordRows(QList<int> doomed)
         return;
     std::sort(doomed.begin(), doomed.end(), std::greater<int>());
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("deleteWordRows"));
+    EditRecording recording(m_source.database(), m_editSink);
     for (const int row : std::as_const(doomed)) {
         on([&] {
             if (row < rows->rowCount() && !rows->removeRows(row, 1))
@@ -465,6 +467,21 @@ void WordList::settleWordEdits(qint64 doomedCategory)
         rows->revertPending();
     else
         savePendingRow();
+}
+
+QVector<qint64> WordList::chosenWordIds() const
+{
+    WordRowsModel *rows = m_ui.grid->rows();
+    const int id = rows->fieldIndex(QStringLiteral("ID"));
+    QVector<qint64> ids;
+    if (id < 0)
+        return ids;
+    for (const int row : m_ui.grid->rowsToDelete()) {
+        const QVariant value = rows->index(row, id).data(Qt::EditRole);
+        if (!rows->isNewRow(row) && !value.isNull())
+            ids << value.toLongLong();
+    }
+    return ids;
 }
 
 bool WordList::saveWordEdits()

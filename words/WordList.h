@@ -1,9 +1,12 @@
 #pragma once
 
+#include "edit/EditRecording.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <optional>
 
 class CharacterDelegate;
@@ -67,6 +70,11 @@ public:
     qint64 shownCategory() const { return m_shownCategory; }
     // The words of the lesson on show, as the file has them (0 without one).
     qint64 wordCount() const { return m_wordCount; }
+    // Where saved and deleted rows go as steps that can be undone.
+    void setEditSink(EditSink sink) { m_editSink = std::move(sink); }
+    // The words the row commands act on (the rows selected whole, or else
+    // the current row), without the blank row.
+    QVector<qint64> chosenWordIds() const;
     // 0 English, 1 foreign, 2 as entered.
     int sortOrder() const { return m_sortOrder; }
     // 0 off; 1 on; -1 on, checked after each save.
@@ -111,6 +119,7 @@ private:
     Widgets m_ui;
     CharacterDelegate *m_letters;
     Pronunciation *m_speech = nullptr;
+    EditSink m_editSink;
     qint64 m_shownCategory = 0;
     qint64 m_wordCount = 0;
     QLabel *m_countLabel;

@@ -1,5 +1,7 @@
 #include "words/WordRowsModel.h"
 
+#include <QMimeData>
+
 #include "db/DataSource.h"
 #include "db/Database.h"
 
@@ -249,7 +251,51 @@ Qt::ItemFlags WordRowsModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags drag = isNewRow(index.row()) ? Qt::NoItemFlags : Qt::ItemIsDragEnabled;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren | drag;
+}
+
+QStringList WordRowsModel::mimeTypes() const
+{
+    return {QLatin1String(wordIdsFormat)};
+}
+
+QMimeData *WordRowsModel::mimeData(const QModelIndexList &indexes) const
+{
+    const int id = fieldIndex(QStringLiteral("ID"));
+    if (id < 0)
+        return nullptr;
+    QList<int> rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid() && !isNewRow(index.row()) && !rows.contains(index.row()))
+            rows << index.row();
+    }
+    std::sort(rows.begin(), rows.end());
+    QStringList ids;
+    for (const int row : std::as_const(rows)) {
+        const QVariant value = data(this->index(row, id), Qt::EditRole);
+        if (!value.isNull())
+            ids << QString::number(value.toLongLong());
+    }
+    if (ids.isEmpty())
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(QLatin1String(wordIdsFormat), ids.join(QLatin1Char(' ')).toLatin1());
+    return data;
+}
+
+QVector<qint64> WordRowsModel::wordIdsOf(const QMimeData *data)
+{
+    QVector<qint64> ids;
+    if (!data || !data->hasFormat(QLatin1String(wordIdsFormat)))
+        return ids;
+    for (const QByteArray &number : data->data(QLatin1String(wordIdsFormat)).split(' ')) {
+        bool ok = false;
+        const qint64 id = number.toLongLong(&ok);
+        if (ok)
+            ids << id;
+    }
+    return ids;
 }
 
 QVariant WordRowsModel::headerData(int section, Qt::Orientation orientation, int role) const

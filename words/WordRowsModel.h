@@ -4,11 +4,13 @@
 
 #include <QAbstractProxyModel>
 #include <QList>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <functional>
 #include <optional>
 
+class QMimeData;
 class WordsModel;
 
 // The rows the word grid shows: the table model's rows, then one blank row
@@ -42,6 +44,14 @@ public:
     QMap<int, QVariant> itemData(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Rows dragged out of the grid carry their words' IDs (wordIdsFormat), to
+    // be dropped on a lesson.  Copied, never moved: the grid removes nothing
+    // for a drop, the lesson's owner moves the words.
+    QStringList mimeTypes() const override;
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+    static constexpr const char *wordIdsFormat = "application/x-velko-word-ids";
+    static QVector<qint64> wordIdsOf(const QMimeData *data);
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     QModelIndex buddy(const QModelIndex &index) const override;
     bool canFetchMore(const QModelIndex &parent) const override;
