@@ -1,6 +1,7 @@
 #include "interop/ImportTable.h"
 
 #include "app/Failure.h"
+#include "interop/AnkiImport.h"
 #include "interop/DelimitedText.h"
 #include "interop/KnownLanguages.h"
 #include "interop/KvtmlReader.h"
@@ -326,8 +327,10 @@ QByteArray readImportBytes(const QString &path)
 
 ImportTable readImportFile(const QString &path, QChar separator, HeaderRow header, TextEncoding encoding)
 {
-    QByteArray bytes = readImportBytes(path);
     const QString name = QFileInfo(path).fileName();
+    if (isAnkiPackageName(name))
+        return tableFromAnki(readAnkiPackage(path), name);
+    QByteArray bytes = readImportBytes(path);
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive))
         return tableFromKvtml(readKvtml(bytes), name);
     DecodedText decoded;

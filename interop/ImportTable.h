@@ -11,7 +11,9 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 
+struct AnkiPackage;
 struct KvtmlDocument;
 
 // A file to import, read into one shape whatever its format: named columns
@@ -102,7 +104,7 @@ private:
     int m_deckColumn = -1;
 };
 
-enum class ImportFormat { Delimited, Kvtml };
+enum class ImportFormat { Delimited, Kvtml, Anki };
 
 struct ImportTable
 {
@@ -117,12 +119,16 @@ struct ImportTable
     bool hasLessons = false;  // records carry lessons
     QVector<ImportColumn> columns;
     ImportRecords records;
+    // An Anki package: its notes' GUIDs, decks and reviews (a record's line
+    // is its note's number, from 1).
+    std::shared_ptr<const AnkiPackage> anki;
 };
 
 // Delimited text: a header row is recognised (Auto), forced or refused.
 enum class HeaderRow { Auto, Yes, No };
 
-// Reads a .kvtml file as KVTML, anything else as delimited text (in
+// Reads a .kvtml file as KVTML, an .apkg or .colpkg as an Anki package
+// (AnkiPackage.h), anything else as delimited text (in
 // `encoding`, or the one it is found to be in).  Throws Failure with the
 // file system's or the reader's message; refuses, without waiting and
 // without reading, anything but a regular file (a pipe, a device, a folder)

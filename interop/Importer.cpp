@@ -73,7 +73,12 @@ WordWriter::~WordWriter()
     }
 }
 
-void WordWriter::add(const ImportWord &word)
+sqlite3 *WordWriter::handle() const
+{
+    return d->handle;
+}
+
+qint64 WordWriter::add(const ImportWord &word)
 {
     State &s = *d;
     sqlite3 *handle = s.handle;
@@ -124,7 +129,7 @@ void WordWriter::add(const ImportWord &word)
         const QString key = wordKey(word.english, word.article, word.foreign);
         if (known.contains(key)) {
             s.duplicates.append({word.line, QStringLiteral("already in \"%1\"").arg(word.category), word.file});
-            return;
+            return 0;
         }
         known.insert(key);
     }
@@ -136,6 +141,7 @@ void WordWriter::add(const ImportWord &word)
         .run();
     ++result.categories[s.lastIndex].words;
     ++result.stored;
+    return lastInsertId(handle);
 }
 
 ImportResult WordWriter::finish(const QVector<SkippedRow> &skipped)
@@ -207,6 +213,8 @@ QString ImportResult::summary() const
                                    : QStringLiteral(" into %1 categories").arg(categories.size());
     if (!skipped.isEmpty())
         text += skipped.size() == 1 ? QStringLiteral(", 1 row skipped") : QStringLiteral(", %1 rows skipped").arg(skipped.size());
+    for (const QString &notice : notices)
+        text += QStringLiteral("; ") + notice;
     return text + QLatin1Char('.');
 }
 

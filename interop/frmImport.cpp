@@ -1,6 +1,7 @@
 #include "interop/frmImport.h"
 
 #include "app/Failure.h"
+#include "interop/AnkiImport.h"
 #include "ui_frmImport.h"
 
 #include <QDir>
@@ -67,9 +68,10 @@ frmImport::frmImport(const Setup &setup, QWidget *parent)
 
     m_table = readImportFile(setup.path);
     const bool kvtml = m_table.format == ImportFormat::Kvtml;
-    ui->cboSeparator->setEnabled(!kvtml);
-    ui->cboEncoding->setEnabled(!kvtml);
-    ui->chkHeader->setEnabled(!kvtml);
+    const bool text = m_table.format == ImportFormat::Delimited;
+    ui->cboSeparator->setEnabled(text);
+    ui->cboEncoding->setEnabled(text);
+    ui->chkHeader->setEnabled(text);
     ui->chkHeader->setChecked(m_table.headerRow);
     fillColumns();
 
@@ -213,6 +215,8 @@ void frmImport::updatePreview()
     info << (m_table.records.size() == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(m_table.records.size()));
     if (m_table.format == ImportFormat::Kvtml) {
         info << QStringLiteral("KVTML");
+    } else if (m_table.format == ImportFormat::Anki) {
+        info << ankiDescription(*m_table.anki);
     } else {
         const QString separator = m_table.separator == QLatin1Char('\t')  ? QStringLiteral("tab")
                                   : m_table.separator == QLatin1Char(';') ? QStringLiteral("semicolon")
