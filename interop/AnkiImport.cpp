@@ -141,8 +141,8 @@ AnkiNoteWriter::AnkiNoteWriter(WordWriter &writer, const ImportTable &table, con
         while (columns.step())
             d->rating = d->rating || columns.text(0).compare(QLatin1String("Rating"), Qt::CaseInsensitive) == 0;
     }
-    d->findNote.emplace(db, "SELECT Words.ID, Words.WordEnglish, Words.Article, Words.WordForeign FROM AnkiNotes "
-                            "JOIN Words ON Words.ID = AnkiNotes.Word WHERE AnkiNotes.Guid = ?");
+    d->findNote.emplace(db, "SELECT Words.ID, Words.WordEnglish, Words.Article, Words.WordForeign, AnkiNotes.Modified "
+                            "FROM AnkiNotes JOIN Words ON Words.ID = AnkiNotes.Word WHERE AnkiNotes.Guid = ?");
     d->updateWord.emplace(db, "UPDATE Words SET WordEnglish = ?, Article = ?, WordForeign = ? WHERE ID = ?");
     d->rememberNote.emplace(db, "INSERT OR REPLACE INTO AnkiNotes (Guid, Word, Modified) VALUES (?, ?, ?)");
     d->answerKnown.emplace(db, "SELECT 1 FROM Answers WHERE Word = ? AND AskedAt = ? AND Direction = ? LIMIT 1");
@@ -175,18 +175,22 @@ void AnkiNoteWriter::add(const ImportWord &word)
         throw Failure(QStringLiteral("The import table does not match its package."));
     const AnkiNote &note = s.package.notes.at(word.line - 1);
     qint64 id = 0;
+    qint64 modified = note.modified;
     bool known = false; // the word may have answers already
     s.findNote->bind(1, note.guid);
     if (s.findNote->step()) {
         id = s.findNote->integer(0);
         const bool same = s.findNote->text(1) == word.english && s.findNote->text(2) == word.article
                           && s.findNote->text(3) == word.foreign;
+        // An older version of the deck imported again leaves the newer text.
+        const bool older = !s.findNote->isNull(4) && s.findNote->integer(4) > note.modified;
+        modified = std::max(modified, s.findNote->integer(4));
         while (s.findNote->step()) {
         }
         known = true;
         if (s.seen.contains(note.guid)) {
             ++s.repeated;
-        } else if (!same) {
+        } else if (!same && !older) {
             s.updateWord->bind(1, word.english)
                 .bind(2, word.article.isEmpty() ? QString() : word.article)
                 .bind(3, word.foreign)
@@ -200,12 +204,12 @@ void AnkiNoteWriter::add(const ImportWord &word)
             return; // a duplicate the learner asked to skip
     }
     s.seen.insert(note.guid);
-    s.rememberNote->bind(1, note.guid).bind(2, id).bind(3, note.modified).run();
+    s.rememberNote->bind(1, note.guid).bind(2, id).bind(3, modified).run();
 
     for (qint32 r = note.firstReview; r < note.firstReview + note.reviewCount; ++r) {
         const AnkiReview &review = s.package.reviews.at(r);
-        // Card 0 asks the first field; the first field English is our direction 0.
-        const qint64 direction = (review.card == 0) == s.englishFirst ? 0 : 1;
+        // A card asking the English field is our direction 0.
+        const qint64 direction = (review.asks == 0) == s.englishFirst ? 0 : 1;
         const QString askedAt = answerTimeText(review.time);
         if (known) {
             s.answerKnown->bind(1, id).bind(2, askedAt).bind(3, direction);

@@ -82,7 +82,8 @@ std::unique_ptr<zip_t, ZipCloser> openZip(const QString &path, const AnkiLimits 
         zip_error_init_with_code(&why, error);
         const QString text = QString::fromUtf8(zip_error_strerror(&why));
         zip_error_fini(&why);
-        throw packageFailure(path, QStringLiteral("the package cannot be read: %1").arg(text));
+        // Opened from a descriptor, "no such file" means an entry past the end.
+        throw packageFailure(path, QStringLiteral("the package is damaged (%1).").arg(text));
     }
     return std::unique_ptr<zip_t, ZipCloser>(archive);
 }
@@ -150,7 +151,9 @@ public:
             return;
         }
         ZSTD_inBuffer in{data, size_t(size), 0};
-        while (in.pos < in.size) {
+        bool full = false;
+        // Until the input is used and zstd holds no more output for it.
+        while (in.pos < in.size || full) {
             ZSTD_outBuffer out{m_out.data(), size_t(m_out.size()), 0};
             const size_t result = ZSTD_decompressStream(m_stream.get(), &out, &in);
             if (ZSTD_isError(result))
@@ -158,28 +161,15 @@ public:
                                                     .arg(m_name, QString::fromUtf8(ZSTD_getErrorName(result))));
             write(m_out.constData(), qsizetype(out.pos));
             m_frameOpen = result != 0;
+            full = out.pos == out.size;
         }
     }
 
     void finish()
     {
-        if (m_stream) {
-            // The input may end while zstd still holds output: drain it.
-            for (;;) {
-                ZSTD_inBuffer in{nullptr, 0, 0};
-                ZSTD_outBuffer out{m_out.data(), size_t(m_out.size()), 0};
-                const size_t result = ZSTD_decompressStream(m_stream.get(), &out, &in);
-                if (ZSTD_isError(result))
-                    throw packageFailure(m_package, QString::fromUtf8(ZSTD_getErrorName(result)));
-                write(m_out.constData(), qsizetype(out.pos));
-                m_frameOpen = result != 0;
-                if (out.pos < out.size)
-                    break;
-            }
-            if (m_frameOpen || m_written == 0)
-                throw packageFailure(m_package, QStringLiteral("the package's %1 is cut short (its zstd stream never ends).")
-                                                    .arg(m_name));
-        }
+        if (m_stream && (m_frameOpen || m_written == 0))
+            throw packageFailure(m_package, QStringLiteral("the package's %1 is cut short (its zstd stream never ends).")
+                                                .arg(m_name));
         if (!m_file.flush())
             throw packageFailure(m_package, m_file.errorString());
         m_file.close();
@@ -271,7 +261,41 @@ struct NoteType
     QString name;
     TypeKind kind = TypeKind::Other;
     QStringList fields;
+    QVector<QByteArray> questions; // each card template's question side, as stored
+    qint8 asks[2] = {0, 1};        // the field each of the first two templates asks
 };
+
+// A note type of our own shape under another name (a translated "Basic", a
+// deck's own type): not cloze, two fields, one or two templates, each asking
+// one of the two fields.  Its templates say which card asks which field.
+void recognise(NoteType &type)
+{
+    if (type.kind == TypeKind::Cloze)
+        return;
+    if (type.kind == TypeKind::Basic && type.questions.isEmpty())
+        return;
+    if (type.fields.size() != 2 || type.questions.isEmpty() || type.questions.size() > 2)
+        return;
+    qint8 asks[2] = {0, 1};
+    for (int t = 0; t < type.questions.size(); ++t) {
+        const QByteArray &question = type.questions.at(t);
+        int asked = -1;
+        for (int f = 0; f < 2; ++f) {
+            const QByteArray name = type.fields.at(f).toUtf8();
+            if (question.contains("{{" + name + "}}") || question.contains("{{type:" + name + "}}")) {
+                if (asked >= 0)
+                    return; // a question that shows both fields
+                asked = f;
+            }
+        }
+        if (asked < 0)
+            return;
+        asks[t] = qint8(asked);
+    }
+    type.kind = TypeKind::Basic;
+    type.asks[0] = asks[0];
+    type.asks[1] = asks[1];
+}
 
 TypeKind kindOfName(const QString &name)
 {
@@ -402,6 +426,16 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
             if (found != types.end())
                 found->fields << fieldRows.text(1);
         }
+        if (hasTable(db, "templates", what)) {
+            // The template's config holds its question text as a string field.
+            Query templateRows(db, "SELECT ntid, config FROM main.templates ORDER BY ntid, ord", what);
+            while (templateRows.next()) {
+                auto found = types.find(templateRows.integer(0));
+                const QByteArray config = templateRows.blob(1);
+                if (found != types.end() && !config.isEmpty())
+                    found->questions << config;
+            }
+        }
         Query deckRows(db, "SELECT id, name FROM main.decks", what);
         while (deckRows.next())
             decks.insert(deckRows.integer(0), deckPath(deckRows.text(1), true));
@@ -416,6 +450,8 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
                 type.kind = model.value(QLatin1String("type")).toInt() == 1 ? TypeKind::Cloze : kindOfName(type.name);
                 for (const QJsonValue &field : model.value(QLatin1String("flds")).toArray())
                     type.fields << field.toObject().value(QLatin1String("name")).toString();
+                for (const QJsonValue &card : model.value(QLatin1String("tmpls")).toArray())
+                    type.questions << card.toObject().value(QLatin1String("qfmt")).toString().toUtf8();
                 types.insert(it.key().toLongLong(), type);
             }
             const QJsonObject deckObjects = QJsonDocument::fromJson(col.text(1).toUtf8()).object();
@@ -424,6 +460,9 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
                              deckPath(it.value().toObject().value(QLatin1String("name")).toString(), false));
         }
     }
+    for (NoteType &type : types)
+        recognise(type);
+
     // The cards: each note's deck is its first card's (its home deck when
     // the card sits in a filtered deck for now).
     struct Card
@@ -458,7 +497,11 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
                 continue;
             }
             if (type->kind == TypeKind::Cloze) {
-                ++package.clozeNotes;
+                // Image occlusion and the like are cloze types too; they are told by their names.
+                if (type->name.startsWith(QLatin1String("Cloze"), Qt::CaseInsensitive))
+                    ++package.clozeNotes;
+                else
+                    ++package.otherTypes[type->name];
                 continue;
             }
             const auto deck = deckOfNote.constFind(id);
@@ -477,6 +520,8 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
             for (int f = 0; f < 2; ++f)
                 note.fields[f] = ankiFieldText(fields.value(f), &package.soundFiles, &package.images);
             note.deck = decks.value(deck->second);
+            note.asks[0] = type->asks[0];
+            note.asks[1] = type->asks[1];
             noteIndex.insert(id, qint32(package.notes.size()));
             package.notes << note;
         }
@@ -496,7 +541,8 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
                 ++package.reviewsLeftOut;
                 continue;
             }
-            package.reviews << AnkiReview{reviewRows.integer(0), *note, qint8(card->ord), qint8(ease)};
+            package.reviews << AnkiReview{reviewRows.integer(0), *note, package.notes.at(*note).asks[card->ord],
+                                          qint8(ease)};
         }
     }
     std::stable_sort(package.reviews.begin(), package.reviews.end(), [](const AnkiReview &a, const AnkiReview &b) {
@@ -627,20 +673,28 @@ QString ankiFieldText(const QString &html, int *sounds, int *images)
                     if (ok && value > 0 && value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF))
                         code = value;
                 } else {
-                    static const QHash<QString, char32_t> named{
-                        {QStringLiteral("amp"), U'&'},     {QStringLiteral("lt"), U'<'},
-                        {QStringLiteral("gt"), U'>'},      {QStringLiteral("quot"), U'"'},
-                        {QStringLiteral("apos"), U'\''},   {QStringLiteral("nbsp"), U' '},
-                        {QStringLiteral("ndash"), U'\u2013'}, {QStringLiteral("mdash"), U'\u2014'},
-                        {QStringLiteral("hellip"), U'\u2026'}, {QStringLiteral("laquo"), U'\u00AB'},
-                        {QStringLiteral("raquo"), U'\u00BB'}, {QStringLiteral("shy"), U'\u00AD'},
-                        {QStringLiteral("auml"), U'\u00E4'}, {QStringLiteral("ouml"), U'\u00F6'},
-                        {QStringLiteral("uuml"), U'\u00FC'}, {QStringLiteral("Auml"), U'\u00C4'},
-                        {QStringLiteral("Ouml"), U'\u00D6'}, {QStringLiteral("Uuml"), U'\u00DC'},
-                        {QStringLiteral("szlig"), U'\u00DF'}, {QStringLiteral("eacute"), U'\u00E9'},
-                        {QStringLiteral("egrave"), U'\u00E8'}, {QStringLiteral("agrave"), U'\u00E0'},
-                        {QStringLiteral("ccedil"), U'\u00E7'}, {QStringLiteral("ntilde"), U'\u00F1'},
-                    };
+                    // HTML's named entities of Latin-1 (from 160 on, in order) and the few others fields use.
+                    static const QHash<QString, char32_t> named = [] {
+                        static const char *const latin1 =
+                            "nbsp iexcl cent pound curren yen brvbar sect uml copy ordf laquo not shy reg macr deg plusmn sup2 sup3 acute micro para middot cedil sup1 ordm raquo frac14 frac12 frac34 iquest Agrave Aacute Acirc Atilde Auml Aring AElig Ccedil Egrave Eacute Ecirc Euml Igrave Iacute Icirc Iuml ETH Ntilde Ograve Oacute Ocirc Otilde Ouml times Oslash Ugrave Uacute Ucirc Uuml Yacute THORN szlig agrave aacute acirc atilde auml aring aelig ccedil egrave eacute ecirc euml igrave iacute icirc iuml eth ntilde ograve oacute ocirc otilde ouml divide oslash ugrave uacute ucirc uuml yacute thorn yuml";
+                        QHash<QString, char32_t> table{
+                            {QStringLiteral("amp"), U'&'},          {QStringLiteral("lt"), U'<'},
+                            {QStringLiteral("gt"), U'>'},           {QStringLiteral("quot"), U'"'},
+                            {QStringLiteral("apos"), U'\''},        {QStringLiteral("ndash"), U'\u2013'},
+                            {QStringLiteral("mdash"), U'\u2014'},   {QStringLiteral("hellip"), U'\u2026'},
+                            {QStringLiteral("lsquo"), U'\u2018'},   {QStringLiteral("rsquo"), U'\u2019'},
+                            {QStringLiteral("ldquo"), U'\u201C'},   {QStringLiteral("rdquo"), U'\u201D'},
+                            {QStringLiteral("bdquo"), U'\u201E'},   {QStringLiteral("euro"), U'\u20AC'},
+                            {QStringLiteral("OElig"), U'\u0152'},   {QStringLiteral("oelig"), U'\u0153'},
+                            {QStringLiteral("Scaron"), U'\u0160'},  {QStringLiteral("scaron"), U'\u0161'},
+                            {QStringLiteral("zwnj"), U'\u200C'},    {QStringLiteral("zwj"), U'\u200D'},
+                        };
+                        char32_t code = 160;
+                        for (const QString &name : QString::fromLatin1(latin1).split(QLatin1Char(' ')))
+                            table.insert(name, code++);
+                        table.insert(QStringLiteral("nbsp"), U' ');
+                        return table;
+                    }();
                     code = named.value(entity, 0);
                 }
                 if (code != 0) {

@@ -7,7 +7,10 @@
 
 // An Anki package (.apkg, a deck; .colpkg, a whole collection) read into
 // memory: the notes of the four Basic note types as two fields of text, their
-// decks and review history, and counts of what was left out.
+// decks and review history, and counts of what was left out.  A note type of
+// another name is read as Basic when it has that shape: not cloze, two
+// fields, one or two card templates each asking one of them (a translated
+// "Basic", a deck's own note type).
 //
 // The package is a zip.  Its entries are never unpacked by their names: the
 // collection is read (capped) into a private temporary folder of ours, under a
@@ -21,7 +24,7 @@ struct AnkiReview
 {
     qint64 time = 0; // ms since the epoch (the review's ID)
     qint32 note = 0; // index in AnkiPackage::notes
-    qint8 card = 0;  // the card's template: 0 front to back, 1 back to front
+    qint8 asks = 0;  // the field the card asks: 0 the first, 1 the second
     qint8 ease = 0;  // 1 Again, 2 Hard, 3 Good, 4 Easy
 };
 
@@ -31,6 +34,7 @@ struct AnkiNote
     QString fields[2]; // as text: HTML reduced, sounds and images left out
     QString deck;      // "Deutsch / Kapitel 1", or "" when its deck is gone
     qint64 modified = 0;
+    qint8 asks[2] = {0, 1}; // the field each of its two cards asks
     qint32 firstReview = 0; // in AnkiPackage::reviews, sorted by note and time
     qint32 reviewCount = 0;
 };
