@@ -152,8 +152,9 @@ public:
         }
         ZSTD_inBuffer in{data, size_t(size), 0};
         bool full = false;
-        // Until the input is used and zstd holds no more output for it.
-        while (in.pos < in.size || full) {
+        // Until the input is used and zstd holds no more output for it.  A
+        // call after the frame ended would start the next frame's header.
+        while (in.pos < in.size || (full && m_frameOpen)) {
             ZSTD_outBuffer out{m_out.data(), size_t(m_out.size()), 0};
             const size_t result = ZSTD_decompressStream(m_stream.get(), &out, &in);
             if (ZSTD_isError(result))

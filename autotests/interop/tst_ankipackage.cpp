@@ -305,6 +305,7 @@ private slots:
         QTest::addRow("a zip bomb") << "zipbomb" << "unpacks to more than 4 MB";
         QTest::addRow("a zstd bomb") << "zstdbomb" << "unpacks to more than 4 MB";
         QTest::addRow("a zstd stream that never ends") << "zstdcut" << "cut short";
+        QTest::addRow("a zstd collection ending on the reader's buffer") << "zstdexact" << "notes 2";
         QTest::addRow("not zstd at all") << "zstdjunk" << "not readable zstd data";
         QTest::addRow("an unknown version") << "version7" << "version 7, which this program cannot read";
         QTest::addRow("meta that is not a message") << "metajunk" << "(unreadable)";
@@ -371,6 +372,13 @@ private slots:
         } else if (make == "zstdcut") {
             const QByteArray packed = AnkiMaker::zstd(legacy);
             AnkiMaker::zip(path, {{"collection.anki21b", packed.left(packed.size() - 8)}, {"meta", "\x08\x03"}});
+        } else if (make == "zstdexact") {
+            // Whole pages up to a multiple of zstd's output buffer: the last
+            // output fills it exactly, and the frame is over.
+            QByteArray padded = legacy;
+            const qsizetype buffer = qsizetype(ZSTD_DStreamOutSize());
+            padded.append(QByteArray((buffer - padded.size() % buffer) % buffer, '\0'));
+            AnkiMaker::currentPackage(path, padded);
         } else if (make == "zstdjunk") {
             AnkiMaker::zip(path, {{"collection.anki21b", legacy}, {"meta", "\x08\x03"}});
         } else if (make == "version7") {
