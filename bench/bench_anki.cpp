@@ -219,9 +219,12 @@ int main(int argc, char *argv[])
     if (args.size() == 5 && args.at(1) == QLatin1String("--child"))
         return child(args.at(2), args.at(3), args.at(4));
 
+    // --package PATH keeps the package there (made when missing), for a profiler's runs of a child.
     QTemporaryDir dir;
-    const QString package = dir.filePath(QStringLiteral("big.apkg"));
-    makePackage(package);
+    const qsizetype named = args.indexOf(QStringLiteral("--package"));
+    const QString package = named > 0 && named + 1 < args.size() ? args.at(named + 1) : dir.filePath(QStringLiteral("big.apkg"));
+    if (!QFileInfo::exists(package))
+        makePackage(package);
     const double packageMB = double(QFileInfo(package).size()) / 1e6;
     const QString database = dir.filePath(QStringLiteral("v.mdb"));
 

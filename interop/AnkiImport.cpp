@@ -123,6 +123,8 @@ struct AnkiNoteWriter::State
     int repeated = 0;
     int reviews = 0;
     int reviewsKnown = 0;
+    qint64 cacheSize = -2000;
+    bool closed = false;
     State(WordWriter &w, const AnkiPackage &p) : writer(w), package(p) {}
 };
 
@@ -136,6 +138,16 @@ AnkiNoteWriter::AnkiNoteWriter(WordWriter &writer, const ImportTable &table, con
     for (const char *statement : answerStatements)
         execute(db, statement);
     execute(db, ankiNotesStatement().toUtf8());
+    // A million answers go into two indexes: with SQLite's 2 MB of cache
+    // most of the time went to reading and writing the same pages again.
+    {
+        SqlStatement cache(db, "PRAGMA cache_size");
+        if (cache.step())
+            d->cacheSize = cache.integer(0);
+        while (cache.step()) {
+        }
+    }
+    execute(db, "PRAGMA cache_size = -65536");
     {
         SqlStatement columns(db, "SELECT name FROM pragma_table_info('Answers')");
         while (columns.step())
@@ -159,13 +171,19 @@ AnkiNoteWriter::~AnkiNoteWriter()
 
 void AnkiNoteWriter::close()
 {
-    if (!d)
+    if (!d || d->closed)
         return;
     d->insertAnswer.reset();
     d->answerKnown.reset();
     d->rememberNote.reset();
     d->updateWord.reset();
     d->findNote.reset();
+    try {
+        execute(d->writer.handle(), QByteArray("PRAGMA cache_size = ") + QByteArray::number(d->cacheSize));
+    } catch (const Failure &) {
+        // The cache stays larger for this connection: nothing is wrong with the import.
+    }
+    d->closed = true;
 }
 
 void AnkiNoteWriter::add(const ImportWord &word)

@@ -473,6 +473,12 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
     };
     QHash<qint64, Card> cards;
     QHash<qint64, std::pair<int, qint64>> deckOfNote; // note ID -> lowest ord, deck ID
+    const auto count = [&](const char *sql) {
+        Query query(db, sql, what);
+        return query.next() ? qsizetype(std::clamp<qint64>(query.integer(0), 0, 10'000'000)) : 0;
+    };
+    cards.reserve(count("SELECT COUNT(*) FROM main.cards"));
+    deckOfNote.reserve(count("SELECT COUNT(*) FROM main.notes"));
     {
         Query cardRows(db, "SELECT id, nid, did, odid, ord FROM main.cards", what);
         while (cardRows.next()) {
@@ -487,6 +493,7 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
     }
 
     QHash<qint64, qint32> noteIndex;
+    noteIndex.reserve(deckOfNote.size());
     bool named = false;
     {
         Query noteRows(db, "SELECT id, guid, mid, mod, flds FROM main.notes ORDER BY id", what);
@@ -531,7 +538,7 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
         package.fieldNames = {QStringLiteral("Front"), QStringLiteral("Back")};
 
     if (hasTable(db, "revlog", what)) {
-        Query reviewRows(db, "SELECT id, cid, ease, type FROM main.revlog", what);
+        Query reviewRows(db, "SELECT id, cid, ease, type FROM main.revlog ORDER BY id", what);
         while (reviewRows.next()) {
             const qint64 ease = reviewRows.integer(2);
             const qint64 kind = reviewRows.integer(3);
@@ -546,14 +553,20 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
                                           qint8(ease)};
         }
     }
-    std::stable_sort(package.reviews.begin(), package.reviews.end(), [](const AnkiReview &a, const AnkiReview &b) {
-        return a.note != b.note ? a.note < b.note : a.time < b.time;
-    });
-    for (qint32 r = 0; r < package.reviews.size(); ++r) {
-        AnkiNote &note = package.notes[package.reviews.at(r).note];
-        if (note.reviewCount++ == 0)
-            note.firstReview = r;
+    // By note, each note's in the order of time: read in the order of their
+    // IDs, which are their times, they are placed note by note, which keeps that order.
+    for (const AnkiReview &review : std::as_const(package.reviews))
+        ++package.notes[review.note].reviewCount;
+    qint32 next = 0;
+    for (AnkiNote &note : package.notes) {
+        note.firstReview = next;
+        next += note.reviewCount;
     }
+    QVector<qint32> placed(package.notes.size(), 0);
+    QVector<AnkiReview> byNote(package.reviews.size());
+    for (const AnkiReview &review : std::as_const(package.reviews))
+        byNote[package.notes.at(review.note).firstReview + placed[review.note]++] = review;
+    package.reviews = std::move(byNote);
 }
 
 } // namespace
