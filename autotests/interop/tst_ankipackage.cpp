@@ -6,6 +6,7 @@
 #include "Fixtures.h"
 #include "common/TestEnvironment.h"
 #include "db/Database.h"
+#include "interop/AnkiCollection.h"
 #include "interop/AnkiImport.h"
 #include "interop/AnkiPackage.h"
 #include "interop/CommandLine.h"
@@ -433,6 +434,52 @@ private slots:
         QVERIFY(!QFileInfo::exists(QDir::tempPath() + "/velko-anki-absolute"));
         QVERIFY(!QFileInfo::exists(env.folder() + "/../velko-anki-escape"));
         QVERIFY(leftovers().isEmpty());
+    }
+
+    // The collection's connection: each setting for an untrusted file in
+    // force, and nothing of the file's schema (a view, a trigger) ever runs.
+    void untrustedConnection()
+    {
+        TestEnvironment env;
+        const QString path = env.path(QStringLiteral("c.db"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(AnkiMaker::database(AnkiMaker::legacySchema() + AnkiMaker::note(1, "g1", "dog", "Hund") + QStringList{
+            "CREATE TABLE log (x)", "CREATE VIEW everything AS SELECT * FROM notes",
+            "CREATE TRIGGER wipe AFTER INSERT ON log BEGIN DELETE FROM notes; END"}));
+        file.close();
+        const auto collection = openCollectionReadOnly(path, QStringLiteral("c.db"));
+        sqlite3 *db = collection->db;
+        const auto setting = [db](int option) {
+            int value = -1;
+            sqlite3_db_config(db, option, -1, &value);
+            return value;
+        };
+        QCOMPARE(setting(SQLITE_DBCONFIG_DEFENSIVE), 1);
+        QCOMPARE(setting(SQLITE_DBCONFIG_ENABLE_TRIGGER), 0);
+        QCOMPARE(setting(SQLITE_DBCONFIG_ENABLE_VIEW), 0);
+        QCOMPARE(setting(SQLITE_DBCONFIG_TRUSTED_SCHEMA), 0);
+        QCOMPARE(setting(SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER), 0);
+        QCOMPARE(setting(SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION), 0);
+        QCOMPARE(sqlite3_db_readonly(db, "main"), 1);
+        QCOMPARE(sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, -1), 0);
+        const auto one = [db](const char *sql) {
+            sqlite3_stmt *stmt = nullptr;
+            if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+                return QString::fromUtf8(sqlite3_errmsg(db));
+            const QString out = sqlite3_step(stmt) == SQLITE_ROW
+                                    ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)))
+                                    : QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            return out;
+        };
+        QCOMPARE(one("PRAGMA cell_size_check"), QStringLiteral("1"));
+        QCOMPARE(one("PRAGMA mmap_size"), QStringLiteral("0"));
+        QCOMPARE(one("PRAGMA trusted_schema"), QStringLiteral("0"));
+        QVERIFY2(one("SELECT COUNT(*) FROM everything").contains("prohibited"), qPrintable(one("SELECT COUNT(*) FROM everything")));
+        QVERIFY(one("INSERT INTO log VALUES (1)").contains("readonly"));
+        QCOMPARE(one("SELECT COUNT(*) FROM notes"), QStringLiteral("1"));
+        QCOMPARE(one("SELECT 'a' = 'A' COLLATE unicase"), QStringLiteral("1"));
     }
 
     // Temporary folders of an import that was killed go at the next start; a running one's stay.
