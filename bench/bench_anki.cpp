@@ -155,6 +155,9 @@ int child(const QString &what, const QString &package, const QString &database)
             return 0;
         }
         auto db = Database::open(database);
+        // A learner's file has the memory summary and its triggers: each answer marks its word.
+        const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
+        WordMemory::refresh(*db, parameters, WordMemory::dayOf(QDate(2026, 6, 1)));
         int stored = 0;
         const Timing t = measure([&] {
             const ImportTable table = readImportFile(package);
@@ -170,7 +173,6 @@ int child(const QString &what, const QString &package, const QString &database)
         const double peak = peakMemoryMB();
         // The due days right after the import against FSRS-6 over the package's ratings.
         const AnkiPackage read = readAnkiPackage(package);
-        const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
         WordMemory::refresh(*db, parameters, WordMemory::dayOf(QDate(2026, 6, 1)));
         QHash<QString, qint64> due;
         db->ReadRows(QStringLiteral("SELECT AnkiNotes.Guid, WordMemory.DueDay FROM AnkiNotes JOIN WordMemory ON "

@@ -117,7 +117,44 @@ struct AnkiNoteWriter::State
     const AnkiPackage &package;
     bool englishFirst = true;
     bool rating = false;
-    std::optional<SqlStatement> findNote, updateWord, rememberNote, answerKnown, insertAnswer;
+    std::optional<SqlStatement> findNote, updateWord, rememberNote, answerKnown, insertBatch;
+    // The answers gather here and go into Answers many to a statement: a
+    // statement per answer, with the file's triggers on Answers, cost two
+    // thirds of a big import in statement journals.
+    struct Pending
+    {
+        qint64 word, direction, grade, hint, rating;
+        QString askedAt;
+    };
+    static constexpr int batch = 4000; // 6 values a row, within SQLite's 32,766 parameters
+    QVector<Pending> pending;
+    QByteArray insertText(int rows) const
+    {
+        QByteArray sql = rating ? "INSERT INTO main.Answers (Word, AskedAt, Direction, Grade, Hint, Rating) VALUES "
+                                : "INSERT INTO main.Answers (Word, AskedAt, Direction, Grade, Hint) VALUES ";
+        for (int r = 0; r < rows; ++r)
+            sql += r == 0 ? (rating ? "(?,?,?,?,?,?)" : "(?,?,?,?,?)") : (rating ? ",(?,?,?,?,?,?)" : ",(?,?,?,?,?)");
+        return sql;
+    }
+    void flush(sqlite3 *db)
+    {
+        if (pending.isEmpty())
+            return;
+        std::optional<SqlStatement> rest;
+        if (pending.size() < batch)
+            rest.emplace(db, insertText(int(pending.size())).constData());
+        SqlStatement &insert = rest ? *rest : *insertBatch;
+        const int columns = rating ? 6 : 5;
+        for (int r = 0; r < pending.size(); ++r) {
+            const Pending &p = pending.at(r);
+            const int at = r * columns;
+            insert.bind(at + 1, p.word).bind(at + 2, p.askedAt).bind(at + 3, p.direction).bind(at + 4, p.grade).bind(at + 5, p.hint);
+            if (rating)
+                insert.bind(at + 6, p.rating);
+        }
+        insert.run();
+        pending.clear();
+    }
     QSet<QString> seen; // GUIDs of this package stored so far
     int updated = 0;
     int repeated = 0;
@@ -158,32 +195,39 @@ AnkiNoteWriter::AnkiNoteWriter(WordWriter &writer, const ImportTable &table, con
     d->updateWord.emplace(db, "UPDATE Words SET WordEnglish = ?, Article = ?, WordForeign = ? WHERE ID = ?");
     d->rememberNote.emplace(db, "INSERT OR REPLACE INTO AnkiNotes (Guid, Word, Modified) VALUES (?, ?, ?)");
     d->answerKnown.emplace(db, "SELECT 1 FROM Answers WHERE Word = ? AND AskedAt = ? AND Direction = ? LIMIT 1");
-    d->insertAnswer.emplace(db, d->rating ? "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint, Rating) "
-                                            "VALUES (?, ?, ?, ?, ?, ?)"
-                                          : "INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) "
-                                            "VALUES (?, ?, ?, ?, ?)");
+    d->insertBatch.emplace(db, d->insertText(State::batch).constData());
+    d->pending.reserve(State::batch);
 }
 
 AnkiNoteWriter::~AnkiNoteWriter()
 {
-    close();
+    // Without close() the import failed: the writer's transaction rolls back.
+    release();
 }
 
 void AnkiNoteWriter::close()
 {
     if (!d || d->closed)
         return;
-    d->insertAnswer.reset();
+    d->flush(d->writer.handle());
+    release();
+}
+
+void AnkiNoteWriter::release()
+{
+    if (!d || d->closed)
+        return;
+    d->closed = true;
+    d->insertBatch.reset();
     d->answerKnown.reset();
     d->rememberNote.reset();
     d->updateWord.reset();
     d->findNote.reset();
+    // Not worth failing the import for: a larger cache is only memory.
     try {
         execute(d->writer.handle(), QByteArray("PRAGMA cache_size = ") + QByteArray::number(d->cacheSize));
     } catch (const Failure &) {
-        // The cache stays larger for this connection: nothing is wrong with the import.
     }
-    d->closed = true;
 }
 
 void AnkiNoteWriter::add(const ImportWord &word)
@@ -230,6 +274,7 @@ void AnkiNoteWriter::add(const ImportWord &word)
         const qint64 direction = (review.asks == 0) == s.englishFirst ? 0 : 1;
         const QString askedAt = answerTimeText(review.time);
         if (known) {
+            s.flush(s.writer.handle());
             s.answerKnown->bind(1, id).bind(2, askedAt).bind(3, direction);
             const bool there = s.answerKnown->step();
             if (there) {
@@ -242,11 +287,10 @@ void AnkiNoteWriter::add(const ImportWord &word)
         // Grades: 0 correct, 3 wrong; a hint with a correct answer reads as Hard.
         const qint64 grade = review.ease == 1 ? 3 : 0;
         const qint64 hint = review.ease == 2 ? 1 : 0;
-        s.insertAnswer->bind(1, id).bind(2, askedAt).bind(3, direction).bind(4, grade).bind(5, hint);
-        if (s.rating)
-            s.insertAnswer->bind(6, qint64(review.ease));
-        s.insertAnswer->run();
+        s.pending.append({id, direction, grade, hint, qint64(review.ease), askedAt});
         ++s.reviews;
+        if (s.pending.size() >= State::batch)
+            s.flush(s.writer.handle());
     }
 }
 

@@ -37,13 +37,15 @@ public:
 
     // `word` as forEachWord makes it from the table.
     void add(const ImportWord &word);
-    // Finishes the statements; call before the writer's finish().
+    // Stores the answers still gathered and finishes the statements; call
+    // before the writer's finish(), or the last answers are lost.
     void close();
     // What the result says beyond the words stored: updated words, reviews
     // and what the package held that is not imported.
     QStringList notices() const;
 
 private:
+    void release();
     struct State;
     std::unique_ptr<State> d;
 };

@@ -77,6 +77,8 @@ inline QByteArray database(const QStringList &sql)
     const QString path = dir.filePath(QStringLiteral("c.db"));
     sqlite3 *db = nullptr;
     sqlite3_open(QFile::encodeName(path).constData(), &db);
+    // A test's file need not survive a power cut: no wait for the disk per statement.
+    sqlite3_exec(db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
     for (const QString &statement : sql) {
         char *error = nullptr;
         if (sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {

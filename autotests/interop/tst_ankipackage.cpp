@@ -256,6 +256,24 @@ private slots:
                  (QStringList{"3", "1", "2", "3", "3", "4"}));
     }
 
+    // More reviews than go into Answers in one statement: every one arrives, in order.
+    void manyReviews()
+    {
+        TestEnvironment env;
+        QStringList sql = AnkiMaker::note(1, "many", "dog", "Hund") + AnkiMaker::note(2, "few", "cat", "Katze");
+        for (int r = 0; r < 9001; ++r)
+            sql << AnkiMaker::review(start + r * 60000LL, r % 2 ? 10 : 20, 1 + r % 4);
+        const QString path = env.path(QStringLiteral("many.apkg"));
+        AnkiMaker::legacyPackage(path, sql);
+        auto db = Database::open(env.makeDatabase());
+        const ImportResult result = importPackage(*db, path);
+        QVERIFY(result.notices.contains("9001 reviews imported"));
+        QCOMPARE(rows(*db, "SELECT Word, COUNT(*) FROM Answers GROUP BY Word"), (QStringList{"1|4500", "2|4501"}));
+        QCOMPARE(rows(*db, "SELECT COUNT(*) FROM Answers a JOIN Answers b ON b.ID = a.ID + 1 AND b.Word = a.Word "
+                           "WHERE b.AskedAt <= a.AskedAt"),
+                 QStringList{"0"});
+    }
+
     // The due day right after the import is the one FSRS-6 gives for the same ratings on the same days.
     void dueDays_data()
     {
