@@ -157,7 +157,8 @@ int child(const QString &what, const QString &package, const QString &database)
         auto db = Database::open(database);
         // A learner's file has the memory summary and its triggers: each answer marks its word.
         const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
-        WordMemory::refresh(*db, parameters, WordMemory::dayOf(QDate(2026, 6, 1)));
+        if (what == QLatin1String("import-summary"))
+            WordMemory::refresh(*db, parameters, WordMemory::dayOf(QDate(2026, 6, 1)));
         int stored = 0;
         const Timing t = measure([&] {
             const ImportTable table = readImportFile(package);
@@ -230,25 +231,35 @@ int main(int argc, char *argv[])
     const double packageMB = double(QFileInfo(package).size()) / 1e6;
     const QString database = dir.filePath(QStringLiteral("v.mdb"));
 
-    Timings preview, import;
+    Timings preview, import, importSummary;
     double previewPeak = 0, importPeak = 0;
     QStringList last;
-    for (int run = 0; run < 3; ++run) {
+    const auto freshDatabase = [&] {
         QFile::remove(database);
         QFile::copy(QStringLiteral(VELKO_TEMPLATE), database);
         QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    };
+    for (int run = 0; run < 3; ++run) {
+        freshDatabase();
         const QStringList p = runChild({QStringLiteral("--child"), QStringLiteral("preview"), package, database});
         preview.add({p.at(0).toDouble(), p.at(1).toDouble()});
         previewPeak = std::max(previewPeak, p.at(2).toDouble());
         last = runChild({QStringLiteral("--child"), QStringLiteral("import"), package, database});
         import.add({last.at(0).toDouble(), last.at(1).toDouble()});
         importPeak = std::max(importPeak, last.at(2).toDouble());
+        freshDatabase();
+        last = runChild({QStringLiteral("--child"), QStringLiteral("import-summary"), package, database});
+        importSummary.add({last.at(0).toDouble(), last.at(1).toDouble()});
+        importPeak = std::max(importPeak, last.at(2).toDouble());
     }
     const QString shape = QStringLiteral("%1 MB package, 50,000 notes, 1,000,000 reviews").arg(packageMB, 0, 'f', 0);
     printRow({QStringLiteral("Anki preview (%1)").arg(shape), ms(preview.median()) + QStringLiteral(", peak %1 MB").arg(previewPeak, 0, 'f', 0),
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 s"), yesNo(preview.median().wall < 1000)});
-    printRow({QStringLiteral("Anki import (%1): %2 words").arg(shape, last.at(3)), ms(import.median()),
+    printRow({QStringLiteral("Anki import (%1) into a new file: %2 words").arg(shape, last.at(3)), ms(import.median()),
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 5 s"), yesNo(import.median().wall < 5000)});
+    printRow({QStringLiteral("Anki import into a file with the memory summary (its triggers run per answer)"),
+              ms(importSummary.median()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 5 s"),
+              yesNo(importSummary.median().wall < 5000)});
     printRow({QStringLiteral("Anki import peak memory"), QStringLiteral("%1 MB").arg(importPeak, 0, 'f', 0),
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 200 MB"), yesNo(importPeak < 200)});
     printRow({QStringLiteral("Due days equal to FSRS-6 over the ratings as stored (Easy as Good)"),
