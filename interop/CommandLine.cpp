@@ -3,6 +3,7 @@
 #include "app/Failure.h"
 #include "app/WholeFile.h"
 #include "db/Database.h"
+#include "interop/AnkiImport.h"
 #include "interop/Exporter.h"
 #include "interop/ImportTable.h"
 #include "interop/Importer.h"
@@ -275,22 +276,35 @@ int runImport(const Options &options, Database &db, QTextStream &out, QTextStrea
     // word of a million-row file cost more than the file itself.
     WordWriter writer(db, !options.keepDuplicates);
     QVector<SkippedRow> skipped;
+    QStringList notices;
     for (const Read &read : std::as_const(files)) {
         ArticleSplitter splitter = known;
         splitter.addArticles(fileArticles(read.table, read.choices));
         const QString name = options.importFiles.size() > 1 ? QFileInfo(read.file).fileName() : QString();
+        // An Anki package's notes keep their GUIDs and bring their reviews.
+        std::optional<AnkiNoteWriter> anki;
+        if (read.table.format == ImportFormat::Anki)
+            anki.emplace(writer, read.table, read.choices);
         forEachWord(
             read.table, read.choices, splitter,
             [&](ImportWord &word) {
                 word.file = name;
-                writer.add(word);
+                if (anki)
+                    anki->add(word);
+                else
+                    writer.add(word);
             },
             [&](SkippedRow &row) {
                 row.file = name;
                 skipped << row;
             });
+        if (anki) {
+            for (const QString &notice : anki->notices())
+                notices << (name.isEmpty() ? notice : name + QStringLiteral(": ") + notice);
+        }
     }
-    const ImportResult result = writer.finish(skipped);
+    ImportResult result = writer.finish(skipped);
+    result.notices = notices;
     out << result.details() << Qt::endl;
     for (const Read &read : std::as_const(files)) {
         if (read.table.format != ImportFormat::Delimited)
@@ -427,8 +441,9 @@ QString helpText()
         "Usage: velko-vocabulary [options]\n"
         "Without options the program starts its window.\n"
         "\n"
-        "  --import FILE...      Import word lists (.tsv, .txt, .csv or .kvtml), or another\n"
-        "                        learner's vocabulary database (.mdb).\n"
+        "  --import FILE...      Import word lists (.tsv, .txt, .csv or .kvtml), Anki\n"
+        "                        packages (.apkg, .colpkg) with their review history, or\n"
+        "                        another learner's vocabulary database (.mdb).\n"
         "  --export FILE         Export words to FILE (.tsv, or .kvtml for one language).\n"
         "  --language NAME       Import: the words' language (needed when the file names none).\n"
         "                        Export: only this language.\n"
@@ -459,6 +474,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err, const 
 {
     Options options;
     try {
+        removeAnkiLeftovers();
         options = parse(arguments);
         if (options.help) {
             out << helpText();

@@ -7,6 +7,7 @@
 #include "db/NodeKeys.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
+#include "interop/AnkiImport.h"
 #include "interop/Exporter.h"
 #include "interop/Importer.h"
 #include "interop/frmExport.h"
@@ -23,6 +24,7 @@
 #include <QProgressDialog>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <optional>
 
 namespace {
 
@@ -49,6 +51,9 @@ ImportExport::ImportExport(Platform &platform, DataSource &source, CategoryTree 
     : QObject(parent), m_platform(platform), m_source(source), m_categories(categories), m_words(words),
       m_parent(parent), m_registry(std::make_unique<Registry>())
 {
+    // Made once as the window starts: the temporary files of an import that
+    // was killed go now.
+    removeAnkiLeftovers();
 }
 
 ImportExport::~ImportExport() = default;
@@ -59,6 +64,7 @@ QString keptKey(ImportFormat format)
 {
     const QString name = format == ImportFormat::Kvtml        ? QStringLiteral("KVTML")
                          : format == ImportFormat::Vocabulary ? QStringLiteral("Vocabulary")
+                         : format == ImportFormat::Anki       ? QStringLiteral("Anki")
                                                               : QStringLiteral("Text");
     return settingsKey() + QStringLiteral("\\Import\\") + name;
 }
@@ -77,8 +83,8 @@ void ImportExport::mnuCategoryImport_Click()
         return;
     OpenFileRequest request;
     request.dialogTitle = QStringLiteral("Import Words");
-    request.filter = QStringLiteral("Word lists and vocabularies (*.tsv, *.txt, *.csv, *.kvtml, *.mdb)|"
-                                    "*.tsv;*.txt;*.csv;*.kvtml;*.mdb|All files|*");
+    request.filter = QStringLiteral("Word lists, vocabularies and Anki packages (*.tsv, *.txt, *.csv, *.kvtml, *.mdb, *.apkg, "
+                                    "*.colpkg)|*.tsv;*.txt;*.csv;*.kvtml;*.mdb;*.apkg;*.colpkg|All files|*");
     dialogs.showOpen(request);
     if (request.fileName.isEmpty())
         return;
@@ -165,6 +171,10 @@ void ImportExport::mnuCategoryImport_Click()
         // Each word goes into the transaction as it is made: a list of every
         // word of a big file cost more than the file itself.
         WordWriter writer(db, choices.skipDuplicates);
+        // An Anki package's notes keep their GUIDs and bring their reviews.
+        std::optional<AnkiNoteWriter> anki;
+        if (table.format == ImportFormat::Anki)
+            anki.emplace(writer, table, choices);
         QVector<SkippedRow> skipped;
         qsizetype rows = 0;
         forEachWord(
@@ -172,11 +182,20 @@ void ImportExport::mnuCategoryImport_Click()
             [&](ImportWord &word) {
                 if (rows++ % 1024 == 0)
                     goOn(rows - 1 + skipped.size());
-                writer.add(word);
+                if (anki)
+                    anki->add(word);
+                else
+                    writer.add(word);
             },
             [&](SkippedRow &row) { skipped << row; });
         goOn(table.records.size());
+        QStringList notices;
+        if (anki) {
+            notices = anki->notices();
+            anki->close();
+        }
         result = writer.finish(skipped);
+        result.notices = notices;
     } catch (const ImportCancelled &) {
         dialogs.msgBox(QStringLiteral("The import was cancelled; nothing was stored."), MsgBox::OKOnly | MsgBox::Information,
                        title);

@@ -1,6 +1,7 @@
 #include "interop/ImportTable.h"
 
 #include "app/Failure.h"
+#include "interop/AnkiImport.h"
 #include "interop/DelimitedText.h"
 #include "interop/KnownLanguages.h"
 #include "interop/KvtmlReader.h"
@@ -330,8 +331,10 @@ ImportTable readImportFile(const QString &path, QChar separator, HeaderRow heade
 {
     if (isVocabularyFile(path))
         return tableFromVocabularyFile(path, openDatabase);
-    QByteArray bytes = readImportBytes(path);
     const QString name = QFileInfo(path).fileName();
+    if (isAnkiPackageName(name))
+        return tableFromAnki(readAnkiPackage(path), name);
+    QByteArray bytes = readImportBytes(path);
     if (name.endsWith(QLatin1String(".kvtml"), Qt::CaseInsensitive))
         return tableFromKvtml(readKvtml(bytes), name);
     DecodedText decoded;

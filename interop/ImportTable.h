@@ -12,7 +12,9 @@
 
 #include <functional>
 #include <iterator>
+#include <memory>
 
+struct AnkiPackage;
 struct KvtmlDocument;
 
 // A file to import, read into one shape whatever its format: named columns
@@ -114,7 +116,7 @@ private:
     int m_deckColumn = -1;
 };
 
-enum class ImportFormat { Delimited, Kvtml, Vocabulary };
+enum class ImportFormat { Delimited, Kvtml, Vocabulary, Anki };
 
 struct ImportTable
 {
@@ -132,6 +134,9 @@ struct ImportTable
     // A vocabulary database: the recorded answers of its words, by the
     // words' IDs in that file (ImportRecord::sourceWord), in their order.
     QHash<qint64, QVector<ImportedAnswer>> answers;
+    // An Anki package: its notes' GUIDs, decks and reviews (a record's line
+    // is its note's number, from 1).
+    std::shared_ptr<const AnkiPackage> anki;
 };
 
 // Delimited text: a header row is recognised (Auto), forced or refused.
@@ -139,7 +144,8 @@ enum class HeaderRow { Auto, Yes, No };
 
 // Reads a .kvtml file as KVTML, a vocabulary database of this program (a
 // .mdb, or any SQLite file) as one opened untrusted (VocabularyFile.h;
-// `openDatabase` is refused as a source), anything else as delimited text (in
+// `openDatabase` is refused as a source), an .apkg or .colpkg as an Anki
+// package (AnkiPackage.h), anything else as delimited text (in
 // `encoding`, or the one it is found to be in).  Throws Failure with the
 // file system's or the reader's message; refuses, without waiting and
 // without reading, anything but a regular file (a pipe, a device, a folder)

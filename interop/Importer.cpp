@@ -79,7 +79,12 @@ WordWriter::~WordWriter()
     }
 }
 
-void WordWriter::add(const ImportWord &word)
+sqlite3 *WordWriter::handle() const
+{
+    return d->handle;
+}
+
+qint64 WordWriter::add(const ImportWord &word)
 {
     State &s = *d;
     sqlite3 *handle = s.handle;
@@ -130,7 +135,7 @@ void WordWriter::add(const ImportWord &word)
         const QString key = wordKey(word.english, word.article, word.foreign);
         if (known.contains(key)) {
             s.duplicates.append({word.line, QStringLiteral("already in \"%1\"").arg(word.category), word.file});
-            return;
+            return 0;
         }
         known.insert(key);
     }
@@ -158,6 +163,7 @@ void WordWriter::add(const ImportWord &word)
     }
     ++result.categories[s.lastIndex].words;
     ++result.stored;
+    return lastInsertId(handle);
 }
 
 ImportResult WordWriter::finish(const QVector<SkippedRow> &skipped)
@@ -238,6 +244,8 @@ QString ImportResult::summary() const
         text += others == 1 ? QStringLiteral(", 1 row skipped") : QStringLiteral(", %1 rows skipped").arg(others);
     if (answersLeft > 0)
         text += QStringLiteral(", %1 answers left out: this file keeps no answers yet").arg(answersLeft);
+    for (const QString &notice : notices)
+        text += QStringLiteral("; ") + notice;
     return text + QLatin1Char('.');
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 class Database;
+struct sqlite3;
 
 struct ImportedCategory
 {
@@ -28,8 +29,10 @@ struct ImportResult
     QVector<ImportedCategory> categories; // in the order first used
     QVector<SkippedRow> skipped;          // the file's and the duplicates, by line
     QVector<qint64> categoryIds;          // beside `categories`
+    QStringList notices;                  // what else the import did or left out, for the summary
 
-    // "12 words imported into 2 categories, 4 already there skipped, 3 rows skipped."
+    // "12 words imported into 2 categories, 4 already there skipped, 3 rows skipped." with the
+    // notices after it: "...; 40 cloze notes skipped."
     QString summary() const;
     // The summary, one line per category and one per skipped row (all of
     // them, or the first `maxSkipped`).
@@ -67,7 +70,10 @@ public:
     WordWriter(const WordWriter &) = delete;
     WordWriter &operator=(const WordWriter &) = delete;
 
-    void add(const ImportWord &word);
+    // Returns the new word's ID, or 0 when it was skipped as a duplicate.
+    qint64 add(const ImportWord &word);
+    // The connection, for statements of the same transaction.
+    sqlite3 *handle() const;
     // Commits.  The result's skipped rows are `skipped` (the file's) and the
     // duplicates, by file and line.
     ImportResult finish(const QVector<SkippedRow> &skipped);

@@ -1,6 +1,7 @@
 #include "interop/frmImport.h"
 
 #include "app/Failure.h"
+#include "interop/AnkiImport.h"
 #include "ui_frmImport.h"
 
 #include <QDir>
@@ -249,6 +250,8 @@ void frmImport::updatePreview()
         for (const QVector<ImportedAnswer> &some : std::as_const(m_table.answers))
             answers += int(some.size());
         info << QStringLiteral("a vocabulary database") << QStringLiteral("%1 recorded answers").arg(answers);
+    } else if (m_table.format == ImportFormat::Anki) {
+        info << ankiDescription(*m_table.anki);
     } else {
         const QString separator = m_table.separator == QLatin1Char('\t')  ? QStringLiteral("tab")
                                   : m_table.separator == QLatin1Char(';') ? QStringLiteral("semicolon")

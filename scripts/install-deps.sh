@@ -9,6 +9,8 @@ packages=(
   # takes its objects from the cache instead of compiling them again.
   ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libsqlite3-dev
+  # Anki packages: zip containers and the zstd-compressed current collection.
+  libzip-dev libzstd-dev
   # The statistics charts; Debian 12's qt6-charts-dev needs the OpenGL module's
   # CMake files without depending on the package that has them.
   qt6-charts-dev libqt6opengl6-dev

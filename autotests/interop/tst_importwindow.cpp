@@ -138,6 +138,39 @@ private slots:
         result->close();
     }
 
+    // An Anki package through the window by keyboard: the preview names the
+    // package, splits the articles when asked, and Enter imports the words
+    // with their reviews into the deck's categories.
+    void importAnkiPackageByKeyboard()
+    {
+        Window w;
+        w.selectNamed(QStringLiteral("German"));
+        w.env.dialogs.chooseFiles({fixture(QStringLiteral("anki/current.apkg"))});
+        QString info, first;
+        w.window->importExport().setDialogWatchers([&](frmImport &dialog) {
+            QTimer::singleShot(0, &dialog, [&] {
+                info = dialogControl<QLabel>(dialog, "lblInfo")->text();
+                auto *split = dialogControl<QCheckBox>(dialog, "chkSplitArticles");
+                split->setFocus();
+                QTest::keyClick(split, Qt::Key_Space);
+                auto *preview = dialogControl<QTableWidget>(dialog, "tblPreview");
+                QStringList cells;
+                for (int c = 0; c < 4; ++c)
+                    cells << preview->item(0, c)->text();
+                first = cells.join(QLatin1Char('|'));
+                QTest::keyClick(&dialog, Qt::Key_Return);
+            });
+        }, {});
+        w.window->importExport().mnuCategoryImport_Click();
+        QVERIFY2(info.startsWith(QLatin1String("4 rows, Anki package (collection.anki21b), 6 reviews")), qPrintable(info));
+        QCOMPARE(first, QStringLiteral("Deutsch / Kapitel 1|the dog|der|Hund"));
+        QVERIFY(w.nodeNamed(QStringLiteral("Deutsch / Kapitel 1")));
+        auto *result = w.window->findChild<frmImportResult *>(QStringLiteral("frmImportResult"));
+        QVERIFY(result);
+        QVERIFY2(result->details().contains(QLatin1String("6 reviews imported")), qPrintable(result->details()));
+        result->close();
+    }
+
     void importIntoSelectedCategory()
     {
         Window w;
