@@ -157,6 +157,49 @@ void UntrustedFile::removeLeftovers()
     }
 }
 
+void UntrustedFile::makeSafe(sqlite3 *handle, const QString &path, int longestValue,
+                            const std::function<void(sqlite3 *)> &beforeCheck)
+{
+    ConnectionSafety::hardenConnection(handle);
+    configure(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, path);
+    configure(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, path);
+    configure(handle, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, path);
+    sqlite3_collation_needed(handle, nullptr, collationNeeded);
+    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, longestValue);
+    sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, 100'000);
+    sqlite3_limit(handle, SQLITE_LIMIT_COLUMN, 200);
+    sqlite3_limit(handle, SQLITE_LIMIT_EXPR_DEPTH, 100);
+    sqlite3_limit(handle, SQLITE_LIMIT_COMPOUND_SELECT, 10);
+    sqlite3_limit(handle, SQLITE_LIMIT_VDBE_OP, 25'000);
+    sqlite3_limit(handle, SQLITE_LIMIT_FUNCTION_ARG, 8);
+    sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(handle, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100);
+    sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, 100);
+    sqlite3_limit(handle, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
+    try {
+        for (const char *pragma : {"PRAGMA cell_size_check = ON", "PRAGMA mmap_size = 0"}) {
+            Engine::Statement set(handle, QString::fromLatin1(pragma));
+            while (set.step() == SQLITE_ROW) {
+            }
+        }
+    } catch (const Failure &failure) {
+        throw refusal(path, failure.message());
+    }
+    if (beforeCheck)
+        beforeCheck(handle);
+    // The check's own words, whether it lists what it found or fails on it.
+    QStringList problems;
+    try {
+        Engine::Statement check(handle, QStringLiteral("PRAGMA quick_check(5)"));
+        while (check.step() == SQLITE_ROW)
+            problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
+    } catch (const Failure &failure) {
+        problems = QStringList{failure.message()};
+    }
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw refusal(path, QStringLiteral("the file is damaged: %1").arg(problems.join(QStringLiteral("; "))));
+}
+
 std::unique_ptr<UntrustedFile> UntrustedFile::open(const QString &path, const QString &openDatabase)
 {
     if (path.isEmpty())
@@ -185,42 +228,7 @@ std::unique_ptr<UntrustedFile> UntrustedFile::open(const QString &path, const QS
                                                : QStringLiteral("out of memory");
         throw refusal(path, message);
     }
-    sqlite3 *handle = file->m_handle;
-    ConnectionSafety::hardenConnection(handle);
-    configure(handle, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, path);
-    configure(handle, SQLITE_DBCONFIG_ENABLE_VIEW, 0, path);
-    sqlite3_collation_needed(handle, nullptr, collationNeeded);
-    sqlite3_limit(handle, SQLITE_LIMIT_LENGTH, maxValueLength);
-    sqlite3_limit(handle, SQLITE_LIMIT_SQL_LENGTH, 100'000);
-    sqlite3_limit(handle, SQLITE_LIMIT_COLUMN, 200);
-    sqlite3_limit(handle, SQLITE_LIMIT_EXPR_DEPTH, 100);
-    sqlite3_limit(handle, SQLITE_LIMIT_COMPOUND_SELECT, 10);
-    sqlite3_limit(handle, SQLITE_LIMIT_VDBE_OP, 25'000);
-    sqlite3_limit(handle, SQLITE_LIMIT_FUNCTION_ARG, 8);
-    sqlite3_limit(handle, SQLITE_LIMIT_ATTACHED, 0);
-    sqlite3_limit(handle, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, 100);
-    sqlite3_limit(handle, SQLITE_LIMIT_VARIABLE_NUMBER, 100);
-    sqlite3_limit(handle, SQLITE_LIMIT_TRIGGER_DEPTH, 1);
-    try {
-        for (const char *pragma : {"PRAGMA cell_size_check = ON", "PRAGMA mmap_size = 0"}) {
-            Engine::Statement set(handle, QString::fromLatin1(pragma));
-            while (set.step() == SQLITE_ROW) {
-            }
-        }
-    } catch (const Failure &failure) {
-        throw refusal(path, failure.message());
-    }
-    // The check's own words, whether it lists what it found or fails on it.
-    QStringList problems;
-    try {
-        Engine::Statement check(handle, QStringLiteral("PRAGMA quick_check(5)"));
-        while (check.step() == SQLITE_ROW)
-            problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(check.get(), 0)));
-    } catch (const Failure &failure) {
-        problems = QStringList{failure.message()};
-    }
-    if (problems != QStringList{QStringLiteral("ok")})
-        throw refusal(path, QStringLiteral("the file is damaged: %1").arg(problems.join(QStringLiteral("; "))));
+    makeSafe(file->m_handle, path);
     return file;
 }
 

@@ -48,6 +48,14 @@ public:
     // The columns of one of its tables, lower case.
     QStringList columns(const QString &table);
 
+    // The settings above, and the check, made on a connection to a private
+    // copy opened read-only by another reader of files from elsewhere (an
+    // Anki collection): `beforeCheck` registers what the file's schema needs
+    // to be checked (a collation).  Throws Failure with the reason, naming
+    // `what`.
+    static void makeSafe(sqlite3 *handle, const QString &what, int longestValue = maxValueLength,
+                         const std::function<void(sqlite3 *)> &beforeCheck = {});
+
     // The private folders an earlier run left behind when it was killed
     // while it read a file (their process is gone): removed.  Each open does
     // it first; the start-up may call it too.

@@ -331,8 +331,9 @@ private slots:
         QTest::addRow("meta names a collection it lacks") << "metamissing" << "does not hold it";
         QTest::addRow("triggers that delete rows") << "triggers" << "notes 2";
         QTest::addRow("a view shadowing a table") << "view" << "is not a table";
-        QTest::addRow("an unknown collation") << "collation" << "no such collation sequence";
-        QTest::addRow("page size 65536 with a corrupt page") << "corrupt" << "the collection is damaged";
+        // As every file from elsewhere: an unknown collation compares bytes.
+        QTest::addRow("an unknown collation") << "collation" << "notes 2";
+        QTest::addRow("page size 65536 with a corrupt page") << "corrupt" << "the file is damaged";
         QTest::addRow("not a database") << "notdb" << "file is not a database";
         QTest::addRow("review rows pointing at missing cards") << "missingcards" << "notes 1";
     }
