@@ -32,7 +32,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 if ! cmake --build "$build" --target template velko-benchdata bench_window bench_startup \
   bench_startup_program bench_startup_floor bench_interop bench_twowriters bench_settings bench_kvtml bench_judge \
-  bench_progress bench_find bench_undo >"$build/bench-build.log" 2>&1; then
+  bench_progress bench_find bench_undo bench_anki >"$build/bench-build.log" 2>&1; then
   cat "$build/bench-build.log" >&2
   exit 1
 fi
@@ -92,6 +92,8 @@ else
   run "$bin/bench_find" --sizes "$words,$((words * 10))" --runs 5 --keep "$data/find"
 fi
 run "$bin/bench_undo" --template "$build/vkVocabulary.tem" --repeat "$((repeat / 2 + 1))"
+# A 100 MB package of its own making: a minute, so not on small data.
+[ "$small" = 1 ] || run "$bin/bench_anki"
 
 echo
 {
