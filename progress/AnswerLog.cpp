@@ -3,6 +3,9 @@
 #include "app/Failure.h"
 #include "db/Database.h"
 #include "db/Transaction.h"
+#include "progress/PracticeModes.h"
+
+#include <algorithm>
 
 namespace AnswerSchema {
 
@@ -119,11 +122,24 @@ bool AnswerLog::flush()
         throw Failure(QStringLiteral("Object variable or With block variable not set"));
     Database &db = *m_db;
     AnswerSchema::ensure(db);
+    // A typed answer is written as ever; only another mode's needs the
+    // columns an older file lacks.
+    if (std::any_of(batch.cbegin(), batch.cend(), [](const Kept &kept) { return kept.entry.mode != 0; }))
+        PracticeModes::ensureColumns(db);
 
     QHash<qint64, qint64> written;
     Transaction transaction(db, Transaction::Write);
     for (const Kept &kept : batch) {
         const Entry &e = kept.entry;
+        if (e.mode != 0) {
+            db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint, Mode, Rating) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                       Db::dbFailOnError,
+                       {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0, e.mode,
+                        e.rating > 0 ? QVariant(e.rating) : QVariant()});
+            written.insert(kept.number, db.lastInsertId());
+            continue;
+        }
         db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, ?, ?, ?)"),
                    Db::dbFailOnError, {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0});
         written.insert(kept.number, db.lastInsertId());

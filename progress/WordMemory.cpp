@@ -4,6 +4,8 @@
 #include "db/Database.h"
 #include "db/Transaction.h"
 #include "progress/AnswerLog.h"
+#include "progress/PracticeModes.h"
+#include "quiz/PracticeMode.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,15 +90,24 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
 {
     QHash<qint64, QVector<Answer>> answers;
     answers.reserve(words.size());
-    db.ReadRows(QStringLiteral("SELECT Word, %1 AS Day, Grade, Hint, AskedAt FROM Answers WHERE Word IN (%2) "
+    // The practice modes' columns, where the file has them; an article's
+    // answers are the article's own track, not the word's.
+    const bool modes = PracticeModes::hasColumns(db);
+    db.ReadRows(QStringLiteral("SELECT Word, %1 AS Day, Grade, Hint, AskedAt%3 FROM Answers WHERE Word IN (%2)%4 "
                                "ORDER BY Word, AskedAt, ID")
-                    .arg(dayOfAskedAt, idList(words)),
+                    .arg(dayOfAskedAt, idList(words),
+                         modes ? QStringLiteral(", Mode, Rating") : QString(),
+                         modes ? QStringLiteral(" AND COALESCE(Mode, 0) <> %1").arg(int(PracticeMode::Articles)) : QString()),
                 [&](const RowReader &row) {
                     Answer answer;
                     answer.day = row.integer(1);
                     answer.grade = int(row.integer(2));
                     answer.hint = row.integer(3) != 0;
                     answer.askedAt = row.text(4);
+                    if (modes) {
+                        answer.mode = int(row.integer(5));
+                        answer.rating = int(row.integer(6));
+                    }
                     answers[row.integer(0)].append(answer);
                 });
     const QString insert = QStringLiteral("INSERT OR REPLACE INTO %1 (Word, Stability, Difficulty, LastDay, DueDay, FirstDay, "
@@ -255,7 +266,8 @@ Summary summarize(const QVector<Answer> &answers, const Fsrs::Parameters &parame
         // A clock set back leaves an answer dated before the one it follows:
         // it counts on that day, never as time running backwards.
         const qint64 day = s.answers == 0 ? answer.day : std::max(answer.day, s.state.lastDay);
-        s.state = Fsrs::review(s.state, day, ratingOf(answer.grade, answer.hint), parameters);
+        s.state = Fsrs::review(s.state, day, (answer.mode == 0 ? ratingOf(answer.grade, answer.hint)
+                                                        : PracticeModes::rating(answer.mode, answer.rating, answer.grade, answer.hint)), parameters);
         ++s.answers;
         if (answer.grade != int(AnswerCheck::Grade::Correct))
             ++s.wrong;
