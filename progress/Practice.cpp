@@ -116,8 +116,9 @@ Practice::Practice(Platform &platform, Registry &registry, DataSource &source, T
                 }
             }));
     m_run.setRecorder(
-        [this](const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed) {
-            return recordAnswer(word.ID, word.Direction, grade, hintUsed);
+        [this](const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed,
+               const PracticeMode::Evidence &evidence) {
+            return recordAnswer(word.ID, word.Direction, grade, hintUsed, evidence);
         },
         [this](qint64 number) { m_answerLog.markCorrect(number); },
         // The Answers table keeps only what was finally counted.
@@ -265,9 +266,13 @@ void Practice::stopPractice()
     m_dueCounts->start();
 }
 
-qint64 Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed)
+qint64 Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed,
+                              const PracticeMode::Evidence &evidence)
 {
-    const qint64 number = m_answerLog.record({wordId, m_platform.clock->currentUtc(), direction, grade, hintUsed});
+    AnswerLog::Entry entry{wordId, m_platform.clock->currentUtc(), direction, grade, hintUsed};
+    entry.mode = evidence.mode;
+    entry.rating = evidence.recall;
+    const qint64 number = m_answerLog.record(entry);
     m_answerFlush->start();
     return number;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "progress/AnswerLog.h"
+#include "quiz/PracticeMode.h"
 
 #include <QObject>
 #include <QVector>
@@ -70,7 +71,8 @@ public:
     int newWordsPerDay();
 
 private:
-    qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
+    qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed,
+                        const PracticeMode::Evidence &evidence);
 
     Platform &m_platform;
     Registry &m_registry;
