@@ -6,6 +6,7 @@
 #include "app/Platform.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
+#include "progress/PracticeModes.h"
 #include "progress/Progress.h"
 #include "progress/WordMemory.h"
 #include "progress/frmStatistics.h"
@@ -20,7 +21,10 @@
 #include <QLocale>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // Long enough that a learner answering briskly pays for one commit every few
@@ -167,6 +171,21 @@ std::optional<QVector<qint64>> Practice::chooseWords(const QVector<qint64> &cate
     flushAnswers();
     const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
     const QDate today = m_platform.clock->currentUtc().toLocalTime().date();
+    if (m_run.mode() == PracticeMode::Articles) {
+        try {
+            const QVector<qint64> words = PracticeModes::dueArticles(*db, categoryIds, WordMemory::dayOf(today),
+                                                                     newWordsPerDay(), parameters);
+            if (words.isEmpty())
+                m_platform.dialogs->msgBox(QStringLiteral("No articles are due today."), MsgBox::Information | MsgBox::OKOnly,
+                                           programTitle());
+            return words;
+        } catch (const Failure &failure) {
+            m_platform.dialogs->msgBox(
+                QStringLiteral("The words due today could not be read: %1").arg(failure.message()),
+                MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
+            return QVector<qint64>();
+        }
+    }
     WordMemory::DueChoice choice;
     try {
         WordMemory::refresh(*db, parameters);
@@ -232,8 +251,34 @@ void Practice::updateDueCounts()
     }
 }
 
+void Practice::rememberModes(QComboBox *mode, QAction *verdictInWindow)
+{
+    const std::optional<qint32> stored = basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("Mode"));
+    mode->setCurrentIndex(PracticeMode::fromSetting(stored.value_or(0)));
+    m_run.setMode(mode->currentIndex());
+    connect(mode, &QComboBox::activated, this, guarded(m_platform, [this](int index) {
+                m_run.setMode(index);
+                basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Mode"), index);
+            }));
+    verdictInWindow->setChecked(
+        basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("VerdictInWindow")).value_or(0) > 0);
+    connect(verdictInWindow, &QAction::toggled, this, guarded(m_platform, [this](bool checked) {
+                basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("VerdictInWindow"),
+                                             checked ? 1 : 0);
+            }));
+}
+
+int Practice::daysUntil(qint64 wordId, int recall)
+{
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
+    const qint64 today = WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date());
+    const Fsrs::State next = Fsrs::review(m_memory.value(wordId), today, Fsrs::Rating(recall), parameters);
+    return int(next.dueDay - today);
+}
+
 void Practice::startPractice(const QVector<qint64> &categoryIds)
 {
+    m_memory.clear();
     // The choices hold for a whole test, like the categories.
     m_ui.direction->setEnabled(false);
     m_ui.resume->setEnabled(false);
@@ -242,18 +287,64 @@ void Practice::startPractice(const QVector<qint64> &categoryIds)
     const std::shared_ptr<Database> db = m_source.sharedDatabase();
     m_answerLog.attach(db);
     m_answerLog.newTest();
+    if (m_run.mode() == PracticeMode::Flip && db) {
+        try {
+            m_answerLog.flush();
+            WordMemory::refresh(*db, WordMemory::parametersFor(retentionPercent()));
+            QStringList ids;
+            for (const basStack::TestWord &word : m_run.stack().testWords())
+                ids << QString::number(word.ID);
+            db->ReadRows(QStringLiteral("SELECT Word, Stability, Difficulty, LastDay, DueDay, Reviews, Lapses FROM WordMemory "
+                                        "WHERE Word IN (%1)")
+                             .arg(ids.join(QLatin1Char(','))),
+                         [&](const RowReader &row) {
+                             Fsrs::State &state = m_memory[row.integer(0)];
+                             state.stability = row.value(1).toDouble();
+                             state.difficulty = row.value(2).toDouble();
+                             state.lastDay = row.integer(3);
+                             state.dueDay = row.integer(4);
+                             state.reviews = int(row.integer(5));
+                             state.lapses = int(row.integer(6));
+                         });
+        } catch (const Failure &) {
+            // The days on the buttons are a courtesy: every word counts as new.
+        }
+    }
     if (m_ui.resume->isChecked() && !m_ui.due->isChecked() && db) {
         try {
             m_answerLog.flush();
             const QHash<qint64, float> weights = Progress::weightsOfCategories(*db, categoryIds);
             m_run.arrange([&](basStack::Module &stack) { Progress::resume(stack, weights); });
-            return;
         } catch (const Failure &failure) {
             m_platform.dialogs->msgBox(
                 QStringLiteral("Your recorded progress could not be read: %1\nThe test starts with every word new.")
                     .arg(failure.message()),
                 MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
         }
+    }
+    if (m_run.mode() == PracticeMode::Articles && db)
+        wrongArticlesFirst(*db);
+}
+
+void Practice::wrongArticlesFirst(Database &db)
+{
+    try {
+        QVector<qint64> ids;
+        for (const basStack::TestWord &word : m_run.stack().testWords())
+            ids.append(word.ID);
+        const QVector<qint64> wrong = PracticeModes::lastTypedWrongArticle(db, ids);
+        if (wrong.isEmpty())
+            return;
+        const QSet<qint64> first(wrong.cbegin(), wrong.cend());
+        m_run.arrange([&](basStack::Module &stack) {
+            QVector<qint32> entries = stack.stackEntries().mid(0, stack.stackCount());
+            std::stable_partition(entries.begin(), entries.end(),
+                                  [&](qint32 i) { return first.contains(stack.testWords().at(i).ID); });
+            stack.reorder(entries);
+            stack.ShowStack();
+        });
+    } catch (const Failure &) {
+        // The order is a courtesy; the test asks every word all the same.
     }
 }
 
@@ -273,6 +364,12 @@ qint64 Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade g
     entry.mode = evidence.mode;
     entry.rating = evidence.recall;
     const qint64 number = m_answerLog.record(entry);
+    if (evidence.mode == PracticeMode::Flip) {
+        const qint64 today = WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date());
+        m_memory[wordId] = Fsrs::review(m_memory.value(wordId), today,
+                                        PracticeModes::rating(evidence.mode, evidence.recall, int(grade), hintUsed),
+                                        WordMemory::parametersFor(retentionPercent()));
+    }
     m_answerFlush->start();
     return number;
 }

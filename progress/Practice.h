@@ -2,12 +2,16 @@
 
 #include "progress/AnswerLog.h"
 #include "quiz/PracticeMode.h"
+#include "progress/Fsrs.h"
+
+#include <QHash>
 
 #include <QObject>
 #include <QVector>
 #include <optional>
 
 class DataSource;
+class Database;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -66,11 +70,21 @@ public:
     static constexpr int dueRole = Qt::UserRole + 40;
     static constexpr int freshRole = Qt::UserRole + 41;
 
+    // The Mode choice and "Show the verdict in the window", restored from
+    // the settings now and stored when changed.
+    void rememberModes(QComboBox *mode, QAction *verdictInWindow);
+    // Flip: the days until the word would come back after each rating,
+    // from its memory as the file and this test's answers give it.
+    int daysUntil(qint64 wordId, int recall);
+
     // The learner's scheduling options (Options tab), from the settings.
     int retentionPercent();
     int newWordsPerDay();
 
 private:
+    // An Articles test asks first the words whose last typed answer had
+    // the wrong article.
+    void wrongArticlesFirst(Database &db);
     qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed,
                         const PracticeMode::Evidence &evidence);
 
@@ -84,4 +98,7 @@ private:
     QTimer *m_answerFlush;
     QTimer *m_dueCounts;
     bool m_answerFailureShown = false;
+    // The test's words' memory, for the Flip buttons' days; this test's
+    // answers replayed on it as they are given.
+    QHash<qint64, Fsrs::State> m_memory;
 };

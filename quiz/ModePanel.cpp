@@ -1,0 +1,274 @@
+#include "quiz/ModePanel.h"
+
+#include "quiz/PracticeMode.h"
+#include "quiz/TestRun.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace {
+
+const char *const recallNames[] = {"Again", "Hard", "Good", "Easy"};
+
+QString daysText(int days)
+{
+    return days <= 0 ? QStringLiteral("today") : days == 1 ? QStringLiteral("in 1 day") : QStringLiteral("in %1 days").arg(days);
+}
+
+} // namespace
+
+ModePanel::ModePanel(TestRun &run, QWidget *tab, QLineEdit *answer, QVector<QWidget *> typing, QObject *parent)
+    : QObject(parent), m_run(run), m_tab(tab), m_answer(answer), m_typing(std::move(typing)),
+      m_mode(new QComboBox(tab)), m_inWindow(new QAction(tr("Show the &verdict in the window"), this)),
+      m_frame(new QFrame(tab)), m_verdict(new QLabel(tab)), m_summary(new QListWidget(tab))
+{
+    m_mode->setObjectName(QStringLiteral("cboMode"));
+    for (int mode = 0; mode < PracticeMode::count; ++mode)
+        m_mode->addItem(PracticeMode::name(mode));
+    m_mode->setAccessibleName(tr("Mode"));
+    m_mode->setToolTip(tr("Mode: type the answer, choose it among four, flip a card and rate your recall, or "
+                          "choose a noun's article"));
+    // Under the Due words option, the stack list a row shorter.
+    m_mode->setGeometry(408, 58, 105, 22);
+    if (auto *stack = tab->findChild<QWidget *>(QStringLiteral("lstStack")))
+        stack->setGeometry(408, 84, 105, 159);
+    connect(m_mode, &QComboBox::currentIndexChanged, this, [this](int index) { m_run.setMode(index); });
+
+    m_inWindow->setObjectName(QStringLiteral("mnuTestVerdictInWindow"));
+    m_inWindow->setCheckable(true);
+
+    m_frame->setObjectName(QStringLiteral("fraMode"));
+    m_frame->setFrameShape(QFrame::StyledPanel);
+    m_frame->setAccessibleName(tr("Answers"));
+    m_frame->setGeometry(16, 140, 385, 42);
+    m_frame->hide();
+    auto *grid = new QGridLayout(m_frame);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->setSpacing(2);
+
+    m_verdict->setObjectName(QStringLiteral("lblVerdict"));
+    m_verdict->setGeometry(16, 212, 385, 31);
+    m_verdict->setWordWrap(true);
+    m_verdict->setTextFormat(Qt::PlainText);
+    m_verdict->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_verdict->setAccessibleName(tr("Verdict"));
+    m_verdict->hide();
+
+    m_summary->setObjectName(QStringLiteral("lstSummary"));
+    m_summary->setGeometry(16, 140, 385, 70);
+    m_summary->setAccessibleName(tr("Words to look at again"));
+    m_summary->setToolTip(tr("Enter or a double click opens the word in the word list"));
+    m_summary->hide();
+    const auto open = [this] {
+        const int row = m_summary->currentRow();
+        if (m_openWord && row >= 0 && row < m_summaryWords.size())
+            m_openWord(m_summaryWords.at(row));
+    };
+    connect(m_summary, &QListWidget::itemActivated, this, open);
+
+    // Keys 1 to 9 press the buttons while a mode with buttons runs; Space
+    // and Enter turn a Flip card over.
+    for (int k = 0; k < 9; ++k) {
+        auto *key = new QShortcut(QKeySequence(Qt::Key_1 + k), tab, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        key->setEnabled(false);
+        connect(key, &QShortcut::activated, this, [this, k] { pressed(k); });
+        m_keys.append(key);
+    }
+}
+
+void ModePanel::started()
+{
+    m_summary->hide();
+    m_verdict->clear();
+    m_verdict->hide();
+    layoutFor(m_run.mode());
+    m_mode->setEnabled(false);
+}
+
+void ModePanel::stopped(const TestSummary &summary)
+{
+    m_mode->setEnabled(true);
+    for (QShortcut *key : m_keys)
+        key->setEnabled(false);
+    m_frame->hide();
+    for (QWidget *w : m_typing)
+        w->show();
+    m_answer->show();
+    m_summaryWords.clear();
+    m_summary->clear();
+    for (const qint32 index : summary.again) {
+        if (index < 0 || index >= m_run.stack().testWords().size())
+            continue;
+        const basStack::TestWord &word = m_run.stack().testWords().at(index);
+        m_summary->addItem(word.WordEnglish + QStringLiteral(" — ")
+                           + AnswerCheck::articleWordForeign(word.Article, word.WordForeign));
+        m_summaryWords.append(word.ID);
+    }
+    if (summary.asked == 0)
+        return;
+    m_summary->setVisible(!m_summaryWords.isEmpty());
+    showVerdict(summary.text() + (m_summaryWords.isEmpty() ? QString() : tr("; words to look at again:")));
+}
+
+void ModePanel::layoutFor(int mode)
+{
+    const bool typed = mode == PracticeMode::Type;
+    m_frame->setVisible(!typed);
+    m_answer->setVisible(typed);
+    for (QWidget *w : m_typing)
+        w->setVisible(typed);
+    for (QShortcut *key : m_keys)
+        key->setEnabled(!typed);
+}
+
+void ModePanel::setButtons(const QStringList &texts, const QStringList &tips)
+{
+    auto *grid = static_cast<QGridLayout *>(m_frame->layout());
+    while (m_buttons.size() < texts.size()) {
+        auto *button = new QPushButton(m_frame);
+        const int n = int(m_buttons.size());
+        button->setObjectName(QStringLiteral("cmdMode_%1").arg(n + 1));
+        button->setAutoDefault(true); // Enter presses the button with the focus
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, [this, n] { pressed(n); });
+        m_buttons.append(button);
+    }
+    // Up to four in a row, more on further rows.
+    const int perRow = 4;
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        QPushButton *button = m_buttons.at(i);
+        grid->removeWidget(button);
+        if (i >= texts.size()) {
+            button->hide();
+            continue;
+        }
+        grid->addWidget(button, i / perRow, i % perRow);
+        // Long options are cut to the button, whole in the tooltip and name.
+        const QString shown = button->fontMetrics().elidedText(texts.at(i), Qt::ElideRight, 370 / perRow - 8);
+        button->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown).replace(QLatin1String("&&"), QLatin1String("&")));
+        button->setAccessibleName(QStringLiteral("%1 %2").arg(i + 1).arg(texts.at(i)));
+        button->setToolTip(tips.value(i, texts.at(i)));
+        button->setAccessibleDescription(tips.value(i));
+        button->show();
+    }
+    const int rows = int((texts.size() + perRow - 1) / perRow);
+    m_frame->setFixedHeight(qMax(1, rows) * 38 + 4);
+    m_frame->setFixedWidth(385);
+}
+
+void ModePanel::showWord(qint32 index)
+{
+    QStringList texts;
+    QStringList tips;
+    switch (m_run.mode()) {
+    case PracticeMode::Choose:
+    case PracticeMode::Articles:
+        for (const Choices::Option &option : m_run.options())
+            texts << option.text;
+        break;
+    case PracticeMode::Flip:
+        texts << tr("Show the answer");
+        tips << tr("Space or Enter shows the answer");
+        break;
+    default:
+        return;
+    }
+    Q_UNUSED(index);
+    setButtons(texts, tips);
+    focusAnswer();
+}
+
+void ModePanel::revealed(const Spoken &solution)
+{
+    QStringList texts;
+    QStringList tips;
+    const qint64 word = m_run.wordOnShow() ? m_run.stack().testWords().value(*m_run.wordOnShow()).ID : 0;
+    for (int recall = PracticeMode::Again; recall <= PracticeMode::Easy; ++recall) {
+        QString text = QString::fromLatin1(recallNames[recall - 1]);
+        if (m_daysUntil)
+            text += QStringLiteral(", ") + daysText(m_daysUntil(word, recall));
+        texts << text;
+    }
+    tips << tr("Again: you did not recall it") << tr("Hard: you recalled it, with effort (not for a word you forgot)")
+         << tr("Good: you recalled it") << tr("Easy: you recalled it at once");
+    setButtons(texts, tips);
+    showVerdict(tr("The answer: %1").arg(solution.text));
+    m_buttons.at(PracticeMode::Good - 1)->setFocus();
+}
+
+void ModePanel::showVerdict(const QString &text, const QString &html, const QString &spoken)
+{
+    m_verdict->setTextFormat(html.isEmpty() ? Qt::PlainText : Qt::RichText);
+    m_verdict->setText(html.isEmpty() ? text : text.toHtmlEscaped() + QStringLiteral(" ") + html);
+    m_verdict->setToolTip(text);
+    const QString name = spoken.isEmpty() ? text : text + QStringLiteral(" ") + spoken;
+    m_verdict->setAccessibleName(name);
+    m_verdict->show();
+    // Heard as a box's text is heard: at once, whatever has the focus.
+    QAccessibleEvent alert(m_verdict, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
+void ModePanel::focusAnswer()
+{
+    if (m_run.mode() == PracticeMode::Type) {
+        m_answer->setFocus();
+        return;
+    }
+    for (QPushButton *button : m_buttons)
+        if (button->isVisible() || (!button->isHidden() && m_frame->isVisibleTo(m_tab))) {
+            button->setFocus();
+            return;
+        }
+}
+
+void ModePanel::pressed(int button)
+{
+    if (!m_run.running() || button < 0)
+        return;
+    switch (m_run.mode()) {
+    case PracticeMode::Choose:
+    case PracticeMode::Articles:
+        m_run.choose(button);
+        break;
+    case PracticeMode::Flip:
+        if (!m_run.revealed()) {
+            if (button == 0)
+                m_run.reveal();
+        } else {
+            m_run.rateRecall(PracticeMode::Again + button);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool ModePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // The arrows move between the buttons, as in a group of options.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const int step = key == Qt::Key_Left || key == Qt::Key_Up ? -1 : key == Qt::Key_Right || key == Qt::Key_Down ? 1 : 0;
+        const int at = int(m_buttons.indexOf(static_cast<QPushButton *>(watched)));
+        if (step != 0 && at >= 0) {
+            int visible = 0;
+            for (QPushButton *b : m_buttons)
+                visible += b->isHidden() ? 0 : 1;
+            if (visible > 0)
+                m_buttons.at((at + step + visible) % visible)->setFocus();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
