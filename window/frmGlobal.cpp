@@ -355,10 +355,12 @@ void frmGlobal::openWord(qint64 wordId)
     qint64 category = 0;
     db->ReadRows(QStringLiteral("SELECT Category FROM Words WHERE ID = ?"), {wordId},
                  [&](const RowReader &row) { category = row.integer(0); });
+    // Coming back to the tab lists the categories afresh: the node is
+    // looked for in the new list.
+    ui->tabsGlobal->setCurrentWidget(ui->tabCategories);
     QTreeWidgetItem *node = m_categories->findNode(NodeKeys::make(QLatin1Char('T'), category));
     if (!node)
         return;
-    ui->tabsGlobal->setCurrentWidget(ui->tabCategories);
     m_categories->showNode(node);
     // The word's row, found by its ID in the grid.
     QAbstractItemModel *model = ui->grdWords->model();
