@@ -17,6 +17,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
@@ -404,5 +407,41 @@ void Practice::mnuTestStatistics_Click()
         names << item->text();
     const QString scope = ids.isEmpty() ? QStringLiteral("All categories")
                                         : QStringLiteral("Categories: %1").arg(names.join(QStringLiteral(", ")));
-    frmStatistics::showFor(m_parent, m_platform, db, ids, scope, WordMemory::parametersFor(retentionPercent()));
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
+    frmStatistics *window = frmStatistics::showFor(m_parent, m_platform, db, ids, scope, parameters);
+    if (window)
+        addModeFigures(*window, *db, ids, parameters);
+}
+
+void Practice::addModeFigures(QDialog &window, Database &db, const QVector<qint64> &categoryIds,
+                              const Fsrs::Parameters &parameters)
+{
+    QString text;
+    try {
+        const QVector<int> perMode = PracticeModes::answersPerMode(db, categoryIds);
+        const qint64 today = WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date());
+        const PracticeModes::ArticleCounts articles = PracticeModes::articleCounts(db, categoryIds, today, parameters);
+        const QLocale locale;
+        QStringList modes;
+        for (int mode = 0; mode < PracticeMode::count; ++mode)
+            modes << QStringLiteral("%1 %2").arg(PracticeMode::name(mode), locale.toString(perMode.value(mode)));
+        text = QStringLiteral("Answers by mode: %1.").arg(modes.join(QStringLiteral(", ")));
+        if (articles.words > 0)
+            text += QStringLiteral(" Articles of %1 nouns: %2 known, %3 due, %4 never asked.")
+                        .arg(locale.toString(articles.words), locale.toString(articles.known()),
+                             locale.toString(articles.due), locale.toString(articles.fresh));
+    } catch (const Failure &failure) {
+        text = QStringLiteral("The answers by mode could not be read: %1").arg(failure.message());
+    }
+    auto *label = new QLabel(text, &window);
+    label->setObjectName(QStringLiteral("lblModes"));
+    label->setWordWrap(true);
+    label->setFocusPolicy(Qt::TabFocus);
+    // Under the other figures in words, above the charts.
+    auto *layout = qobject_cast<QBoxLayout *>(window.layout());
+    QWidget *retention = window.findChild<QLabel *>(QStringLiteral("lblRetention"));
+    if (layout && retention)
+        layout->insertWidget(layout->indexOf(retention) + 1, label);
+    else if (layout)
+        layout->addWidget(label);
 }

@@ -15,6 +15,7 @@ class Database;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QListWidget;
 class QTimer;
 class Registry;
@@ -85,6 +86,9 @@ private:
     // An Articles test asks first the words whose last typed answer had
     // the wrong article.
     void wrongArticlesFirst(Database &db);
+    // The statistics' line of answers by mode and the article track.
+    void addModeFigures(QDialog &window, Database &db, const QVector<qint64> &categoryIds,
+                        const Fsrs::Parameters &parameters);
     qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed,
                         const PracticeMode::Evidence &evidence);
 

@@ -17,6 +17,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
+#include <QDialog>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -143,6 +144,16 @@ void tst_testmodes::choose()
 
     // Stop: the summary, and the word missed opened from it by Enter.
     f.startStop();
+    f.control<QAction>("mnuTestStatistics")->trigger();
+    QDialog *statistics = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmStatistics"))
+            statistics = qobject_cast<QDialog *>(w);
+    QVERIFY(statistics);
+    QCOMPARE(statistics->findChild<QLabel *>(QStringLiteral("lblModes"))->text(),
+             QStringLiteral("Answers by mode: Type 0, Choose 2, Flip 0, Articles 0. Articles of 5 nouns: 0 known, 0 due, "
+                            "5 never asked."));
+    statistics->close();
     QVERIFY(f.verdict()->text().startsWith(QLatin1String("2 asked: 1 right, 0 almost, 1 wrong")));
     auto *summary = f.control<QListWidget>("lstSummary");
     QVERIFY(summary->isVisible());
