@@ -190,15 +190,24 @@ QVector<Option> Pool::options(qint64 id, bool foreignSide, int count, RandomSour
         if (at != m_byId.constEnd() && m_words.at(*at).language == asked->language)
             consider({*at});
     }
-    std::sort(scored.begin(), scored.end());
-
     QVector<const Candidate *> chosen{asked};
-    for (const Scored &s : scored) {
-        if (chosen.size() >= count)
-            break;
-        const Candidate &c = m_words.at(s.index);
-        if (std::none_of(chosen.cbegin(), chosen.cend(), [&](const Candidate *o) { return sameAnswer(*o, c, foreignSide); }))
-            chosen.append(&c);
+    const auto choose = [&] {
+        std::sort(scored.begin(), scored.end());
+        for (const Scored &s : scored) {
+            if (chosen.size() >= count)
+                break;
+            const Candidate &c = m_words.at(s.index);
+            if (std::none_of(chosen.cbegin(), chosen.cend(), [&](const Candidate *o) { return sameAnswer(*o, c, foreignSide); }))
+                chosen.append(&c);
+        }
+    };
+    choose();
+    // A noun alone among verbs, or the one verb among nouns: the other kind
+    // rather than a question with one answer.
+    if (chosen.size() == 1) {
+        scored.clear();
+        consider(m_byLanguage.value({asked->language, !noun}));
+        choose();
     }
     for (const Candidate *c : chosen)
         out.append({sideText(*c, foreignSide), sideText(*c, !foreignSide), c->id, c == asked});

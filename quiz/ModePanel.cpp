@@ -153,17 +153,23 @@ void ModePanel::setButtons(const QStringList &texts, const QStringList &tips)
             continue;
         }
         grid->addWidget(button, i / perRow, i % perRow);
-        // Long options are cut to the button, whole in the tooltip and name.
-        const QString shown = button->fontMetrics().elidedText(texts.at(i), Qt::ElideRight, 370 / perRow - 8);
-        button->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(shown).replace(QLatin1String("&&"), QLatin1String("&")));
-        button->setAccessibleName(QStringLiteral("%1 %2").arg(i + 1).arg(texts.at(i)));
-        button->setToolTip(tips.value(i, texts.at(i)));
+        // Long options are cut to the button, each line on its own; the
+        // whole text is in the tooltip and the name.
+        const int room = (m_frame->width() - 8) / perRow - 14;
+        QStringList lines = QStringLiteral("%1 %2").arg(i + 1).arg(texts.at(i)).split(QLatin1Char('\n'));
+        for (QString &line : lines)
+            line = button->fontMetrics().elidedText(line, Qt::ElideRight, room).replace(QLatin1Char('&'), QLatin1String("&&"));
+        button->setText(QLatin1Char('&') + lines.join(QLatin1Char('\n')));
+        button->setAccessibleName(QStringLiteral("%1 %2").arg(i + 1).arg(QString(texts.at(i)).replace(QLatin1Char('\n'), QLatin1String(", "))));
+        button->setToolTip(tips.value(i, QString(texts.at(i)).replace(QLatin1Char('\n'), QLatin1String(", "))));
         button->setAccessibleDescription(tips.value(i));
         button->show();
     }
     const int rows = int((texts.size() + perRow - 1) / perRow);
-    m_frame->setFixedHeight(qMax(1, rows) * 38 + 4);
-    m_frame->setFixedWidth(385);
+    int rowHeight = 0;
+    for (int i = 0; i < texts.size(); ++i)
+        rowHeight = qMax(rowHeight, m_buttons.at(i)->sizeHint().height());
+    m_frame->setFixedSize(385, qMax(1, rows) * (rowHeight + 2) + 4);
 }
 
 void ModePanel::showWord(qint32 index)
@@ -196,7 +202,7 @@ void ModePanel::revealed(const Spoken &solution)
     for (int recall = PracticeMode::Again; recall <= PracticeMode::Easy; ++recall) {
         QString text = QString::fromLatin1(recallNames[recall - 1]);
         if (m_daysUntil)
-            text += QStringLiteral(", ") + daysText(m_daysUntil(word, recall));
+            text += QLatin1Char('\n') + daysText(m_daysUntil(word, recall));
         texts << text;
     }
     tips << tr("Again: you did not recall it") << tr("Hard: you recalled it, with effort (not for a word you forgot)")

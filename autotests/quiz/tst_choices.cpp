@@ -155,6 +155,7 @@ void tst_choices::fewerWordsFewerOptions_data()
     QTest::addRow("an optional part") << QStringList{"erinnern", "(sich) erinnern", "gehen"} << 2;
     QTest::addRow("decomposed") << QStringList{"Café", QString::fromUtf8("Cafe\xcc\x81"), "Tee"} << 2;
     QTest::addRow("empty words are never offered") << QStringList{"Hund", "", "; "} << 1;
+    QTest::addRow("a noun alone among verbs: a verb rather than nothing") << QStringList{"Hund", "-gehen"} << 2;
 }
 
 void tst_choices::fewerWordsFewerOptions()
@@ -162,8 +163,10 @@ void tst_choices::fewerWordsFewerOptions()
     QFETCH(QStringList, foreign);
     QFETCH(int, options);
     QVector<Choices::Candidate> words;
+    // A leading "-": a word without an article.
     for (const QString &w : foreign)
-        words.append({words.size() + 1, 1, 1, QStringLiteral("e%1").arg(words.size()), QStringLiteral("der"), w});
+        words.append({words.size() + 1, 1, 1, QStringLiteral("e%1").arg(words.size()),
+                      w.startsWith(QLatin1Char('-')) ? QString() : QStringLiteral("der"), QString(w).remove(QLatin1Char('-'))});
     const Choices::Pool pool(words);
     MixingRandom random(3);
     QCOMPARE(pool.options(1, true, 4, random).size(), options);

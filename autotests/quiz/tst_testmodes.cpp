@@ -107,6 +107,7 @@ private slots:
     void modeRemembered();
     void verdictInWindowForTyping();
     void chooseNeedsTwoWords();
+    void windowKeepsItsSize();
 };
 
 void tst_testmodes::choose()
@@ -248,6 +249,49 @@ void tst_testmodes::chooseNeedsTwoWords()
     QVERIFY(!f.startTest({one}));
     QCOMPARE(f.env.dialogs.boxes.size(), 1);
     QVERIFY(f.env.dialogs.boxes.constLast().prompt.contains(QLatin1String("Choose mode")));
+}
+
+// Each mode fits the window as it is: the window keeps its size, the frame
+// of buttons stays within the tab, and no button's text is cut but with an
+// ellipsis (its whole text is in its name and tooltip).  With
+// VELKO_PICTURES set to a folder, each mode's window is saved there
+// (mode-choose.png ...), for the README; QT_SCALE_FACTOR=2 takes them at 200 %.
+void tst_testmodes::windowKeepsItsSize()
+{
+    ModesWindow f;
+    const qint32 nouns = f.nouns();
+    f.w().show();
+    const QSize size = f.w().size();
+    const QString pictures = qEnvironmentVariable("VELKO_PICTURES");
+    const QStringList names{"type", "choose", "flip", "articles"};
+    for (int mode = PracticeMode::Type; mode < PracticeMode::count; ++mode) {
+        f.chooseMode(mode);
+        QVERIFY(f.startTest({nouns}));
+        if (mode == PracticeMode::Flip)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        else if (mode != PracticeMode::Type)
+            f.press(f.keyOf(false));
+        else
+            f.answer(QStringLiteral("nonsense"));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.w().size(), size);
+        QWidget *tab = f.control<QWidget>("tabTest");
+        auto *frame = f.control<QFrame>("fraMode");
+        if (mode != PracticeMode::Type) {
+            QVERIFY(tab->rect().contains(frame->geometry()));
+            for (QPushButton *b : f.buttons()) {
+                for (const QString &line : b->text().remove(QLatin1Char('&')).split(QLatin1Char('\n')))
+                    QVERIFY2(b->fontMetrics().horizontalAdvance(line) + 8 <= b->width(), qPrintable(line));
+                QVERIFY(b->height() >= b->sizeHint().height());
+            }
+        }
+        QVERIFY(tab->rect().contains(f.verdict()->geometry()));
+        if (!pictures.isEmpty())
+            QVERIFY(f.w().grab().save(QStringLiteral("%1/mode-%2.png").arg(pictures, names.at(mode))));
+        f.startStop();
+        if (!pictures.isEmpty() && mode == PracticeMode::Choose)
+            QVERIFY(f.w().grab().save(QStringLiteral("%1/mode-summary.png").arg(pictures)));
+    }
 }
 
 VELKO_TEST_MAIN(tst_testmodes)
