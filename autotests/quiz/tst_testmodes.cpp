@@ -16,6 +16,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFrame>
@@ -108,6 +109,7 @@ private slots:
     void verdictInWindowForTyping();
     void chooseNeedsTwoWords();
     void windowKeepsItsSize();
+    void dueTestEndsByItself();
 };
 
 void tst_testmodes::choose()
@@ -141,6 +143,16 @@ void tst_testmodes::choose()
     for (int i = 0; i < right; ++i)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(f.answers(), (QStringList{"3|1|", "0|1|"}));
+
+    // Ctrl+Shift+Z takes the right choice back: the word asked again, the
+    // keys on its buttons again.
+    const qint32 asked = f.run().verdicts().last().word;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(f.wordOnShow(), asked);
+    QCOMPARE(f.answers(), QStringList{"3|1|"});
+    QVERIFY(f.buttons().contains(qobject_cast<QPushButton *>(QApplication::focusWidget())));
+    f.press(f.keyOf(true));
     QCOMPARE(f.answers(), (QStringList{"3|1|", "0|1|"}));
 
     // Stop: the summary, and the word missed opened from it by Enter.
@@ -292,6 +304,33 @@ void tst_testmodes::windowKeepsItsSize()
         if (!pictures.isEmpty() && mode == PracticeMode::Choose)
             QVERIFY(f.w().grab().save(QStringLiteral("%1/mode-summary.png").arg(pictures)));
     }
+}
+
+// A Due-words test stops once each of its words was asked, and shows how
+// it went.
+void tst_testmodes::dueTestEndsByItself()
+{
+    ModesWindow f;
+    const qint32 nouns = f.nouns();
+    f.chooseMode(PracticeMode::Choose);
+    f.control<QCheckBox>("chkDueWords")->click();
+    QVERIFY(f.startTest({nouns}));
+    const int words = int(f.run().stack().testWords().size());
+    QCOMPARE(words, 6); // every word new, within the day's allowance
+    // The first answer wrong, the rest right, until each word was asked:
+    // the word missed may come back before the last new one.
+    QSet<qint32> asked;
+    int answers = 0;
+    while (asked.size() < words) {
+        QVERIFY(f.run().running());
+        asked.insert(f.wordOnShow());
+        f.press(f.keyOf(answers++ != 0));
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(!f.run().running());
+    QVERIFY2(f.verdict()->text().startsWith(QStringLiteral("%1 asked: %2 right, 0 almost, 1 wrong").arg(answers).arg(answers - 1)),
+             qPrintable(f.verdict()->text()));
+    QCOMPARE(f.control<QListWidget>("lstSummary")->count(), 1);
 }
 
 VELKO_TEST_MAIN(tst_testmodes)
