@@ -71,6 +71,8 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                         [this] { m_practice->stopPractice(); });
     m_test->setWordChoice([this](const QVector<qint64> &ids) { return m_practice->chooseWords(ids); });
     ModePanel *modes = m_test->modePanel();
+    // The test's choices in a row: what to ask, how, then the review stack.
+    QWidget::setTabOrder(ui->chkDueWords, modes->modeBox());
     ui->mnuTest->insertAction(ui->mnuTestOptions, modes->verdictInWindow());
     modes->setForecast([this](qint64 word, int recall) { return m_practice->daysUntil(word, recall); });
     modes->setOpenWord(guarded(m_platform, [this](qint64 word) { openWord(word); }));
