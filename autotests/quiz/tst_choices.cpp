@@ -116,24 +116,21 @@ void tst_choices::noEqualOptions()
         const QVector<Choices::Option> options = pool.options(asked.id, foreignSide, 4, random);
         offered += int(options.size());
         QVERIFY(!options.isEmpty());
+        // The judge the learner would face, asked of each option's own word,
+        // takes no other option's text: not the answer's, not another's.
         for (qsizetype i = 0; i < options.size(); ++i) {
-            const Choices::Option &o = options.at(i);
-            if (o.right)
-                continue;
-            // The judge the learner would face takes none of the distractor's forms.
-            const Choices::Candidate *other = pool.find(o.word);
-            if (choices_test::judgeAccepts(asked, o.text, foreignSide) || Choices::sameAnswer(asked, *other, foreignSide)) {
-                ++equal;
-                qWarning() << "equal to the answer:" << asked.article << asked.foreign.left(40) << "|" << o.text.left(80);
-            }
-            for (qsizetype j = 0; j < i; ++j)
-                if (Choices::sameAnswer(*pool.find(options.at(j).word), *other, foreignSide)
-                    || options.at(j).text.normalized(QString::NormalizationForm_C).toCaseFolded()
-                           == o.text.normalized(QString::NormalizationForm_C).toCaseFolded())
-                {
+            const Choices::Candidate *word = pool.find(options.at(i).word);
+            for (qsizetype j = 0; j < options.size(); ++j) {
+                if (i == j)
+                    continue;
+                const QString &other = options.at(j).text;
+                if (choices_test::judgeAccepts(*word, other, foreignSide)
+                    || other.normalized(QString::NormalizationForm_C).toCaseFolded()
+                           == options.at(i).text.normalized(QString::NormalizationForm_C).toCaseFolded()) {
                     ++equal;
-                    qWarning() << "two equal options:" << options.at(j).text.left(80) << "|" << o.text.left(80);
+                    qWarning() << "equal options:" << options.at(i).text.left(80) << "|" << other.left(80);
                 }
+            }
         }
     }
     qInfo("%d questions, %d options, %d equal", questions, offered, equal);
