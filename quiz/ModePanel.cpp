@@ -14,6 +14,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QHBoxLayout>
 #include <QShortcut>
 
 namespace {
@@ -52,9 +55,24 @@ ModePanel::ModePanel(TestRun &run, QWidget *tab, QLineEdit *answer, QVector<QWid
     m_frame->setAccessibleName(tr("Answers"));
     m_frame->setGeometry(16, 140, 385, 42);
     m_frame->hide();
-    auto *grid = new QGridLayout(m_frame);
-    grid->setContentsMargins(2, 2, 2, 2);
+    // One row, whatever the number of buttons: a language with thirty
+    // articles scrolls sideways as the arrows move along it, and the window
+    // keeps its size.
+    auto *frameLayout = new QHBoxLayout(m_frame);
+    frameLayout->setContentsMargins(2, 2, 2, 2);
+    m_scroll = new QScrollArea(m_frame);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    auto *row = new QWidget;
+    auto *grid = new QGridLayout(row);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
+    grid->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_scroll->setWidget(row);
+    frameLayout->addWidget(m_scroll);
 
     m_verdict->setObjectName(QStringLiteral("lblVerdict"));
     m_verdict->setGeometry(16, 212, 385, 31);
@@ -133,9 +151,10 @@ void ModePanel::layoutFor(int mode)
 
 void ModePanel::setButtons(const QStringList &texts, const QStringList &tips)
 {
-    auto *grid = static_cast<QGridLayout *>(m_frame->layout());
+    QWidget *row = m_scroll->widget();
+    auto *grid = static_cast<QGridLayout *>(row->layout());
     while (m_buttons.size() < texts.size()) {
-        auto *button = new QPushButton(m_frame);
+        auto *button = new QPushButton(row);
         const int n = int(m_buttons.size());
         button->setObjectName(QStringLiteral("cmdMode_%1").arg(n + 1));
         button->setAutoDefault(true); // Enter presses the button with the focus
@@ -143,8 +162,9 @@ void ModePanel::setButtons(const QStringList &texts, const QStringList &tips)
         connect(button, &QPushButton::clicked, this, [this, n] { pressed(n); });
         m_buttons.append(button);
     }
-    // Up to four in a row, more on further rows.
-    const int perRow = 4;
+    // Four share the row; more keep the width of four and scroll.
+    constexpr int shown = 4;
+    const int width = (385 - 16 - (shown - 1) * 2) / shown;
     for (int i = 0; i < m_buttons.size(); ++i) {
         QPushButton *button = m_buttons.at(i);
         grid->removeWidget(button);
@@ -152,24 +172,27 @@ void ModePanel::setButtons(const QStringList &texts, const QStringList &tips)
             button->hide();
             continue;
         }
-        grid->addWidget(button, i / perRow, i % perRow);
+        grid->addWidget(button, 0, i);
+        button->setFixedWidth(width);
         // Long options are cut to the button, each line on its own; the
         // whole text is in the tooltip and the name.
-        const int room = (m_frame->width() - 8) / perRow - 14;
         QStringList lines = QStringLiteral("%1 %2").arg(i + 1).arg(texts.at(i)).split(QLatin1Char('\n'));
         for (QString &line : lines)
-            line = button->fontMetrics().elidedText(line, Qt::ElideRight, room).replace(QLatin1Char('&'), QLatin1String("&&"));
+            line = button->fontMetrics().elidedText(line, Qt::ElideRight, width - 14).replace(QLatin1Char('&'), QLatin1String("&&"));
         button->setText(QLatin1Char('&') + lines.join(QLatin1Char('\n')));
-        button->setAccessibleName(QStringLiteral("%1 %2").arg(i + 1).arg(QString(texts.at(i)).replace(QLatin1Char('\n'), QLatin1String(", "))));
-        button->setToolTip(tips.value(i, QString(texts.at(i)).replace(QLatin1Char('\n'), QLatin1String(", "))));
+        const QString whole = QString(texts.at(i)).replace(QLatin1Char('\n'), QLatin1String(", "));
+        button->setAccessibleName(QStringLiteral("%1 %2").arg(i + 1).arg(whole));
+        button->setToolTip(tips.value(i, whole));
         button->setAccessibleDescription(tips.value(i));
         button->show();
     }
-    const int rows = int((texts.size() + perRow - 1) / perRow);
     int rowHeight = 0;
     for (int i = 0; i < texts.size(); ++i)
         rowHeight = qMax(rowHeight, m_buttons.at(i)->sizeHint().height());
-    m_frame->setFixedSize(385, qMax(1, rows) * (rowHeight + 2) + 4);
+    for (int i = 0; i < texts.size(); ++i)
+        m_buttons.at(i)->setFixedHeight(rowHeight);
+    m_frame->setFixedSize(385, rowHeight + 4);
+    m_scroll->horizontalScrollBar()->setValue(0);
 }
 
 void ModePanel::showWord(qint32 index)
@@ -262,6 +285,10 @@ void ModePanel::pressed(int button)
 
 bool ModePanel::eventFilter(QObject *watched, QEvent *event)
 {
+    // The button with the focus is in sight.
+    if (event->type() == QEvent::FocusIn)
+        if (auto *button = qobject_cast<QPushButton *>(watched))
+            m_scroll->ensureWidgetVisible(button, 0, 0);
     // The arrows move between the buttons, as in a group of options.
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QShortcut;
 class TestRun;
 
@@ -74,6 +75,7 @@ private:
     QComboBox *m_mode;
     QAction *m_inWindow;
     QFrame *m_frame;
+    QScrollArea *m_scroll = nullptr;
     QLabel *m_verdict;
     QListWidget *m_summary;
     QVector<QPushButton *> m_buttons;

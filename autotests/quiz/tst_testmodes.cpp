@@ -68,9 +68,13 @@ struct ModesWindow : MainWindow
     QList<QPushButton *> buttons()
     {
         QList<QPushButton *> shown;
-        for (int i = 1; i <= 9; ++i)
-            if (auto *b = window->findChild<QPushButton *>(QStringLiteral("cmdMode_%1").arg(i)); b && b->isVisible())
+        for (int i = 1;; ++i) {
+            auto *b = window->findChild<QPushButton *>(QStringLiteral("cmdMode_%1").arg(i));
+            if (!b)
+                break;
+            if (b->isVisible())
                 shown << b;
+        }
         return shown;
     }
     // The key of the option that is (or is not) right, as the buttons' names say.
@@ -110,6 +114,7 @@ private slots:
     void chooseNeedsTwoWords();
     void windowKeepsItsSize();
     void dueTestEndsByItself();
+    void thirtyArticles();
 };
 
 void tst_testmodes::choose()
@@ -331,6 +336,34 @@ void tst_testmodes::dueTestEndsByItself()
     QVERIFY2(f.verdict()->text().startsWith(QStringLiteral("%1 asked: %2 right, 0 almost, 1 wrong").arg(answers).arg(answers - 1)),
              qPrintable(f.verdict()->text()));
     QCOMPARE(f.control<QListWidget>("lstSummary")->count(), 1);
+}
+
+// A language storing thirty articles: thirty buttons in the one row, the
+// window as it was, the arrows bring each into sight and Enter chooses it.
+void tst_testmodes::thirtyArticles()
+{
+    ModesWindow f;
+    const qint32 many = qint32(addCategory(f.db(), QStringLiteral("Many"), f.language));
+    for (int i = 0; i < 30; ++i)
+        addWord(f.db(), many, QStringLiteral("e%1").arg(i), QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')),
+                QStringLiteral("Wort%1").arg(i));
+    f.w().show();
+    const QSize size = f.w().size();
+    f.chooseMode(PracticeMode::Articles);
+    QVERIFY(f.startTest({many}));
+    QCOMPARE(f.buttons().size(), 30);
+    QCOMPARE(f.w().size(), size);
+    auto *frame = f.control<QFrame>("fraMode");
+    QVERIFY(f.control<QWidget>("tabTest")->rect().contains(frame->geometry()));
+    // Left from the first: the last, scrolled into sight.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    auto *last = qobject_cast<QPushButton *>(QApplication::focusWidget());
+    QVERIFY(last);
+    QCOMPARE(last->objectName(), QStringLiteral("cmdMode_30"));
+    const QRect inFrame(last->mapTo(frame, QPoint(0, 0)), last->size());
+    QVERIFY(frame->rect().contains(inFrame));
+    QTest::keyClick(last, Qt::Key_Return);
+    QCOMPARE(f.answers().size(), 1);
 }
 
 VELKO_TEST_MAIN(tst_testmodes)
