@@ -1,6 +1,7 @@
 // The practice modes at 100,000 words of one language: reading the words a
-// Choose test draws its options from (once, at Start), and choosing the four
-// options of one question, which comes between one answer and the next word.
+// Choose test draws its options from (once, at Start), choosing the four
+// options of one question, which comes between one answer and the next word,
+// and one answer in each mode that answers with buttons.
 //   bench_modes [--words N] [--questions N] [--runs N]
 #include "bench/BenchReport.h"
 #include "bench/VocabularyData.h"
@@ -9,11 +10,72 @@
 #include "app/SystemPlatform.h"
 #include "db/Database.h"
 #include "quiz/Choices.h"
+#include "quiz/PracticeMode.h"
+#include "quiz/TestRun.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// No box is ever shown in a benchmark that runs right; one that is shown
+// ends it.
+class NoBoxes : public Dialogs
+{
+public:
+    int msgBox(const QString &prompt, int, const QString &) override
+    {
+        std::fprintf(stderr, "unexpected box: %s\n", qPrintable(prompt));
+        std::exit(1);
+    }
+    void showOpen(OpenFileRequest &) override { std::exit(1); }
+};
+
+// One answer in each mode to a test of every word: the program's own work
+// between the key and the next word on show, with no window drawing it.
+void answers(Database &db, const Choices::Pool &pool, int count, int runs)
+{
+    NoBoxes dialogs;
+    SystemClock clock;
+    MixingRandom random(5);
+    ProcessExit exit;
+    Platform platform{&dialogs, &clock, &random, &exit, nullptr};
+    for (const int mode : {int(PracticeMode::Choose), int(PracticeMode::Flip), int(PracticeMode::Articles)}) {
+        TestRun run(platform);
+        run.setMode(mode);
+        run.setPool(pool);
+        QVector<qint64> categories;
+        db.ReadRows(QStringLiteral("SELECT ID FROM Categories"), [&](const RowReader &row) { categories << row.integer(0); });
+        run.load(db, categories);
+        if (mode == PracticeMode::Articles)
+            run.keepWordsWithArticles();
+        run.drawDirections();
+        run.begin();
+        run.showNewWord();
+        Timings times;
+        for (int r = 0; r < runs; ++r) {
+            times.add(measure([&] {
+                for (int a = 0; a < count; ++a) {
+                    if (mode == PracticeMode::Flip) {
+                        run.reveal();
+                        run.rateRecall(PracticeMode::Good);
+                    } else {
+                        run.choose(a % int(std::max<qsizetype>(1, run.options().size())));
+                    }
+                }
+            }));
+        }
+        const Timing batch = times.median();
+        const Timing each{batch.wall / count, batch.cpu / count};
+        printRow({QStringLiteral("%1: one answer, %2 words in the test").arg(PracticeMode::name(mode)).arg(run.stack().testWords().size()),
+                  ms(each), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 ms"), yesNo(each.cpu < 1.0)});
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -64,6 +126,7 @@ int main(int argc, char *argv[])
                       .arg(words)
                       .arg(double(offered) / (double(questions) * runs), 0, 'f', 2),
                   ms(each), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 ms"), yesNo(each.cpu < 1.0)});
+        answers(*db, pool, qMin(questions, 2000), runs);
     } catch (const Failure &failure) {
         std::fprintf(stderr, "%s\n", qPrintable(failure.message()));
         return 1;

@@ -229,17 +229,20 @@ void Pool::noteConfused(qint64 asked, qint64 chosen)
 
 QStringList Pool::articlesOf(qint64 language) const
 {
+    // Asked before every Articles question: counted once a language.
+    const auto known = m_articles.constFind(language);
+    if (known != m_articles.constEnd())
+        return *known;
     QHash<QString, int> uses;
-    for (const bool noun : {true}) {
-        for (const qsizetype i : m_byLanguage.value({language, noun}))
-            for (const QString &article : AnswerCheck::articles(m_words.at(i).article))
-                if (!article.trimmed().isEmpty())
-                    ++uses[article.normalized(QString::NormalizationForm_C)];
-    }
+    for (const qsizetype i : m_byLanguage.value({language, true}))
+        for (const QString &article : AnswerCheck::articles(m_words.at(i).article))
+            if (!article.trimmed().isEmpty())
+                ++uses[article.normalized(QString::NormalizationForm_C)];
     QStringList out = uses.keys();
     std::sort(out.begin(), out.end(), [&](const QString &a, const QString &b) {
         return uses.value(a) != uses.value(b) ? uses.value(a) > uses.value(b) : a < b;
     });
+    m_articles.insert(language, out);
     return out;
 }
 

@@ -83,6 +83,7 @@ private:
     QHash<QPair<qint64, bool>, QVector<qsizetype>> m_byCategory;
     QHash<QPair<qint64, bool>, QVector<qsizetype>> m_byLanguage;
     QHash<qint64, QSet<qint64>> m_confused;
+    mutable QHash<qint64, QStringList> m_articles;
 };
 
 } // namespace Choices
