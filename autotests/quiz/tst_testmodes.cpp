@@ -115,6 +115,7 @@ private slots:
     void windowKeepsItsSize();
     void dueTestEndsByItself();
     void thirtyArticles();
+    void wrongArticlesComeFirst();
 };
 
 void tst_testmodes::choose()
@@ -364,6 +365,35 @@ void tst_testmodes::thirtyArticles()
     QVERIFY(frame->rect().contains(inFrame));
     QTest::keyClick(last, Qt::Key_Return);
     QCOMPARE(f.answers().size(), 1);
+}
+
+// Words whose last typed answer had the wrong article open an Articles
+// test; one typed right since does not.
+void tst_testmodes::wrongArticlesComeFirst()
+{
+    ModesWindow f;
+    const qint32 nouns = f.nouns();
+    qint64 horse = 0;
+    qint64 cat = 0;
+    f.db().ReadRows(QStringLiteral("SELECT ID, WordEnglish FROM Words"), [&](const RowReader &row) {
+        if (row.text(1) == QLatin1String("horse"))
+            horse = row.integer(0);
+        if (row.text(1) == QLatin1String("cat"))
+            cat = row.integer(0);
+    });
+    const auto typed = [&](qint64 word, int grade, int minute) {
+        f.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, 0)"),
+                       Db::dbFailOnError, {word, QStringLiteral("2026-01-01T10:%1:00.000Z").arg(minute, 2, 10, QLatin1Char('0')), grade});
+    };
+    typed(horse, int(AnswerCheck::Grade::WrongArticle), 1);
+    typed(cat, int(AnswerCheck::Grade::WrongArticle), 2);
+    typed(cat, int(AnswerCheck::Grade::Correct), 3);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        f.chooseMode(PracticeMode::Articles);
+        QVERIFY(f.startTest({nouns}));
+        QCOMPARE(f.run().stack().testWords().at(f.wordOnShow()).ID, horse);
+        f.startStop();
+    }
 }
 
 VELKO_TEST_MAIN(tst_testmodes)
