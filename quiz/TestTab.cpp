@@ -41,7 +41,7 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
       m_corrections(new Corrections(platform, run,
                                     {widgets.tabs, widgets.tab, widgets.answer, widgets.takeBack, widgets.wasRight}, this)),
       m_askedName(new AskedName(run, widgets.asked, widgets.answer, this)),
-      m_panel(new ModePanel(run, widgets.tab, widgets.answer, {widgets.hint, widgets.letters, m_answerRow}, this))
+      m_panel(new ModePanel(run, widgets.tab, widgets.answer, {widgets.hint, widgets.letters}, this))
 {
     m_run.setStackView(m_stackModel);
     m_run.setFront(this);
@@ -162,7 +162,8 @@ void TestTab::cmdStartStop_Click()
 void TestTab::showWord(qint32 index)
 {
     m_ui.asked->setText(m_run.asked(index));
-    m_answerRow->setCharacters(m_run.lettersFor(index));
+    // Letters to type with, only where an answer is typed.
+    m_answerRow->setCharacters(m_run.mode() == PracticeMode::Type ? m_run.lettersFor(index) : QStringList());
     m_askedName->announce(m_ui.asked->text());
     m_speech->wordShown(index);
     if (m_run.mode() != PracticeMode::Type)
