@@ -235,7 +235,20 @@ void Practice::updateDueCounts()
     try {
         const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
         WordMemory::refresh(*db, parameters);
-        counts = WordMemory::countsByCategory(*db, WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date()));
+        const qint64 today = WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date());
+        counts = WordMemory::countsByCategory(*db, today);
+        // An Articles test asks the article track: its own due and new words.
+        if (m_run.mode() == PracticeMode::Articles) {
+            counts.clear();
+            const QHash<qint64, PracticeModes::ArticleCounts> articles =
+                PracticeModes::articleCountsByCategory(*db, today, parameters);
+            for (auto it = articles.cbegin(); it != articles.cend(); ++it) {
+                WordMemory::CategoryCounts &c = counts[it.key()];
+                c.words = it->words;
+                c.due = it->due;
+                c.fresh = it->fresh;
+            }
+        }
     } catch (const Failure &) {
         // The counts are a courtesy: a file that cannot be read now shows
         // none, and whatever the learner does next reports the failure.
@@ -262,6 +275,8 @@ void Practice::rememberModes(QComboBox *mode, QAction *verdictInWindow)
     connect(mode, &QComboBox::activated, this, guarded(m_platform, [this](int index) {
                 m_run.setMode(index);
                 basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Mode"), index);
+                // Articles count their own due words.
+                scheduleDueCounts();
             }));
     verdictInWindow->setChecked(
         basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("VerdictInWindow")).value_or(0) > 0);

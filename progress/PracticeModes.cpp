@@ -104,6 +104,30 @@ ArticleCounts articleCounts(Database &db, const QVector<qint64> &categoryIds, qi
     return counts;
 }
 
+QHash<qint64, ArticleCounts> articleCountsByCategory(Database &db, qint64 today, const Fsrs::Parameters &parameters)
+{
+    QHash<qint64, ArticleCounts> counts;
+    QHash<qint64, qint64> categoryOf;
+    db.ReadRows(QStringLiteral("SELECT Words.ID, Words.Category FROM Words WHERE %1").arg(wordsWithArticle({})),
+                [&](const RowReader &row) {
+                    categoryOf.insert(row.integer(0), row.integer(1));
+                    ArticleCounts &c = counts[row.integer(1)];
+                    ++c.words;
+                    ++c.fresh;
+                });
+    const QHash<qint64, Fsrs::State> states = articleStates(db, {}, parameters);
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const auto category = categoryOf.constFind(it.key());
+        if (category == categoryOf.constEnd())
+            continue;
+        ArticleCounts &c = counts[*category];
+        --c.fresh;
+        if (it->dueDay <= today)
+            ++c.due;
+    }
+    return counts;
+}
+
 QVector<qint64> dueArticles(Database &db, const QVector<qint64> &categoryIds, qint64 today, int newPerDay,
                             const Fsrs::Parameters &parameters)
 {

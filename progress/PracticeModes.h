@@ -45,6 +45,8 @@ struct ArticleCounts
 };
 ArticleCounts articleCounts(Database &db, const QVector<qint64> &categoryIds, qint64 today,
                             const Fsrs::Parameters &parameters);
+// The same for every category at once, as the categories list shows them.
+QHash<qint64, ArticleCounts> articleCountsByCategory(Database &db, qint64 today, const Fsrs::Parameters &parameters);
 // The article track's state of each word whose article was asked.
 QHash<qint64, Fsrs::State> articleStates(Database &db, const QVector<qint64> &categoryIds,
                                          const Fsrs::Parameters &parameters);

@@ -197,6 +197,12 @@ void tst_practicemodes::articleTrackApart()
     articles = PracticeModes::articleCounts(*f.db, {}, day0 + 2, f.parameters);
     QCOMPARE(articles.due, 1);
 
+    // The categories list's figures, every category at once.
+    const auto byCategory = PracticeModes::articleCountsByCategory(*f.db, day0 + 2, f.parameters);
+    QCOMPARE(byCategory.value(f.animals).words, 2);
+    QCOMPARE(byCategory.value(f.animals).due, 1);
+    QCOMPARE(byCategory.value(f.animals).fresh, 1);
+
     const QHash<qint64, Fsrs::State> states = PracticeModes::articleStates(*f.db, {f.animals}, f.parameters);
     QCOMPARE(states.keys(), QList<qint64>{f.cat});
     QCOMPARE(states.value(f.cat).dueDay, day0 + 2);

@@ -7,6 +7,7 @@
 
 #include "db/Database.h"
 #include "progress/Practice.h"
+#include "progress/PracticeModes.h"
 #include "quiz/ModePanel.h"
 #include "quiz/PracticeMode.h"
 #include "quiz/TestRun.h"
@@ -385,7 +386,25 @@ void tst_testmodes::wrongArticlesComeFirst()
         f.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (?, ?, 0, ?, 0)"),
                        Db::dbFailOnError, {word, QStringLiteral("2026-01-01T10:%1:00.000Z").arg(minute, 2, 10, QLatin1Char('0')), grade});
     };
+    // The list counts the article track in Articles mode: every article
+    // new, whatever the words' typed answers.
+    // new but the one asked, whatever the words' typed answers; the words'
+    // own count leaves the article answer out.
     typed(horse, int(AnswerCheck::Grade::WrongArticle), 1);
+    PracticeModes::ensureColumns(f.db());
+    f.db().Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint, Mode) "
+                                  "VALUES (?, '2026-01-01T09:00:00.000Z', 0, 0, 0, 3)"),
+                   Db::dbFailOnError, {cat});
+    const auto fresh = [&] {
+        f.w().practice().updateDueCounts();
+        return f.testCategories()->item(0)->data(Practice::freshRole).toInt();
+    };
+    f.chooseMode(PracticeMode::Type);
+    QCOMPARE(fresh(), 5); // all six but the horse
+    f.chooseMode(PracticeMode::Articles);
+    QCOMPARE(fresh(), 4); // the five nouns but the cat
+    f.chooseMode(PracticeMode::Type);
+    QCOMPARE(fresh(), 5);
     typed(cat, int(AnswerCheck::Grade::WrongArticle), 2);
     typed(cat, int(AnswerCheck::Grade::Correct), 3);
     for (int attempt = 0; attempt < 3; ++attempt) {
