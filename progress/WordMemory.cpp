@@ -266,8 +266,10 @@ Summary summarize(const QVector<Answer> &answers, const Fsrs::Parameters &parame
         // A clock set back leaves an answer dated before the one it follows:
         // it counts on that day, never as time running backwards.
         const qint64 day = s.answers == 0 ? answer.day : std::max(answer.day, s.state.lastDay);
-        s.state = Fsrs::review(s.state, day, (answer.mode == 0 ? ratingOf(answer.grade, answer.hint)
-                                                        : PracticeModes::rating(answer.mode, answer.rating, answer.grade, answer.hint)), parameters);
+        // Another mode's evidence as that mode gives it (PracticeModes).
+        const Fsrs::Rating rating = answer.mode == 0 ? ratingOf(answer.grade, answer.hint)
+                                                     : PracticeModes::rating(answer.mode, answer.rating, answer.grade, answer.hint);
+        s.state = Fsrs::review(s.state, day, rating, parameters);
         ++s.answers;
         if (answer.grade != int(AnswerCheck::Grade::Correct))
             ++s.wrong;
