@@ -1,6 +1,9 @@
 #include "quiz/ModePanel.h"
 
+#include "app/Dialogs.h"
+#include "app/Messages.h"
 #include "quiz/PracticeMode.h"
+#include "quiz/VerdictText.h"
 #include "quiz/TestRun.h"
 
 #include <QAccessible>
@@ -304,4 +307,35 @@ bool ModePanel::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool ModePanel::canStart(Database &db, const QVector<qint64> &categoryIds, Dialogs &dialogs)
+{
+    const int mode = m_run.mode();
+    if (mode == PracticeMode::Choose || mode == PracticeMode::Articles)
+        m_run.setPool(Choices::Pool::load(db, categoryIds));
+    if (mode == PracticeMode::Articles && !m_run.keepWordsWithArticles()) {
+        dialogs.msgBox(tr("These words have no stored article: the Articles mode has nothing to ask."),
+                       MsgBox::Information | MsgBox::OKOnly, programTitle());
+        return false;
+    }
+    if (mode == PracticeMode::Choose && !m_run.canChoose()) {
+        dialogs.msgBox(tr("No other word of the language can be offered beside these: the Choose mode needs at "
+                          "least two different words."),
+                       MsgBox::Information | MsgBox::OKOnly, programTitle());
+        return false;
+    }
+    return true;
+}
+
+bool ModePanel::showVerdict(const VerdictText::Shown &verdict, Dialogs &dialogs)
+{
+    if (verdict.mode == PracticeMode::Type && !m_inWindow->isChecked())
+        return false;
+    QString text = verdict.correct() ? basPrograms::ResStrings(dialogs, verdict.message)
+                                     : basPrograms::ResStrings(dialogs, verdict.message, {verdict.solution});
+    if (!verdict.chosen.isEmpty())
+        text += QStringLiteral(" ") + tr("You chose %1.").arg(verdict.chosen);
+    showVerdict(text, verdict.details.html, verdict.details.spoken);
+    return true;
 }

@@ -7,6 +7,8 @@
 #include <QVector>
 #include <functional>
 
+class Database;
+class Dialogs;
 class QAction;
 class QComboBox;
 class QFrame;
@@ -55,6 +57,13 @@ public:
     // `html`: the text with its differences marked; `spoken`: the same for a
     // screen reader.
     void showVerdict(const QString &text, const QString &html = QString(), const QString &spoken = QString());
+    // The verdict in the window: every mode's but typing's, and typing's
+    // when the learner chose it (false: whoever asked shows it in a box).
+    bool showVerdict(const VerdictText::Shown &verdict, Dialogs &dialogs);
+    // Whether the loaded words make a test in the chosen mode (the words a
+    // Choose or Articles test draws on are read here); the learner is told
+    // why not.
+    bool canStart(Database &db, const QVector<qint64> &categoryIds, Dialogs &dialogs);
     // Where keys go when a word shows.
     void focusAnswer();
 

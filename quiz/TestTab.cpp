@@ -114,7 +114,7 @@ void TestTab::cmdStartStop_Click()
                        if (!db)
                            throw Failure(QStringLiteral("Object variable or With block variable not set"));
                        const QVariant loaded = m_run.load(*db, ids, chosen ? &*chosen : nullptr);
-                       return loaded.typeId() == QMetaType::Bool && loaded.toBool() && modeCanStart(*db, ids);
+                       return loaded.typeId() == QMetaType::Bool && loaded.toBool() && m_panel->canStart(*db, ids, dialogs);
                    })) {
             on([&] { m_run.drawDirections(); });
             on([&] {
@@ -176,26 +176,6 @@ void TestTab::revealed(const Spoken &solution)
     m_panel->revealed(solution);
 }
 
-bool TestTab::modeCanStart(Database &db, const QVector<qint64> &categoryIds)
-{
-    Dialogs &dialogs = *m_platform.dialogs;
-    const int mode = m_run.mode();
-    if (mode == PracticeMode::Choose || mode == PracticeMode::Articles)
-        m_run.setPool(Choices::Pool::load(db, categoryIds));
-    if (mode == PracticeMode::Articles && !m_run.keepWordsWithArticles()) {
-        dialogs.msgBox(tr("These words have no stored article: the Articles mode has nothing to ask."),
-                       MsgBox::Information | MsgBox::OKOnly, programTitle());
-        return false;
-    }
-    if (mode == PracticeMode::Choose && !m_run.canChoose()) {
-        dialogs.msgBox(tr("No other word of the language can be offered beside these: the Choose mode needs at "
-                          "least two different words."),
-                       MsgBox::Information | MsgBox::OKOnly, programTitle());
-        return false;
-    }
-    return true;
-}
-
 void TestTab::solutionDue(const Spoken &solution)
 {
     m_speech->solutionDue(solution);
@@ -204,14 +184,8 @@ void TestTab::solutionDue(const Spoken &solution)
 void TestTab::showVerdict(const VerdictText::Shown &verdict)
 {
     Dialogs &dialogs = *m_platform.dialogs;
-    if (verdict.mode != PracticeMode::Type || m_panel->verdictInWindow()->isChecked()) {
-        QString text = verdict.correct() ? ResStrings(dialogs, verdict.message)
-                                         : ResStrings(dialogs, verdict.message, {verdict.solution});
-        if (!verdict.chosen.isEmpty())
-            text += QStringLiteral(" ") + tr("You chose %1.").arg(verdict.chosen);
-        m_panel->showVerdict(text, verdict.details.html, verdict.details.spoken);
+    if (m_panel->showVerdict(verdict, dialogs))
         return;
-    }
     if (verdict.correct())
         dialogs.msgBox(ResStrings(dialogs, verdict.message), MsgBox::OKOnly, programTitle());
     else

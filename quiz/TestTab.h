@@ -14,7 +14,6 @@ class CharacterRow;
 class Corrections;
 class ModePanel;
 class DataSource;
-class Database;
 class Pronunciation;
 class QAction;
 class QLineEdit;
@@ -104,9 +103,6 @@ public:
 
 private:
     void placeHintLine();
-    // Whether the loaded words can make a test in the chosen mode; the
-    // learner is told why not.
-    bool modeCanStart(Database &db, const QVector<qint64> &categoryIds);
     QVector<qint64> chosenCategories() const;
 
     Platform &m_platform;
