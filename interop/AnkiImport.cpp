@@ -116,7 +116,6 @@ struct AnkiNoteWriter::State
     WordWriter &writer;
     const AnkiPackage &package;
     bool englishFirst = true;
-    bool rating = false;
     std::optional<SqlStatement> findNote, updateWord, rememberNote, answerKnown, insertBatch;
     // The answers gather here and go into Answers many to a statement: a
     // statement per answer, with the file's triggers on Answers, cost two
@@ -126,14 +125,17 @@ struct AnkiNoteWriter::State
         qint64 word, direction, grade, hint, rating;
         QString askedAt;
     };
-    static constexpr int batch = 4000; // 6 values a row, within SQLite's 32,766 parameters
+    static constexpr int batch = 4000; // 7 values a row, within SQLite's 32,766 parameters
     QVector<Pending> pending;
+    // Each review as the flash card it was: a self-rated recall (the Flip
+    // mode's number), its rating kept, Easy included, so that the scheduler
+    // gets Anki's evidence as Anki had it.
+    static constexpr int selfRated = 2;
     QByteArray insertText(int rows) const
     {
-        QByteArray sql = rating ? "INSERT INTO main.Answers (Word, AskedAt, Direction, Grade, Hint, Rating) VALUES "
-                                : "INSERT INTO main.Answers (Word, AskedAt, Direction, Grade, Hint) VALUES ";
+        QByteArray sql = "INSERT INTO main.Answers (Word, AskedAt, Direction, Grade, Hint, Mode, Rating) VALUES ";
         for (int r = 0; r < rows; ++r)
-            sql += r == 0 ? (rating ? "(?,?,?,?,?,?)" : "(?,?,?,?,?)") : (rating ? ",(?,?,?,?,?,?)" : ",(?,?,?,?,?)");
+            sql += r == 0 ? "(?,?,?,?,?,?,?)" : ",(?,?,?,?,?,?,?)";
         return sql;
     }
     void flush(sqlite3 *db)
@@ -144,13 +146,12 @@ struct AnkiNoteWriter::State
         if (pending.size() < batch)
             rest.emplace(db, insertText(int(pending.size())).constData());
         SqlStatement &insert = rest ? *rest : *insertBatch;
-        const int columns = rating ? 6 : 5;
+        constexpr int columns = 7;
         for (int r = 0; r < pending.size(); ++r) {
             const Pending &p = pending.at(r);
             const int at = r * columns;
             insert.bind(at + 1, p.word).bind(at + 2, p.askedAt).bind(at + 3, p.direction).bind(at + 4, p.grade).bind(at + 5, p.hint);
-            if (rating)
-                insert.bind(at + 6, p.rating);
+            insert.bind(at + 6, qint64(selfRated)).bind(at + 7, p.rating);
         }
         insert.run();
         pending.clear();
@@ -185,10 +186,19 @@ AnkiNoteWriter::AnkiNoteWriter(WordWriter &writer, const ImportTable &table, con
         }
     }
     execute(db, "PRAGMA cache_size = -65536");
+    // The columns the practice modes add to an older file, by the same
+    // statements any tool can read.
     {
+        bool mode = false, rating = false;
         SqlStatement columns(db, "SELECT name FROM pragma_table_info('Answers')");
-        while (columns.step())
-            d->rating = d->rating || columns.text(0).compare(QLatin1String("Rating"), Qt::CaseInsensitive) == 0;
+        while (columns.step()) {
+            mode = mode || columns.text(0).compare(QLatin1String("Mode"), Qt::CaseInsensitive) == 0;
+            rating = rating || columns.text(0).compare(QLatin1String("Rating"), Qt::CaseInsensitive) == 0;
+        }
+        if (!mode)
+            execute(db, "ALTER TABLE Answers ADD COLUMN Mode INTEGER");
+        if (!rating)
+            execute(db, "ALTER TABLE Answers ADD COLUMN Rating INTEGER");
     }
     d->findNote.emplace(db, "SELECT Words.ID, Words.WordEnglish, Words.Article, Words.WordForeign, AnkiNotes.Modified "
                             "FROM AnkiNotes JOIN Words ON Words.ID = AnkiNotes.Word WHERE AnkiNotes.Guid = ?");

@@ -3,6 +3,9 @@
 #include "app/Failure.h"
 #include "db/Database.h"
 #include "db/Transaction.h"
+#include "progress/PracticeModes.h"
+
+#include <algorithm>
 
 bool heldByAnotherProgram(const Failure &failure)
 {
@@ -144,14 +147,26 @@ bool AnswerLog::flush()
     QHash<qint64, Written> written;
     try {
         AnswerSchema::ensure(db);
+        // A typed answer is written as ever; only another mode's needs the
+        // columns an older file lacks.
+        if (std::any_of(batch.cbegin(), batch.cend(), [](const Kept &kept) { return kept.entry.mode != 0; }))
+            PracticeModes::ensureColumns(db);
         Transaction transaction(db, Transaction::Write);
         for (const Kept &kept : std::as_const(batch)) {
             const Entry &e = kept.entry;
             // A word another program deleted during the test takes its
             // answers with it: one given since has no word to go with.
-            db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) SELECT ?, ?, ?, ?, ? "
-                                      "WHERE EXISTS (SELECT 1 FROM Words WHERE ID = ?)"),
-                       Db::dbFailOnError, {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0, e.word});
+            if (e.mode != 0)
+                db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint, Mode, Rating) "
+                                          "SELECT ?, ?, ?, ?, ?, ?, ? WHERE EXISTS (SELECT 1 FROM Words WHERE ID = ?)"),
+                           Db::dbFailOnError,
+                           {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0, e.mode,
+                            e.rating > 0 ? QVariant(e.rating) : QVariant(), e.word});
+            else
+                db.Execute(QStringLiteral("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) SELECT ?, ?, ?, ?, ? "
+                                          "WHERE EXISTS (SELECT 1 FROM Words WHERE ID = ?)"),
+                           Db::dbFailOnError,
+                           {e.word, timeText(e.askedAt), e.direction, int(e.grade), e.hint ? 1 : 0, e.word});
             if (db.changedRows() == 1)
                 written.insert(kept.number, Written{db.lastInsertId(), e});
         }

@@ -44,6 +44,9 @@ public:
         int direction = 0;
         AnswerCheck::Grade grade = AnswerCheck::Grade::Correct;
         bool hint = false;
+        // PracticeMode::Value, and for Flip the rating chosen (0: none).
+        int mode = 0;
+        int rating = 0;
     };
 
     // The database verdicts go to.  Verdicts still kept for another

@@ -6,6 +6,7 @@
 #include "app/Platform.h"
 #include "db/DataSource.h"
 #include "db/Database.h"
+#include "progress/PracticeModes.h"
 #include "progress/Progress.h"
 #include "progress/WordMemory.h"
 #include "progress/frmStatistics.h"
@@ -16,11 +17,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QBoxLayout>
+#include <QDialog>
+#include <QLabel>
 #include <QListWidget>
 #include <QLocale>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QSet>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 // Long enough that a learner answering briskly pays for one commit every few
@@ -131,8 +138,9 @@ Practice::Practice(Platform &platform, Registry &registry, DataSource &source, T
                 }
             }));
     m_run.setRecorder(
-        [this](const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed) {
-            return recordAnswer(word.ID, word.Direction, grade, hintUsed);
+        [this](const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed,
+               const PracticeMode::Evidence &evidence) {
+            return recordAnswer(word.ID, word.Direction, grade, hintUsed, evidence);
         },
         [this](qint64 number) { m_answerLog.markCorrect(number); },
         // The Answers table keeps only what was finally counted.
@@ -179,7 +187,23 @@ std::optional<QVector<qint64>> Practice::chooseWords(const QVector<qint64> &cate
     // The answers of the last moments count.
     m_answerLog.attach(db);
     flushAnswers();
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
     const QDate today = QDate::fromJulianDay(Practice::today());
+    if (m_run.mode() == PracticeMode::Articles) {
+        try {
+            const QVector<qint64> words = PracticeModes::dueArticles(*db, categoryIds, WordMemory::dayOf(today),
+                                                                     newWordsPerDay(), parameters);
+            if (words.isEmpty())
+                m_platform.dialogs->msgBox(QStringLiteral("No articles are due today."), MsgBox::Information | MsgBox::OKOnly,
+                                           programTitle());
+            return words;
+        } catch (const Failure &failure) {
+            m_platform.dialogs->msgBox(
+                QStringLiteral("The words due today could not be read: %1").arg(failure.message()),
+                MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
+            return QVector<qint64>();
+        }
+    }
     WordMemory::DueChoice choice;
     try {
         refreshSummary(*db);
@@ -229,6 +253,18 @@ void Practice::updateDueCounts()
         refreshSummary(*db);
         counts = WordMemory::countsByCategory(*db, today());
         newLeft = std::max(0, perDay - WordMemory::newWordsOn(*db, today()));
+        // An Articles test asks the article track: its own due and new words.
+        if (m_run.mode() == PracticeMode::Articles) {
+            counts.clear();
+            const QHash<qint64, PracticeModes::ArticleCounts> articles =
+                PracticeModes::articleCountsByCategory(*db, today(), WordMemory::parametersFor(retentionPercent()));
+            for (auto it = articles.cbegin(); it != articles.cend(); ++it) {
+                WordMemory::CategoryCounts &c = counts[it.key()];
+                c.words = it->words;
+                c.due = it->due;
+                c.fresh = it->fresh;
+            }
+        }
     } catch (const Failure &) {
         // The counts are a courtesy: a file that cannot be read now shows
         // none, and whatever the learner does next reports the failure.
@@ -271,8 +307,36 @@ void Practice::refreshSummary(Database &db)
     m_platform.dialogs->msgBox(notice, MsgBox::Information | MsgBox::OKOnly, programTitle());
 }
 
+void Practice::rememberModes(QComboBox *mode, QAction *verdictInWindow)
+{
+    const std::optional<qint32> stored = basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("Mode"));
+    mode->setCurrentIndex(PracticeMode::fromSetting(stored.value_or(0)));
+    m_run.setMode(mode->currentIndex());
+    connect(mode, &QComboBox::activated, this, guarded(m_platform, [this](int index) {
+                m_run.setMode(index);
+                basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("Mode"), index);
+                // Articles count their own due words.
+                scheduleDueCounts();
+            }));
+    verdictInWindow->setChecked(
+        basRegistry::StoredLong(m_registry, settingsKey(), QStringLiteral("VerdictInWindow")).value_or(0) > 0);
+    connect(verdictInWindow, &QAction::toggled, this, guarded(m_platform, [this](bool checked) {
+                basRegistry::SetRegistryLong(m_platform, m_registry, settingsKey(), QStringLiteral("VerdictInWindow"),
+                                             checked ? 1 : 0);
+            }));
+}
+
+int Practice::daysUntil(qint64 wordId, int recall)
+{
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
+    const qint64 now = today();
+    const Fsrs::State next = Fsrs::review(m_memory.value(wordId), now, Fsrs::Rating(recall), parameters);
+    return int(next.dueDay - now);
+}
+
 void Practice::startPractice(const QVector<qint64> &categoryIds)
 {
+    m_memory.clear();
     // The choices hold for a whole test, like the categories.
     m_ui.direction->setEnabled(false);
     m_ui.resume->setEnabled(false);
@@ -281,18 +345,64 @@ void Practice::startPractice(const QVector<qint64> &categoryIds)
     const std::shared_ptr<Database> db = m_source.sharedDatabase();
     m_answerLog.attach(db);
     m_answerLog.newTest();
+    if (m_run.mode() == PracticeMode::Flip && db) {
+        try {
+            m_answerLog.flush();
+            WordMemory::refresh(*db, WordMemory::parametersFor(retentionPercent()));
+            QStringList ids;
+            for (const basStack::TestWord &word : m_run.stack().testWords())
+                ids << QString::number(word.ID);
+            db->ReadRows(QStringLiteral("SELECT Word, Stability, Difficulty, LastDay, DueDay, Reviews, Lapses FROM WordMemory "
+                                        "WHERE Word IN (%1)")
+                             .arg(ids.join(QLatin1Char(','))),
+                         [&](const RowReader &row) {
+                             Fsrs::State &state = m_memory[row.integer(0)];
+                             state.stability = row.value(1).toDouble();
+                             state.difficulty = row.value(2).toDouble();
+                             state.lastDay = row.integer(3);
+                             state.dueDay = row.integer(4);
+                             state.reviews = int(row.integer(5));
+                             state.lapses = int(row.integer(6));
+                         });
+        } catch (const Failure &) {
+            // The days on the buttons are a courtesy: every word counts as new.
+        }
+    }
     if (m_ui.resume->isChecked() && !m_ui.due->isChecked() && db) {
         try {
             m_answerLog.flush();
             const QHash<qint64, float> weights = Progress::weightsOfCategories(*db, categoryIds);
             m_run.arrange([&](basStack::Module &stack) { Progress::resume(stack, weights); });
-            return;
         } catch (const Failure &failure) {
             m_platform.dialogs->msgBox(
                 QStringLiteral("Your recorded progress could not be read: %1\nThe test starts with every word new.")
                     .arg(failure.message()),
                 MsgBox::Exclamation | MsgBox::OKOnly, programTitle());
         }
+    }
+    if (m_run.mode() == PracticeMode::Articles && db)
+        wrongArticlesFirst(*db);
+}
+
+void Practice::wrongArticlesFirst(Database &db)
+{
+    try {
+        QVector<qint64> ids;
+        for (const basStack::TestWord &word : m_run.stack().testWords())
+            ids.append(word.ID);
+        const QVector<qint64> wrong = PracticeModes::lastTypedWrongArticle(db, ids);
+        if (wrong.isEmpty())
+            return;
+        const QSet<qint64> first(wrong.cbegin(), wrong.cend());
+        m_run.arrange([&](basStack::Module &stack) {
+            QVector<qint32> entries = stack.stackEntries().mid(0, stack.stackCount());
+            std::stable_partition(entries.begin(), entries.end(),
+                                  [&](qint32 i) { return first.contains(stack.testWords().at(i).ID); });
+            stack.reorder(entries);
+            stack.ShowStack();
+        });
+    } catch (const Failure &) {
+        // The order is a courtesy; the test asks every word all the same.
     }
 }
 
@@ -305,9 +415,19 @@ void Practice::stopPractice()
     m_dueCounts->start();
 }
 
-qint64 Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed)
+qint64 Practice::recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed,
+                              const PracticeMode::Evidence &evidence)
 {
-    const qint64 number = m_answerLog.record({wordId, m_platform.clock->currentUtc(), direction, grade, hintUsed});
+    AnswerLog::Entry entry{wordId, m_platform.clock->currentUtc(), direction, grade, hintUsed};
+    entry.mode = evidence.mode;
+    entry.rating = evidence.recall;
+    const qint64 number = m_answerLog.record(entry);
+    if (evidence.mode == PracticeMode::Flip) {
+        const qint64 today = WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date());
+        m_memory[wordId] = Fsrs::review(m_memory.value(wordId), today,
+                                        PracticeModes::rating(evidence.mode, evidence.recall, int(grade), hintUsed),
+                                        WordMemory::parametersFor(retentionPercent()));
+    }
     m_answerFlush->start();
     return number;
 }
@@ -362,5 +482,41 @@ void Practice::mnuTestStatistics_Click()
     }
     const QString scope = ids.isEmpty() ? QStringLiteral("All categories")
                                         : QStringLiteral("Categories: %1").arg(names.join(QStringLiteral(", ")));
-    frmStatistics::showFor(m_parent, m_platform, db, ids, scope, WordMemory::parametersFor(retentionPercent()));
+    const Fsrs::Parameters parameters = WordMemory::parametersFor(retentionPercent());
+    frmStatistics *window = frmStatistics::showFor(m_parent, m_platform, db, ids, scope, parameters);
+    if (window)
+        addModeFigures(*window, *db, ids, parameters);
+}
+
+void Practice::addModeFigures(QDialog &window, Database &db, const QVector<qint64> &categoryIds,
+                              const Fsrs::Parameters &parameters)
+{
+    QString text;
+    try {
+        const QVector<int> perMode = PracticeModes::answersPerMode(db, categoryIds);
+        const qint64 today = WordMemory::dayOf(m_platform.clock->currentUtc().toLocalTime().date());
+        const PracticeModes::ArticleCounts articles = PracticeModes::articleCounts(db, categoryIds, today, parameters);
+        const QLocale locale;
+        QStringList modes;
+        for (int mode = 0; mode < PracticeMode::count; ++mode)
+            modes << QStringLiteral("%1 %2").arg(PracticeMode::name(mode), locale.toString(perMode.value(mode)));
+        text = QStringLiteral("Answers by mode: %1.").arg(modes.join(QStringLiteral(", ")));
+        if (articles.words > 0)
+            text += QStringLiteral(" Articles of %1 nouns: %2 known, %3 due, %4 never asked.")
+                        .arg(locale.toString(articles.words), locale.toString(articles.known()),
+                             locale.toString(articles.due), locale.toString(articles.fresh));
+    } catch (const Failure &failure) {
+        text = QStringLiteral("The answers by mode could not be read: %1").arg(failure.message());
+    }
+    auto *label = new QLabel(text, &window);
+    label->setObjectName(QStringLiteral("lblModes"));
+    label->setWordWrap(true);
+    label->setFocusPolicy(Qt::TabFocus);
+    // Under the other figures in words, above the charts.
+    auto *layout = qobject_cast<QBoxLayout *>(window.layout());
+    QWidget *retention = window.findChild<QLabel *>(QStringLiteral("lblRetention"));
+    if (layout && retention)
+        layout->insertWidget(layout->indexOf(retention) + 1, label);
+    else if (layout)
+        layout->addWidget(label);
 }

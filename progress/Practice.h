@@ -1,15 +1,21 @@
 #pragma once
 
 #include "progress/AnswerLog.h"
+#include "quiz/PracticeMode.h"
+#include "progress/Fsrs.h"
+
+#include <QHash>
 
 #include <QObject>
 #include <QVector>
 #include <optional>
 
 class DataSource;
+class Database;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QDialog;
 class QListWidget;
 class QTimer;
 class Registry;
@@ -70,16 +76,30 @@ public:
     // True when new words wait but today's are used.
     static constexpr int freshDoneRole = Qt::UserRole + 42;
 
+    // The Mode choice and "Show the verdict in the window", restored from
+    // the settings now and stored when changed.
+    void rememberModes(QComboBox *mode, QAction *verdictInWindow);
+    // Flip: the days until the word would come back after each rating,
+    // from its memory as the file and this test's answers give it.
+    int daysUntil(qint64 wordId, int recall);
+
     // The learner's scheduling options (Options tab), from the settings.
     int retentionPercent();
     int newWordsPerDay();
 
 private:
-    qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed);
     void flushAnswers(bool waitForLocks);
     qint64 today();
     // Makes the summary current; what it had to say of the file, shown once a file.
     void refreshSummary(Database &db);
+    // An Articles test asks first the words whose last typed answer had
+    // the wrong article.
+    void wrongArticlesFirst(Database &db);
+    // The statistics' line of answers by mode and the article track.
+    void addModeFigures(QDialog &window, Database &db, const QVector<qint64> &categoryIds,
+                        const Fsrs::Parameters &parameters);
+    qint64 recordAnswer(qint64 wordId, int direction, AnswerCheck::Grade grade, bool hintUsed,
+                        const PracticeMode::Evidence &evidence);
 
     Platform &m_platform;
     Registry &m_registry;
@@ -92,4 +112,7 @@ private:
     QTimer *m_dueCounts;
     bool m_answerFailureShown = false;
     QString m_summaryNoticeShownFor;
+    // The test's words' memory, for the Flip buttons' days; this test's
+    // answers replayed on it as they are given.
+    QHash<qint64, Fsrs::State> m_memory;
 };

@@ -4,6 +4,8 @@
 #include "db/Database.h"
 #include "db/Transaction.h"
 #include "progress/AnswerLog.h"
+#include "progress/PracticeModes.h"
+#include "quiz/PracticeMode.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -246,9 +248,14 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
     QHash<qint64, QVector<Answer>> answers;
     answers.reserve(words.size());
     LocalDays days; // the statistics' reading of a day
-    db.ReadRows(QStringLiteral("SELECT Word, NULL, %1, Hint, AskedAt FROM Answers WHERE Word IN (%2) "
-                               "AND EXISTS (SELECT 1 FROM Words WHERE Words.ID = Answers.Word) ORDER BY Word, ID")
-                    .arg(gradeOfAnswer, idList(words)),
+    // The practice modes' columns, where the file has them; an article's
+    // answers are the article's own track, not the word's.
+    const bool modes = PracticeModes::hasColumns(db);
+    db.ReadRows(QStringLiteral("SELECT Word, NULL, %1, Hint, AskedAt%3 FROM Answers WHERE Word IN (%2) "
+                               "AND EXISTS (SELECT 1 FROM Words WHERE Words.ID = Answers.Word)%4 ORDER BY Word, ID")
+                    .arg(gradeOfAnswer, idList(words),
+                         modes ? QStringLiteral(", Mode, Rating") : QString(),
+                         modes ? QStringLiteral(" AND COALESCE(Mode, 0) <> %1").arg(int(PracticeMode::Articles)) : QString()),
                 [&](const RowReader &row) {
                     Answer answer;
                     answer.askedAt = row.text(4);
@@ -256,7 +263,10 @@ void recompute(Database &db, const QVector<qint64> &words, const QString &target
                     answer.day = std::min(days.of(answer.askedAt), today);
                     answer.grade = int(AnswerLog::gradeOf(row.integer(2)));
                     answer.hint = row.integer(3) != 0;
-                    answer.hint = row.integer(3) != 0;
+                    if (modes) {
+                        answer.mode = int(row.integer(5));
+                        answer.rating = int(row.integer(6));
+                    }
                     answers[row.integer(0)].append(answer);
                 });
     // Replayed day by day, and in recording order within a day: the days
@@ -407,7 +417,10 @@ Summary summarize(const QVector<Answer> &answers, const Fsrs::Parameters &parame
         // A clock set back leaves an answer dated before the one it follows:
         // it counts on that day, never as time running backwards.
         const qint64 day = s.answers == 0 ? answer.day : std::max(answer.day, s.state.lastDay);
-        s.state = Fsrs::review(s.state, day, ratingOf(answer.grade, answer.hint), parameters);
+        // Another mode's evidence as that mode gives it (PracticeModes).
+        const Fsrs::Rating rating = answer.mode == 0 ? ratingOf(answer.grade, answer.hint)
+                                                     : PracticeModes::rating(answer.mode, answer.rating, answer.grade, answer.hint);
+        s.state = Fsrs::review(s.state, day, rating, parameters);
         ++s.answers;
         if (answer.grade != int(AnswerCheck::Grade::Correct))
             ++s.wrong;

@@ -41,6 +41,9 @@ struct Answer
     int grade = 0; // AnswerCheck::Grade; anything else counts as wrong
     bool hint = false;
     QString askedAt; // as stored: UTC ISO-8601
+    // PracticeMode::Value and the rating stored with it (0: a typed answer).
+    int mode = 0;
+    int rating = 0;
 };
 
 // A word's row, replayed from its answers in the order given.

@@ -59,6 +59,10 @@ void Corrections::mnuTestTakeBack_Click()
         m_platform.dialogs->msgBox(failure.message(), MsgBox::Critical | MsgBox::OKOnly);
     }
     update();
+    // The modes that answer with buttons put the focus on them as the word
+    // shows; their answer box is put away.
+    if (m_ui.answer->isHidden())
+        return;
     m_ui.answer->setFocus();
     m_ui.answer->deselect();
     m_ui.answer->end(false);

@@ -38,4 +38,7 @@ public:
     virtual void setAnswerText(const QString &text) = 0;
     // What can be counted as correct or taken back has changed.
     virtual void verdictsChanged() = 0;
+    // Flip: the word on show is turned over; its solution, to be shown and
+    // said as a solution is.
+    virtual void revealed(const Spoken &solution) { Q_UNUSED(solution); }
 };

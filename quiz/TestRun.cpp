@@ -22,6 +22,8 @@ void TestRun::arrange(const std::function<void(basStack::Module &)> &arrangement
 
 void TestRun::begin()
 {
+    if (m_mode == PracticeMode::Choose || m_mode == PracticeMode::Articles)
+        ensurePool();
     m_running = true;
     m_verdicts.forget();
     m_leftSolution.clear();
@@ -64,6 +66,7 @@ void TestRun::showNewWord()
         m_onShow = index;
         m_hintUsed = false;
     });
+    on([&] { prepare(index); });
     if (m_front)
         on([&] { m_front->showWord(index); });
 }
@@ -85,17 +88,26 @@ const basStack::TestWord &TestRun::wordAt(qint32 index) const
 
 QString TestRun::asked(qint32 index) const
 {
-    return Direction::asked(wordAt(index));
+    const basStack::TestWord &word = wordAt(index);
+    // The article asked for: the word without it, and what it means.
+    if (m_mode == PracticeMode::Articles)
+        return QStringLiteral("… %1 (%2)").arg(word.WordForeign, word.WordEnglish);
+    return Direction::asked(word);
 }
 
 QString TestRun::solution(qint32 index) const
 {
-    return Direction::solution(wordAt(index));
+    const basStack::TestWord &word = wordAt(index);
+    if (m_mode == PracticeMode::Articles)
+        return AnswerCheck::articleWordForeign(word.Article, word.WordForeign);
+    return Direction::solution(word);
 }
 
 Spoken TestRun::askedAloud(qint32 index) const
 {
     const basStack::TestWord &word = wordAt(index);
+    if (m_mode == PracticeMode::Articles)
+        return {word.WordForeign, word.ID, true};
     // The foreign word is said with its article, as it is shown.
     return {Direction::asked(word), word.ID, word.Direction == Direction::ForeignToEnglish};
 }
@@ -103,6 +115,8 @@ Spoken TestRun::askedAloud(qint32 index) const
 Spoken TestRun::solutionAloud(qint32 index) const
 {
     const basStack::TestWord &word = wordAt(index);
+    if (m_mode == PracticeMode::Articles)
+        return {solution(index), word.ID, true};
     return {Direction::solution(word), word.ID, word.Direction != Direction::ForeignToEnglish};
 }
 
@@ -118,7 +132,7 @@ AnswerCheck::Verdict TestRun::judge(qint32 index, const QString &answer) const
 
 void TestRun::answer(const QString &typed)
 {
-    if (typed.isEmpty())
+    if (typed.isEmpty() || m_mode != PracticeMode::Type)
         return;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("txtWordForeign_KeyPress"));
     qint32 index = 0;
@@ -129,19 +143,29 @@ void TestRun::answer(const QString &typed)
     AnswerCheck::Verdict verdict;
     on([&] { verdict = judge(index, typed); });
     const AnswerCheck::Grade grade = verdict.grade;
-    const bool correct = grade == AnswerCheck::Grade::Correct;
     // Taken before the verdict is recorded, which draws the direction of
     // the word's next asking.  Only to be said: nothing to report.
     Spoken said;
-    if (!correct)
+    if (grade != AnswerCheck::Grade::Correct)
         silently([&] { said = solutionAloud(index); });
+    m_evidence = {};
+    conclude(index, VerdictText::of(grade, strCorrect, typed, verdict.closest), typed, said);
+}
+
+void TestRun::conclude(qint32 index, const VerdictText::Shown &shown, const QString &typed, const Spoken &said)
+{
+    Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("txtWordForeign_KeyPress"));
+    const AnswerCheck::Grade grade = shown.grade;
+    const bool correct = grade == AnswerCheck::Grade::Correct;
     on([&] { record(index, grade); });
     if (m_front) {
         // Said while the verdict is on show; the next word cuts it short.
-        if (!correct)
+        // A flipped word was said as it was turned over.
+        if (!correct && m_mode != PracticeMode::Flip)
             on([&] { m_front->solutionDue(said); });
-        on([&] { m_front->showVerdict(VerdictText::of(grade, strCorrect, typed, verdict.closest)); });
-        on([&] { leaveInAnswer(correct ? QString() : strCorrect); });
+        on([&] { m_front->showVerdict(shown); });
+        if (m_mode == PracticeMode::Type)
+            on([&] { leaveInAnswer(correct ? QString() : shown.solution); });
     }
     on([&] {
         keepVerdict(index, grade, typed);
@@ -152,10 +176,124 @@ void TestRun::answer(const QString &typed)
     on([&] { showNewWord(); });
 }
 
+void TestRun::prepare(qint32 index)
+{
+    m_revealed = false;
+    m_options.clear();
+    if (m_mode == PracticeMode::Choose) {
+        const basStack::TestWord &word = wordAt(index);
+        m_options = m_pool.options(word.ID, word.Direction != Direction::ForeignToEnglish, 4, *m_platform.random);
+    } else if (m_mode == PracticeMode::Articles) {
+        const basStack::TestWord &word = wordAt(index);
+        const Choices::Candidate *inPool = m_pool.find(word.ID);
+        for (const QString &article : m_pool.articlesOf(inPool ? inPool->language : 0))
+            m_options.append({article, QString(), 0, AnswerCheck::articles(word.Article).contains(article)});
+    }
+}
+
+void TestRun::choose(int option)
+{
+    if (!m_running || (m_mode != PracticeMode::Choose && m_mode != PracticeMode::Articles) || option < 0
+        || option >= m_options.size())
+        return;
+    const qint32 index = requireWordOnShow();
+    const Choices::Option chosen = m_options.at(option);
+    const QString strCorrect = solution(index);
+    VerdictText::Shown shown;
+    shown.mode = m_mode;
+    shown.solution = strCorrect;
+    if (m_mode == PracticeMode::Choose) {
+        shown.grade = chosen.right ? AnswerCheck::Grade::Correct : AnswerCheck::Grade::Wrong;
+        if (!chosen.right) {
+            shown.chosen = chosen.text + QStringLiteral(": ") + chosen.meaning;
+            m_pool.noteConfused(wordAt(index).ID, chosen.word);
+        }
+    } else {
+        shown.grade = chosen.right ? AnswerCheck::Grade::Correct : AnswerCheck::Grade::WrongArticle;
+    }
+    shown.message = AnswerCheck::messageNumber(shown.grade);
+    Spoken said;
+    if (!chosen.right)
+        silently([&] { said = solutionAloud(index); });
+    m_evidence = {m_mode, PracticeMode::NoRecall};
+    conclude(index, shown, chosen.text, said);
+}
+
+void TestRun::reveal()
+{
+    if (!m_running || m_mode != PracticeMode::Flip || m_revealed)
+        return;
+    const qint32 index = requireWordOnShow();
+    m_revealed = true;
+    if (m_front)
+        m_front->revealed(solutionAloud(index));
+}
+
+void TestRun::rateRecall(int recall)
+{
+    if (!m_running || m_mode != PracticeMode::Flip || !m_revealed || recall < PracticeMode::Again
+        || recall > PracticeMode::Easy)
+        return;
+    const qint32 index = requireWordOnShow();
+    VerdictText::Shown shown;
+    shown.mode = m_mode;
+    shown.grade = PracticeMode::gradeOf(recall);
+    shown.solution = solution(index);
+    shown.message = AnswerCheck::messageNumber(shown.grade);
+    m_evidence = {m_mode, recall};
+    conclude(index, shown, QString(), Spoken{});
+}
+
+bool TestRun::keepWordsWithArticles()
+{
+    if (m_running)
+        throw Failure(QStringLiteral("The test has begun."));
+    QVector<basStack::TestWord> kept;
+    QVector<float> weights;
+    const QVector<basStack::TestWord> &words = m_stack.testWords();
+    for (qint32 k = 0; k < m_stack.stackCount(); ++k) {
+        const basStack::TestWord &word = words.at(m_stack.stackEntries().at(k));
+        if (!word.Article.trimmed().isEmpty())
+            kept.append(word);
+    }
+    if (kept.isEmpty())
+        return false;
+    for (qint32 i = 0; i < kept.size(); ++i)
+        kept[i].Position = i;
+    m_stack.setWords(kept);
+    for (qint32 i = 0; i < kept.size(); ++i)
+        m_stack.PushWord(i, kept.at(i).Weight);
+    m_stack.ShowStack();
+    return true;
+}
+
+bool TestRun::canChoose()
+{
+    ensurePool();
+    for (const basStack::TestWord &word : m_stack.testWords())
+        if (m_pool.hasDistractor(word.ID, word.Direction != Direction::ForeignToEnglish, *m_platform.random))
+            return true;
+    return false;
+}
+
+void TestRun::ensurePool()
+{
+    // Without a pool of their language, the test's own words are the pool.
+    bool pooled = true;
+    for (const basStack::TestWord &word : m_stack.testWords())
+        pooled = pooled && m_pool.contains(word.ID);
+    if (!pooled) {
+        QVector<Choices::Candidate> words;
+        for (const basStack::TestWord &word : m_stack.testWords())
+            words.append({word.ID, 0, 0, word.WordEnglish, word.Article, word.WordForeign});
+        m_pool = Choices::Pool(words);
+    }
+}
+
 void TestRun::record(qint32 index, AnswerCheck::Grade grade)
 {
     basStack::TestWord &word = m_stack.word(index);
-    m_recorded = m_record ? m_record(word, grade, m_hintUsed) : 0;
+    m_recorded = m_record ? m_record(word, grade, m_hintUsed, m_evidence) : 0;
     m_askedDirection = word.Direction;
     // The word goes back on the stack next, showing how it will be asked.
     word.Direction = Direction::draw(m_direction, *m_platform.random);
@@ -169,7 +307,7 @@ void TestRun::keepVerdict(qint32 index, AnswerCheck::Grade grade, const QString 
 
 void TestRun::rate(qint32 index, AnswerCheck::Grade grade)
 {
-    m_stack.RateWord(index, AnswerCheck::factor(grade, m_hintUsed));
+    m_stack.RateWord(index, PracticeMode::factor(m_evidence, grade, m_hintUsed));
 }
 
 void TestRun::leaveInAnswer(const QString &text)
@@ -272,8 +410,10 @@ void TestRun::takeBack()
     if (!m_front)
         return;
     Handler on(m_platform, QStringLiteral("frmGlobal"), QStringLiteral("mnuTestTakeBack_Click"));
+    on([&] { prepare(given.word); });
     on([&] { m_front->showWord(given.word); });
     // The answer as it was given, to be finished or put right.
-    on([&] { m_front->setAnswerText(given.typed); });
+    if (m_mode == PracticeMode::Type)
+        on([&] { m_front->setAnswerText(given.typed); });
     m_front->verdictsChanged();
 }

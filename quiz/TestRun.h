@@ -1,8 +1,11 @@
 #pragma once
 
 #include "quiz/AnswerCheck.h"
+#include "quiz/Choices.h"
+#include "quiz/PracticeMode.h"
 #include "quiz/TestFront.h"
 #include "quiz/TestVerdicts.h"
+#include "quiz/VerdictText.h"
 #include "quiz/basStack.h"
 
 #include <QString>
@@ -91,6 +94,35 @@ public:
     // word re-rated and the next word shown.
     void answer(const QString &typed);
 
+    // The mode (PracticeMode::Value) the next test asks in; set before it
+    // begins.
+    int mode() const { return m_mode; }
+    void setMode(int mode) { m_mode = PracticeMode::fromSetting(mode); }
+    // The words a Choose question draws its other options from, and an
+    // Articles test its articles; without them, the test's own words.
+    void setPool(Choices::Pool pool) { m_pool = std::move(pool); }
+    const Choices::Pool &pool() const { return m_pool; }
+    // For an Articles test: only the loaded words with a stored article stay,
+    // in their order.  False when none has one (no test then).
+    bool keepWordsWithArticles();
+    // Whether a Choose test over the loaded words can begin: some word has
+    // another word to be told apart from.
+    bool canChoose();
+
+    // The options of the word on show: a Choose test's answers, an Articles
+    // test's articles (their texts; `word` 0).  Empty in the other modes.
+    const QVector<Choices::Option> &options() const { return m_options; }
+    // The option at `option` is chosen (Choose, Articles): judged, recorded,
+    // its verdict shown and kept, the word re-rated and the next word shown,
+    // as a typed answer is.  Out of range: nothing happens.
+    void choose(int option);
+    // Flip: the answer is shown (and said when solutions are said).
+    bool revealed() const { return m_revealed; }
+    void reveal();
+    // Flip: how well the learner recalled the word shown (PracticeMode::Recall,
+    // Again to Easy), taken as the answer's verdict.  Only after reveal().
+    void rateRecall(int recall);
+
     // Hint letters: 1 to 10 show that many letters, 11 the whole word.
     static constexpr int wholeWord = 11;
     int hintLetters() const { return m_hintLetters; }
@@ -108,7 +140,12 @@ public:
 
     // "I was right": offered while a test runs for the verdict last shown,
     // when it was not correct.
-    bool canCountAsCorrect() const { return m_verdicts.canCountAsCorrect() && m_running; }
+    // Only a typed answer can be right after all: a choice, a rating and an
+    // article are what the learner chose.
+    bool canCountAsCorrect() const
+    {
+        return m_verdicts.canCountAsCorrect() && m_running && m_mode == PracticeMode::Type;
+    }
     // The word it would count, as it was asked; empty when none.
     QString verdictWord() const;
     // Tells the recorder, then counts the verdict as correct (see
@@ -132,7 +169,8 @@ public:
     // next direction is drawn) and gives back a number for it; it is told of
     // a verdict counted as correct after all and of one taken back by that
     // number.  Either may throw Failure: the test then stays as it was.
-    using Recorder = std::function<qint64(const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed)>;
+    using Recorder = std::function<qint64(const basStack::TestWord &word, AnswerCheck::Grade grade, bool hintUsed,
+                                          const PracticeMode::Evidence &evidence)>;
     using Recorded = std::function<void(qint64 number)>;
     void setRecorder(Recorder record, Recorded countedCorrect, Recorded withdrawn = {})
     {
@@ -143,6 +181,14 @@ public:
 
 private:
     const basStack::TestWord &wordAt(qint32 index) const;
+    // The steps every mode's answer shares once it is judged: recorded, the
+    // solution said when it was missed, the verdict shown and kept, the word
+    // re-rated and the next word shown.
+    void conclude(qint32 index, const VerdictText::Shown &shown, const QString &typed, const Spoken &said);
+    // The test's own words are the pool when the pool lacks one of them.
+    void ensurePool();
+    // What the word on show offers in this mode, before it shows.
+    void prepare(qint32 index);
     // Hands the verdict to the recorder, then draws the direction of the
     // word's next asking.
     void record(qint32 index, AnswerCheck::Grade grade);
@@ -176,6 +222,11 @@ private:
     TestVerdicts m_verdicts;
     // The solution the last verdict left in the answer box.
     QString m_leftSolution;
+    int m_mode = PracticeMode::Type;
+    PracticeMode::Evidence m_evidence;
+    Choices::Pool m_pool;
+    QVector<Choices::Option> m_options;
+    bool m_revealed = false;
     QStringList m_foreignLetters;
     QStringList m_englishLetters;
 };

@@ -10,6 +10,9 @@
 #include "quiz/CharacterRow.h"
 #include "quiz/Corrections.h"
 #include "quiz/HintLine.h"
+#include "quiz/ModePanel.h"
+#include "quiz/PracticeMode.h"
+#include "quiz/TestSummary.h"
 #include "quiz/StackModel.h"
 #include "quiz/TestRun.h"
 #include "quiz/TestSpeech.h"
@@ -25,6 +28,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -36,7 +40,8 @@ TestTab::TestTab(Platform &platform, DataSource &source, TestRun &run, const Wid
       m_speech(new TestSpeech(platform, run, widgets.tab, widgets.answer, this)),
       m_corrections(new Corrections(platform, run,
                                     {widgets.tabs, widgets.tab, widgets.answer, widgets.takeBack, widgets.wasRight}, this)),
-      m_askedName(new AskedName(run, widgets.asked, widgets.answer, this))
+      m_askedName(new AskedName(run, widgets.asked, widgets.answer, this)),
+      m_panel(new ModePanel(run, widgets.tab, widgets.answer, {widgets.hint, widgets.letters}, this))
 {
     m_run.setStackView(m_stackModel);
     m_run.setFront(this);
@@ -109,7 +114,7 @@ void TestTab::cmdStartStop_Click()
                        if (!db)
                            throw Failure(QStringLiteral("Object variable or With block variable not set"));
                        const QVariant loaded = m_run.load(*db, ids, chosen ? &*chosen : nullptr);
-                       return loaded.typeId() == QMetaType::Bool && loaded.toBool();
+                       return loaded.typeId() == QMetaType::Bool && loaded.toBool() && m_panel->canStart(*db, ids, dialogs);
                    })) {
             on([&] { m_run.drawDirections(); });
             on([&] {
@@ -122,14 +127,17 @@ void TestTab::cmdStartStop_Click()
             on([&] {
                 m_ui.startStop->setText(ResStrings(dialogs, 14));
                 m_run.begin();
+                m_began = m_platform.clock->currentUtc();
+                m_dueTest = chosen.has_value();
+                m_panel->started();
             });
             on([&] { m_run.showNewWord(); });
             on([&] {
                 placeHintLine();
                 verdictsChanged();
             });
-            // The first answer is typed at once, whatever started the test.
-            on([&] { m_ui.answer->setFocus(); });
+            // The first answer is given at once, whatever started the test.
+            on([&] { m_panel->focusAnswer(); });
         }
     } else {
         on([&] { m_ui.asked->setEnabled(false); });
@@ -142,6 +150,7 @@ void TestTab::cmdStartStop_Click()
         on([&] {
             m_ui.startStop->setText(ResStrings(dialogs, 13));
             m_run.stop();
+            m_panel->stopped(TestSummary::of(m_run.verdicts(), m_began.secsTo(m_platform.clock->currentUtc())));
         });
         on([&] { verdictsChanged(); });
         on([&] { m_askedName->announce(QString()); });
@@ -153,9 +162,18 @@ void TestTab::cmdStartStop_Click()
 void TestTab::showWord(qint32 index)
 {
     m_ui.asked->setText(m_run.asked(index));
-    m_answerRow->setCharacters(m_run.lettersFor(index));
+    // Letters to type with, only where an answer is typed.
+    m_answerRow->setCharacters(m_run.mode() == PracticeMode::Type ? m_run.lettersFor(index) : QStringList());
     m_askedName->announce(m_ui.asked->text());
     m_speech->wordShown(index);
+    if (m_run.mode() != PracticeMode::Type)
+        m_panel->showWord(index);
+}
+
+void TestTab::revealed(const Spoken &solution)
+{
+    m_speech->solutionDue(solution);
+    m_panel->revealed(solution);
 }
 
 void TestTab::solutionDue(const Spoken &solution)
@@ -166,6 +184,8 @@ void TestTab::solutionDue(const Spoken &solution)
 void TestTab::showVerdict(const VerdictText::Shown &verdict)
 {
     Dialogs &dialogs = *m_platform.dialogs;
+    if (m_panel->showVerdict(verdict, dialogs))
+        return;
     if (verdict.correct())
         dialogs.msgBox(ResStrings(dialogs, verdict.message), MsgBox::OKOnly, programTitle());
     else
@@ -186,6 +206,20 @@ void TestTab::setAnswerText(const QString &text)
 void TestTab::verdictsChanged()
 {
     m_corrections->update();
+    if (!m_dueTest || !m_run.running())
+        return;
+    // A Due-words test has done its work once each word was asked.
+    QSet<qint32> asked;
+    for (const TestVerdicts::Given &given : m_run.verdicts().all())
+        asked.insert(given.word);
+    if (asked.size() >= m_run.stack().testWords().size()) {
+        m_dueTest = false;
+        // After the answer's own steps, which are still under way.
+        QTimer::singleShot(0, this, guarded(m_platform, [this] {
+                               if (m_run.running())
+                                   cmdStartStop_Click();
+                           }));
+    }
 }
 
 QString TestTab::ArticleWordForeign(qint32 &lngNumber)

@@ -2,6 +2,7 @@
 
 #include "quiz/TestFront.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -11,6 +12,7 @@
 class AskedName;
 class CharacterRow;
 class Corrections;
+class ModePanel;
 class DataSource;
 class Pronunciation;
 class QAction;
@@ -73,6 +75,7 @@ public:
     void setPronunciation(Pronunciation *speech);
 
     CharacterRow *answerRow() const { return m_answerRow; }
+    ModePanel *modePanel() const { return m_panel; }
 
     // Told after the words are loaded, before the first word shows, and when
     // the test stops: the practice options and the recording follow the test.
@@ -96,6 +99,7 @@ public:
     QString answerText() const override;
     void setAnswerText(const QString &text) override;
     void verdictsChanged() override;
+    void revealed(const Spoken &solution) override;
 
 private:
     void placeHintLine();
@@ -110,6 +114,11 @@ private:
     TestSpeech *m_speech;
     Corrections *m_corrections;
     AskedName *m_askedName;
+    ModePanel *m_panel;
+    // When the test began, for its summary; a Due-words test ends by itself
+    // once it has asked each of its words.
+    QDateTime m_began;
+    bool m_dueTest = false;
     std::function<void(const QVector<qint64> &)> m_practiceStarts;
     std::function<void()> m_practiceStops;
     WordChoice m_chooseWords;

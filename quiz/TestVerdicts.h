@@ -53,6 +53,8 @@ public:
         return m_given.isEmpty() ? AnswerCheck::Grade::Correct : m_given.constLast().grade;
     }
     qint64 recorded() const { return m_given.isEmpty() ? 0 : m_given.constLast().recorded; }
+    // Every verdict still counted, oldest first.
+    const QVector<Given> &all() const { return m_given; }
     // How many verdicts can be taken back.
     qsizetype depth() const { return m_given.size(); }
 

@@ -21,6 +21,10 @@ struct Shown
     QString solution;
     // Empty for a correct answer.
     Dialogs::Details details;
+    // The mode the answer was given in (PracticeMode::Value); for a wrong
+    // choice, what the option chosen means ("die Bank: bench").
+    int mode = 0;
+    QString chosen;
     bool correct() const { return grade == AnswerCheck::Grade::Correct; }
 };
 

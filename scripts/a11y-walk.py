@@ -64,6 +64,7 @@ KEY_R = 27
 KEY_F = 41
 KEY_X = 53
 KEY_T = 28
+KEY_1 = 10
 
 # Views whose children are items, not controls: the walk stops at them.
 ITEM_VIEWS = {
@@ -816,6 +817,65 @@ def find_a_word(window):
     print("Esc in the find bar: %s" % describe(focused(window)))
 
 
+def verdicts_heard(since):
+    # The labels whose names changed, less the status bar's clock.
+    return [n for a, n in Names.changes[since:]
+            if a.getRole() == pyatspi.ROLE_LABEL and n and not n.startswith("Time:")]
+
+
+def is_mode_choice(acc):
+    # A combo box is heard by the item it shows.
+    return acc.getRole() == pyatspi.ROLE_COMBO_BOX and acc.name in ("Type", "Choose", "Flip", "Articles")
+
+
+def choose_walk(window):
+    """A Choose test by keyboard alone: the Mode choice reached by Tab, F2,
+    the options named by their number and text, key 1 and its verdict
+    heard, F2 and the summary heard; then back to Type."""
+    # The statistics window, should it still be open, closed first.
+    for _ in range(3):
+        if len(top_windows(window)) <= 1:
+            break
+        press(KEY_ESCAPE)
+        hand_back_the_keyboard(window)
+    print("Transcript of a Choose question:")
+    if not tab_to(window, is_mode_choice, 20):
+        fault("Test tab: Tab never reaches the Mode choice")
+        return
+    press(KEY_DOWN)  # Type, then Choose
+    settle(0.3)
+    press(KEY_F2)
+    wait_until(lambda: Focus.current is not None and Focus.current.getRole() == pyatspi.ROLE_PUSH_BUTTON, 3.0)
+    acc = focused(window)
+    print("    focus after F2: %s" % describe(acc))
+    if acc is None or acc.getRole() != pyatspi.ROLE_PUSH_BUTTON or not re.match(r"\d ", acc.name or ""):
+        fault("a Choose test gives the keyboard to no option named by its number and text")
+    else:
+        options = [c.name for c in children(acc.parent)
+                   if c.getRole() == pyatspi.ROLE_PUSH_BUTTON and has(c, pyatspi.STATE_SHOWING)]
+        print("    options: %s" % options)
+        before = len(Names.changes)
+        press(KEY_1)
+        wait_until(lambda: any(a.getRole() == pyatspi.ROLE_LABEL for a, n in Names.changes[before:]), 3.0)
+        heard = verdicts_heard(before)
+        print("    key 1, heard: %s" % heard)
+        if not heard:
+            fault("the verdict of a choice is not heard")
+        acc = focused(window)
+        print("    focus after the verdict: %s" % describe(acc))
+        if acc is None or acc.getRole() != pyatspi.ROLE_PUSH_BUTTON:
+            fault("after a choice the keyboard is on no option of the next word")
+    before = len(Names.changes)
+    press(KEY_F2)
+    wait_until(lambda: any(a.getRole() == pyatspi.ROLE_LABEL for a, n in Names.changes[before:]), 3.0)
+    heard = verdicts_heard(before)
+    print("    F2 stops, heard: %s" % heard)
+    if not any("asked" in n for n in heard):
+        fault("the summary of a Choose test is not heard")
+    if tab_to(window, is_mode_choice, 20):
+        press(KEY_HOME)
+
+
 def main():
     Registry.registerEventListener(Focus.changed, "object:state-changed:focused")
     Registry.registerEventListener(Names.changed, "object:property-change:accessible-name")
@@ -923,6 +983,9 @@ def main():
             answer_words(window)
             press(KEY_F2)
             check_statistics(window)
+            hand_back_the_keyboard(window)
+            if tab_page(window) == 1 or go_to_tab(window, 1, "Test tab, for Choose"):
+                choose_walk(window)
         else:
             fault("Test tab: Tab never reaches the list of categories")
 

@@ -14,6 +14,7 @@
 #include "progress/DueOptions.h"
 #include "progress/AnswerLog.h"
 #include "progress/Practice.h"
+#include "quiz/ModePanel.h"
 #include "quiz/Pronunciation.h"
 #include "quiz/TestRun.h"
 #include "quiz/TestTab.h"
@@ -75,6 +76,12 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
     m_test->setPractice([this](const QVector<qint64> &ids) { m_practice->startPractice(ids); },
                         [this] { m_practice->stopPractice(); });
     m_test->setWordChoice([this](const QVector<qint64> &ids) { return m_practice->chooseWords(ids); });
+    ModePanel *modes = m_test->modePanel();
+    // The test's choices in a row: what to ask, how, then the review stack.
+    QWidget::setTabOrder(ui->chkDueWords, modes->modeBox());
+    ui->mnuTest->insertAction(ui->mnuTestOptions, modes->verdictInWindow());
+    modes->setForecast([this](qint64 word, int recall) { return m_practice->daysUntil(word, recall); });
+    modes->setOpenWord(guarded(m_platform, [this](qint64 word) { openWord(word); }));
     m_importExport = new ImportExport(m_platform, m_datWords, *m_categories, *m_words, this);
     // One voice for the test tab and the grid: a word said on one stops a
     // word still being said on the other.
@@ -390,6 +397,7 @@ void frmGlobal::Form_Load()
             applyTabsStyle(tabsStyle); // no click: the stored value stands
     });
     on([&] { m_practice->restorePracticeOptions(); });
+    on([&] { m_practice->rememberModes(m_test->modePanel()->modeBox(), m_test->modePanel()->verdictInWindow()); });
     m_speechOptions->restoreOptions(on);
     m_nearMissOption->restoreOption(on);
     on([&] { tabsGlobal_Click(0); });
@@ -439,4 +447,36 @@ void frmGlobal::closeEvent(QCloseEvent *event)
 void frmGlobal::mnuCategoryExit_Click()
 {
     close();
+}
+
+void frmGlobal::openWord(qint64 wordId)
+{
+    Database *db = m_datWords.database();
+    if (!db)
+        return;
+    qint64 category = 0;
+    db->ReadRows(QStringLiteral("SELECT Category FROM Words WHERE ID = ?"), {wordId},
+                 [&](const RowReader &row) { category = row.integer(0); });
+    // Coming back to the tab lists the categories afresh: the node is
+    // looked for in the new list.
+    ui->tabsGlobal->setCurrentWidget(ui->tabCategories);
+    QTreeWidgetItem *node = m_categories->findNode(NodeKeys::make(QLatin1Char('T'), category));
+    if (!node)
+        return;
+    m_categories->showNode(node);
+    // The word's row, found by its ID in the grid.
+    QAbstractItemModel *model = ui->grdWords->model();
+    int idColumn = -1;
+    for (int c = 0; model && c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString().compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
+            idColumn = c;
+    if (idColumn < 0)
+        return;
+    for (int r = 0; r < model->rowCount(); ++r) {
+        if (model->index(r, idColumn).data().toLongLong() == wordId) {
+            ui->grdWords->setCurrentIndex(model->index(r, idColumn == 0 ? 1 : 0));
+            ui->grdWords->setFocus();
+            return;
+        }
+    }
 }

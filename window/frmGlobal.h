@@ -93,6 +93,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // A word of a test's summary shown in the word list.
+    void openWord(qint64 wordId);
     void makeStatusBar();
     void wireMenus();
     void wireCommands();

@@ -11,6 +11,7 @@
 #include "interop/AnkiPackage.h"
 #include "interop/CommandLine.h"
 #include "interop/Importer.h"
+#include "progress/AnswerLog.h"
 #include "progress/Fsrs.h"
 #include "progress/WordMemory.h"
 #include "common/TestMain.h"
@@ -245,15 +246,26 @@ private slots:
                  (QStringList{"1", "0", "0", "1", "0", "1"}));
     }
 
-    // Where the Answers table has a Rating column, the rating itself is kept (Easy included).
+    // Each review is a self-rated recall (the Flip mode), its rating kept,
+    // Easy included; an Answers table without the two columns gains them,
+    // one that has one of them gains the other.
+    void ratingKept_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addRow("neither column") << QString();
+        QTest::addRow("a Rating column already") << "ALTER TABLE Answers ADD COLUMN Rating INTEGER";
+    }
     void ratingKept()
     {
+        QFETCH(QString, before);
         TestEnvironment env;
         auto db = Database::open(env.makeDatabase());
-        db->Execute("ALTER TABLE Answers ADD COLUMN Rating INTEGER");
+        AnswerSchema::ensure(*db);
+        if (!before.isEmpty())
+            db->Execute(before);
         importPackage(*db, anki("current.apkg"));
-        QCOMPARE(rows(*db, "SELECT Rating FROM Answers WHERE Word = 1 ORDER BY AskedAt"),
-                 (QStringList{"3", "1", "2", "3", "3", "4"}));
+        QCOMPARE(rows(*db, "SELECT Mode || ' ' || Rating FROM Answers WHERE Word = 1 ORDER BY AskedAt"),
+                 (QStringList{"2 3", "2 1", "2 2", "2 3", "2 3", "2 4"}));
     }
 
     // More reviews than go into Answers in one statement: every one arrives, in order.
@@ -305,8 +317,6 @@ private slots:
         const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
         WordMemory::refresh(*db, parameters, WordMemory::dayOf(QDate(2027, 1, 1)));
         const Fsrs::State expected = Fsrs::replay(answers, parameters);
-        if (eases.contains(4))
-            QEXPECT_FAIL("", "Easy is kept in the Rating column; the scheduler reads the grade, where it is Good", Continue);
         QCOMPARE(rows(*db, "SELECT DueDay FROM WordMemory WHERE Word = 1"), QStringList{QString::number(expected.dueDay)});
     }
 

@@ -5,6 +5,7 @@
 #include "common/Fakes.h"
 
 #include "app/Failure.h"
+#include "quiz/Choices.h"
 #include "quiz/Direction.h"
 #include "quiz/TestRun.h"
 #include "quiz/VerdictText.h"
@@ -43,6 +44,8 @@ struct Front : TestFront
     QString answerText() const override { return answer; }
     void setAnswerText(const QString &text) override { answer = text; }
     void verdictsChanged() override {}
+    QStringList turned;
+    void revealed(const Spoken &solution) override { turned << solution.text; }
 };
 
 // A test of five words ("en0" / "der f0wort" ...), begun, its first word on
@@ -62,14 +65,17 @@ struct Run
     qint64 lastNumber = 0;
     qint64 recordedWord = -1;
     bool refuse = false;
+    QList<PracticeMode::Evidence> evidence;
 
-    explicit Run(int direction)
+    explicit Run(int direction, int mode = PracticeMode::Type)
     {
         QVector<basStack::TestWord> words(5);
         for (int i = 0; i < words.size(); ++i) {
             // Two letters at least: the case of an English first letter is no mistake.
             words[i].WordEnglish = QStringLiteral("en%1").arg(i);
-            words[i].Article = QStringLiteral("der");
+            // The articles an Articles test offers; "der/das" takes either.
+            static const QStringList articles{"der", "die", "das", "der/das", "die"};
+            words[i].Article = articles.at(i);
             words[i].WordForeign = QStringLiteral("f%1wort").arg(i);
             words[i].ID = 100 + i;
         }
@@ -79,7 +85,8 @@ struct Run
                 stack.PushWord(i, 1.0f);
         });
         run.setRecorder(
-            [this](const basStack::TestWord &word, Grade grade, bool hint) {
+            [this](const basStack::TestWord &word, Grade grade, bool hint, const PracticeMode::Evidence &how) {
+                evidence << how;
                 recordedWord = word.ID;
                 recorded.insert(++lastNumber, letter(grade) + (hint ? QStringLiteral("+h") : QString()));
                 return lastNumber;
@@ -96,6 +103,7 @@ struct Run
                 recorded.remove(number);
             });
         run.setFront(&front);
+        run.setMode(mode);
         run.setDirection(direction);
         run.drawDirections();
         run.begin();
@@ -104,8 +112,11 @@ struct Run
 
     static QString letter(Grade grade)
     {
-        return grade == Grade::Correct ? QStringLiteral("c") : grade == Grade::WrongCase ? QStringLiteral("k")
-                                                                                          : QStringLiteral("w");
+        return grade == Grade::Correct     ? QStringLiteral("c")
+               : grade == Grade::WrongCase ? QStringLiteral("k")
+               : grade == Grade::Almost    ? QStringLiteral("a")
+               : grade == Grade::WrongArticle ? QStringLiteral("r")
+                                              : QStringLiteral("w");
     }
 
     qint32 onShow() const { return *run.wordOnShow(); }
@@ -185,6 +196,8 @@ class tst_testrun : public QObject
 private slots:
     void steps_data();
     void steps();
+    void modes_data();
+    void modes();
 };
 
 void tst_testrun::steps_data()
@@ -279,6 +292,121 @@ void tst_testrun::steps()
     }
     QCOMPARE(test.recorded.values(), recorded);
     QCOMPARE(test.run.canTakeBack(), !before.isEmpty() && test.run.running());
+    QVERIFY(test.dialogs.boxes.isEmpty());
+}
+
+void tst_testrun::modes_data()
+{
+    // Steps, one a word: o+ and o- a right and a wrong option chosen
+    // (Choose); a+ and a- a right and a wrong article chosen (Articles); f
+    // the word on show turned over and 1 to 4 rated Again to Easy (Flip);
+    // b, s and -r as above.  Each answer is recorded with its mode and
+    // rating: "c 1 0" correct, in Choose, no rating.
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QStringList>("recorded");
+
+    const int choose = PracticeMode::Choose, flip = PracticeMode::Flip, articles = PracticeMode::Articles;
+    QTest::addRow("choose: right and wrong") << choose << 0 << "o+ o- -r" << QStringList{"c 1 0", "w 1 0"};
+    QTest::addRow("choose: taken back to the first") << choose << 0 << "o- o+ o- b b b" << QStringList{};
+    QTest::addRow("choose: both directions") << choose << int(Direction::Both) << "o+ o- o+ o- b o+"
+                                             << QStringList{"c 1 0", "w 1 0", "c 1 0", "c 1 0"};
+    QTest::addRow("choose: stopped") << choose << int(Direction::ForeignToEnglish) << "o- s" << QStringList{"w 1 0"};
+    QTest::addRow("flip: each rating") << flip << 0 << "f 1 f 2 f 3 f 4"
+                                       << QStringList{"w 2 1", "a 2 2", "c 2 3", "c 2 4"};
+    QTest::addRow("flip: no rating before the word is turned") << flip << 0 << "3 f 3" << QStringList{"c 2 3"};
+    QTest::addRow("flip: taken back, turned again") << flip << int(Direction::Both) << "f 4 b f 1 -r"
+                                                    << QStringList{"w 2 1"};
+    QTest::addRow("articles: right and wrong") << articles << 0 << "a+ a- -r" << QStringList{"c 3 0", "r 3 0"};
+    QTest::addRow("articles: taken back") << articles << 0 << "a- a- b b a+" << QStringList{"c 3 0"};
+}
+
+void tst_testrun::modes()
+{
+    QFETCH(int, mode);
+    QFETCH(int, direction);
+    QFETCH(QString, steps);
+    QFETCH(QStringList, recorded);
+
+    Run test(direction, mode);
+    QList<Run::State> before;
+    for (const QString &step : steps.split(QLatin1Char(' '))) {
+        const Run::State now = test.state();
+        const qint32 index = test.onShow();
+        const QVector<Choices::Option> options = test.run.options();
+        const qsizetype given = test.front.verdicts.size();
+        const float weight = test.run.stack().testWords().at(index).Weight;
+        // Before the answer draws how the word is asked next.
+        const QString solution = test.run.solution(index);
+        if (mode == PracticeMode::Choose) {
+            // One right option, the solution; none the same as another.
+            QCOMPARE(std::count_if(options.cbegin(), options.cend(), [](const Choices::Option &o) { return o.right; }), 1);
+            QCOMPARE(options.size(), 4);
+            for (const Choices::Option &o : options)
+                if (o.right)
+                    QCOMPARE(o.text, solution);
+        }
+        if (mode == PracticeMode::Articles) {
+            QCOMPARE(options.size(), 3); // der, die, das: as the words store them
+            QCOMPARE(test.run.asked(index), QStringLiteral("… f%1wort (en%1)").arg(index));
+        }
+        const auto pick = [&](bool right) {
+            for (int i = 0; i < options.size(); ++i)
+                if (options.at(i).right == right)
+                    return i;
+            return -1;
+        };
+        if (step == QLatin1String("b")) {
+            test.run.takeBack();
+            QCOMPARE(test.state(), before.takeLast());
+            QVERIFY(!test.run.revealed());
+        } else if (step == QLatin1String("s")) {
+            test.run.stop();
+            QVERIFY(!test.run.canTakeBack());
+        } else if (step == QLatin1String("-r")) {
+            QVERIFY(!test.run.canCountAsCorrect());
+        } else if (step == QLatin1String("f")) {
+            test.run.reveal();
+            QVERIFY(test.run.revealed());
+            // Shown and said, the word still on show.
+            QCOMPARE(test.front.turned.constLast(), solution);
+            QCOMPARE(test.onShow(), index);
+        } else if (step.size() == 1 && step.at(0).isDigit()) {
+            const bool turned = test.run.revealed();
+            if (turned)
+                before << now;
+            test.run.rateRecall(step.toInt());
+            QCOMPARE(test.front.verdicts.size(), given + (turned ? 1 : 0));
+        } else {
+            before << now;
+            const int option = pick(step.at(1) == QLatin1Char('+'));
+            QVERIFY(option >= 0);
+            test.run.choose(option);
+            const VerdictText::Shown &shown = test.front.verdicts.constLast();
+            QCOMPARE(shown.mode, mode);
+            QCOMPARE(shown.solution, solution);
+            if (mode == PracticeMode::Choose && step == QLatin1String("o-"))
+                QCOMPARE(shown.chosen, options.at(option).text + QStringLiteral(": ") + options.at(option).meaning);
+            // A right choice is weaker evidence than a typed answer: the
+            // word's weight stays where it was.
+            if (step == QLatin1String("o+"))
+                QCOMPARE(test.run.stack().testWords().at(index).Weight, weight);
+            // The box is for typing; no other mode leaves a solution in it.
+            QCOMPARE(test.front.answer, QString());
+        }
+        QCOMPARE(test.front.shown, test.onShow());
+    }
+    const QList<QString> grades = test.recorded.values();
+    QCOMPARE(grades.size(), recorded.size());
+    // The recorder's verdicts still kept, with how each was given (the
+    // evidence list keeps withdrawn ones too: match them by position).
+    QStringList kept;
+    for (auto it = test.recorded.cbegin(); it != test.recorded.cend(); ++it) {
+        const PracticeMode::Evidence &how = test.evidence.at(it.key() - 1);
+        kept << QStringLiteral("%1 %2 %3").arg(it.value()).arg(how.mode).arg(how.recall);
+    }
+    QCOMPARE(kept, recorded);
     QVERIFY(test.dialogs.boxes.isEmpty());
 }
 
