@@ -109,6 +109,16 @@ void setFolder(Registry &registry, const QString &folder)
     writeText(registry, QStringLiteral("SyncFolder"), folder);
 }
 
+QString warnedAbout(Registry &registry)
+{
+    return readText(registry, QStringLiteral("SyncWarnedFolder"));
+}
+
+void setWarnedAbout(Registry &registry, const QString &folder)
+{
+    writeText(registry, QStringLiteral("SyncWarnedFolder"), folder);
+}
+
 QString writeSnapshot(Database &db, const QString &folder, const QString &computerId)
 {
     const QDir dir(QDir(folder).filePath(subFolder));

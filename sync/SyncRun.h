@@ -31,6 +31,9 @@ void setName(Registry &registry, const QString &name);
 Identity renewId(Registry &registry);
 QString folder(Registry &registry);
 void setFolder(Registry &registry, const QString &folder);
+// The synced folder around the database the learner was last warned about.
+QString warnedAbout(Registry &registry);
+void setWarnedAbout(Registry &registry, const QString &folder);
 
 struct Outcome
 {

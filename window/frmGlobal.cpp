@@ -19,6 +19,7 @@
 #include "ui/WidgetResources.h"
 #include "window/NearMissOption.h"
 #include "window/SpeechOptions.h"
+#include "window/SyncCommand.h"
 #include "window/WordTools.h"
 #include "window/ZoomOption.h"
 #include "window/frmGlobalKeyboard.h"
@@ -67,7 +68,12 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                               {ui->cboDirection, ui->chkResumeProgress, ui->chkDueWords, ui->lstCategories, ui->mnuTestStatistics},
                               this);
     m_test->setPractice([this](const QVector<qint64> &ids) { m_practice->startPractice(ids); },
-                        [this] { m_practice->stopPractice(); });
+                        [this] {
+                            m_practice->stopPractice();
+                            // The test's answers go to the other computers.
+                            if (m_sync)
+                                m_sync->syncIfChosen(false);
+                        });
     m_test->setWordChoice([this](const QVector<qint64> &ids) { return m_practice->chooseWords(ids); });
     m_importExport = new ImportExport(m_platform, m_datWords, *m_categories, *m_words, this);
     // One voice for the test tab and the grid: a word said on one stops a
@@ -80,6 +86,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                                  ui->mnuEditFind, ui->mnuEditFindNext, ui->mnuEditFindPrevious, ui->mnuEditPrint,
                                  ui->tbrPrint},
                                 this);
+    m_sync = new SyncCommand(m_platform, m_registry, m_datWords, ui->menuBar, ui->mnuHelp->menuAction(), note, this);
 
     wireMenus();
     wireCommands();
@@ -338,6 +345,7 @@ void frmGlobal::Form_Unload()
         return;
     m_unloading = true;
     m_words->saveWordEdits();
+    m_sync->syncIfChosen(true);
     m_practice->flushAnswers();
     if (m_dbVocabulary)
         m_dbVocabulary->Close();

@@ -18,6 +18,7 @@ class Registry;
 class TestRun;
 class TestTab;
 class WordList;
+class SyncCommand;
 class WordTools;
 class ZoomOption;
 class frmIntro;
@@ -109,6 +110,7 @@ private:
     SpeechOptions *m_speechOptions = nullptr;
     NearMissOption *m_nearMissOption = nullptr;
     WordTools *m_wordTools = nullptr;
+    SyncCommand *m_sync = nullptr;
     QTimer *m_clock = nullptr;
     int m_currentTab = 0;
     bool m_unloading = false;
