@@ -71,6 +71,7 @@ public:
     SpeechOptions &speechOptions() const { return *m_speechOptions; }
     NearMissOption &nearMissOption() const { return *m_nearMissOption; }
     WordTools &wordTools() const { return *m_wordTools; }
+    SyncCommand &syncCommand() const { return *m_sync; }
     Database *dbVocabulary() const { return m_dbVocabulary.get(); }
     // The grid's data source (its statement, its connection).
     const DataSource &datWords() const { return m_datWords; }
