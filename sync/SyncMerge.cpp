@@ -88,6 +88,8 @@ struct Side
     QHash<QString, QVariant> goneKinds;
 };
 
+// `answerColumns`: the answers' columns read besides their word (this
+// file's own answers need only their word: a newer answer replaces them whole).
 void load(Side &side, const Reader &read, const QStringList &answerColumns)
 {
     for (const SyncSql::Entity &e : SyncSql::entities()) {
@@ -138,11 +140,20 @@ public:
             if (l != local.end()) {
                 Row merged = *l;
                 bool changed = false;
-                for (int i = 0; i < merged.stamps.size() && i < r->stamps.size(); ++i) {
-                    if (r->stamps.at(i) > merged.stamps.at(i)) {
-                        merged.stamps[i] = r->stamps.at(i);
-                        merged.values[i] = r->values.value(i);
+                if (e.fields.isEmpty()) {
+                    // One stamp for the whole row.
+                    if (r->stamps.value(0) > merged.stamps.value(0)) {
+                        merged.stamps = r->stamps;
+                        merged.values = r->values;
                         changed = true;
+                    }
+                } else {
+                    for (int i = 0; i < merged.stamps.size() && i < r->stamps.size(); ++i) {
+                        if (r->stamps.at(i) > merged.stamps.at(i)) {
+                            merged.stamps[i] = r->stamps.at(i);
+                            merged.values[i] = r->values.value(i);
+                            changed = true;
+                        }
                     }
                 }
                 if (!tomb.isEmpty() && newest(merged.stamps) <= tomb) {
@@ -245,51 +256,123 @@ private:
         return sets.join(QStringLiteral(", "));
     }
 
-    bool insert(const SyncSql::Entity &e, const QString &uid, const Row &row, const QStringList &stamps, qint64 id = 0)
+    // A fresh stamp of this computer's, as the triggers make one.
+    QString freshStamp()
+    {
+        statement(QStringLiteral("UPDATE SyncClock SET Last = max(CAST((julianday('now') - 2440587.5) * 86400000 AS "
+                                 "INTEGER), Last + 1)"))
+            .run({});
+        SyncSql::Statement &read = statement(QStringLiteral("SELECT printf('%015d-%s', Last, Computer) FROM SyncClock"));
+        read.bind({});
+        const QString stamp = read.step() ? read.column(0).toString() : QString();
+        read.bind({});
+        return stamp;
+    }
+
+    // The insert triggers stand aside while the merge runs (SyncClock.Merging):
+    // the row's identity and stamps are the snapshot's, written at once.
+    bool insert(const SyncSql::Entity &e, const QString &uid, const Row &row, QStringList stamps, qint64 id = 0)
     {
         QVariantList values = mapped(e, row.values);
         if (e.kind == SyncSchema::Answer && values.value(0).isNull())
             return false; // an answer to a word that is not here
-        const QStringList columns = writtenColumns(e, m_answerColumns);
-        QStringList quoted, marks;
-        for (const QString &column : columns) {
-            quoted << QStringLiteral("\"%1\"").arg(column);
-            marks << QStringLiteral("?");
+        if (e.kind == SyncSchema::Answer && !id && !stamps.isEmpty()) {
+            stage(uid, stamps.first(), values);
+            return true;
         }
-        if (id) {
-            quoted.prepend(QStringLiteral("ID"));
-            marks.prepend(QStringLiteral("?"));
+        if (stamps.isEmpty()) {
+            // Brought back here: a change of this computer's.
+            const QString now = freshStamp();
+            stamps.fill(now, e.stampColumns().size());
+        }
+        QString &insertSql = m_insertSql[e.kind][id ? 1 : 0];
+        if (insertSql.isEmpty()) {
+            QStringList quoted, marks;
+            for (const QString &column : writtenColumns(e, m_answerColumns)) {
+                quoted << QStringLiteral("\"%1\"").arg(column);
+                marks << QStringLiteral("?");
+            }
+            if (id) {
+                quoted.prepend(QStringLiteral("ID"));
+                marks.prepend(QStringLiteral("?"));
+            }
+            insertSql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(e.table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+            QStringList syncMarks{QStringLiteral("?"), QStringLiteral("?")};
+            for (qsizetype i = 0; i < e.stampColumns().size(); ++i)
+                syncMarks << QStringLiteral("?");
+            m_identitySql[e.kind] = QStringLiteral("INSERT OR REPLACE INTO %1 (ID, Uid, %2) VALUES (%3)")
+                                        .arg(e.syncTable, e.stampColumns().join(QStringLiteral(", ")),
+                                             syncMarks.join(QStringLiteral(", ")));
+        }
+        if (id)
             values.prepend(id);
-        }
-        statement(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(e.table, quoted.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))
-            .run(values);
+        statement(insertSql).run(values);
         const qint64 newId = id ? id : sqlite3LastId();
+        QVariantList bound{newId, uid};
+        for (const QString &s : std::as_const(stamps))
+            bound << s;
+        statement(m_identitySql[e.kind]).run(bound);
         Row kept = row;
         kept.id = newId;
-        if (stamps.isEmpty()) {
-            // A change of this computer's: the trigger's stamps stand.
-            statement(QStringLiteral("UPDATE %1 SET Uid = ? WHERE ID = ?").arg(e.syncTable)).run({uid, newId});
-            SyncSql::Statement &read = statement(
-                QStringLiteral("SELECT %1 FROM %2 WHERE ID = ?").arg(e.stampColumns().join(QStringLiteral(", ")), e.syncTable));
-            read.bind({newId});
-            kept.stamps.clear();
-            if (read.step())
-                for (int i = 0; i < e.stampColumns().size(); ++i)
-                    kept.stamps << read.column(i).toString();
-            read.bind({});
-        } else {
-            QVariantList bound{uid};
-            for (const QString &s : stamps)
-                bound << s;
-            bound << newId;
-            statement(QStringLiteral("UPDATE %1 SET Uid = ?, %2 WHERE ID = ?").arg(e.syncTable, setStamps(e))).run(bound);
-            kept.stamps = stamps;
-        }
+        kept.stamps = stamps;
         m_local.rows[e.kind].insert(uid, kept);
         return true;
     }
 
+    // Answers come by the hundred thousand: they wait in a table of this
+    // connection and go in with two statements (their IDs handed out here,
+    // after every ID the file has given), which costs a fraction of two
+    // statements each.
+    void stage(const QString &uid, const QString &stampText, const QVariantList &values)
+    {
+        if (!m_staging) {
+            QStringList columns{QStringLiteral("NewID INTEGER PRIMARY KEY"), QStringLiteral("Uid"), QStringLiteral("Stamp"),
+                                QStringLiteral("Word")};
+            QStringList marks{QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?"), QStringLiteral("?")};
+            for (const QString &column : m_answerColumns) {
+                columns << QStringLiteral("\"%1\"").arg(column);
+                marks << QStringLiteral("?");
+            }
+            statement(QStringLiteral("DROP TABLE IF EXISTS temp.SyncStage")).run({});
+            SyncSql::Statement(m_handle, QStringLiteral("CREATE TEMP TABLE SyncStage (%1)").arg(columns.join(QStringLiteral(", "))))
+                .run({});
+            SyncSql::Statement next(m_handle, QStringLiteral("SELECT max(coalesce((SELECT seq FROM main.sqlite_sequence WHERE "
+                                                             "name = 'Answers'), 0), coalesce((SELECT max(ID) FROM main.Answers), 0))"));
+            next.bind({});
+            m_nextAnswerId = next.step() ? next.column(0).toLongLong() + 1 : 1;
+            m_stageSql = QStringLiteral("INSERT INTO temp.SyncStage VALUES (%1)").arg(marks.join(QStringLiteral(", ")));
+            m_staging = true;
+        }
+        QVariantList bound{m_nextAnswerId++, uid, stampText};
+        bound << values;
+        statement(m_stageSql).run(bound);
+        ++m_staged;
+    }
+
+public:
+    int flushStage()
+    {
+        if (!m_staging)
+            return 0;
+        QStringList quoted;
+        for (const QString &column : m_answerColumns)
+            quoted << QStringLiteral("\"%1\"").arg(column);
+        const QString columns = quoted.isEmpty() ? QString() : QStringLiteral(", ") + quoted.join(QStringLiteral(", "));
+        SyncSql::Statement(m_handle, QStringLiteral("INSERT INTO main.Answers (ID, Word%1) SELECT NewID, Word%1 FROM "
+                                                    "temp.SyncStage ORDER BY NewID")
+                                         .arg(columns))
+            .run({});
+        SyncSql::Statement(m_handle, QStringLiteral("INSERT OR REPLACE INTO main.SyncAnswers (ID, Uid, Stamp) "
+                                                    "SELECT NewID, Uid, Stamp FROM temp.SyncStage"))
+            .run({});
+        m_statements.clear();
+        SyncSql::Statement(m_handle, QStringLiteral("DROP TABLE temp.SyncStage")).run({});
+        m_staging = false;
+        return m_staged;
+    }
+
+private:
     void update(const SyncSql::Entity &e, const QString &uid, const Row &merged)
     {
         const QStringList columns = writtenColumns(e, m_answerColumns);
@@ -353,6 +436,12 @@ private:
     QHash<QPair<int, qint64>, QString> m_removedIds;
     QSet<QString> m_restoring;
     QSet<QString> m_removedWords;
+    QString m_insertSql[4][2];
+    QString m_identitySql[4];
+    bool m_staging = false;
+    int m_staged = 0;
+    qint64 m_nextAnswerId = 1;
+    QString m_stageSql;
 
 public:
     int m_restored = 0;
@@ -433,14 +522,34 @@ Result merge(Database &live, const QString &snapshotPath)
     for (const QString &stamp : std::as_const(remote.gone))
         remoteClock = std::max(remoteClock, clockOf(stamp));
 
+    // The merge touches pages all over the file: through the connection's
+    // usual cache of a few megabytes they would be written out and read
+    // again many times over before the commit.
+    struct BiggerCache
+    {
+        Database &db;
+        qint64 usual = -2000;
+        explicit BiggerCache(Database &db) : db(db)
+        {
+            db.ReadRows(QStringLiteral("PRAGMA cache_size"), [&](const RowReader &row) { usual = row.integer(0); });
+            db.Execute(QStringLiteral("PRAGMA cache_size = -131072"));
+        }
+        ~BiggerCache()
+        {
+            try {
+                db.Execute(QStringLiteral("PRAGMA cache_size = %1").arg(usual));
+            } catch (const Failure &) {
+            }
+        }
+    } cache(live);
     Transaction transaction(live, Transaction::Write);
     // The clock moves past everything the snapshot knew: changes made here
     // from now on come after all of them.
-    live.Execute(QStringLiteral("UPDATE SyncClock SET Last = max(Last, ?)"), Db::dbFailOnError, {remoteClock});
+    live.Execute(QStringLiteral("UPDATE SyncClock SET Last = max(Last, ?), Merging = 1"), Db::dbFailOnError, {remoteClock});
     Side local;
     load(local,
          [&](const QString &sql, const std::function<void(const RowReader &)> &visit) { live.ReadRows(sql, {}, visit); },
-         answerColumns);
+         {});
 
     Merger merger(live, local, remote, answerColumns);
     const auto &entities = SyncSql::entities();
@@ -449,10 +558,10 @@ Result merge(Database &live, const QString &snapshotPath)
     merger.mergeKind(entities.at(SyncSchema::Word), result.words);
     merger.restoreParents();
     int answersChanged = 0;
-    const int before = int(local.rows[SyncSchema::Answer].size());
     merger.mergeKind(entities.at(SyncSchema::Answer), answersChanged);
-    result.answers = std::max(0, int(local.rows[SyncSchema::Answer].size()) - before);
+    result.answers = merger.flushStage();
     merger.keepTombstones();
+    live.Execute(QStringLiteral("UPDATE SyncClock SET Merging = 0"), Db::dbFailOnError);
     result.categories += merger.m_restored;
     transaction.commit();
     return result;

@@ -43,7 +43,9 @@ QStringList triggers(const SyncSql::Entity &e)
                            .arg(field, stamp);
     }
     return {
-        QStringLiteral("CREATE TRIGGER %1OnInsert AFTER INSERT ON %2 BEGIN %3"
+        // A merge writes the identities of the rows it brings itself.
+        QStringLiteral("CREATE TRIGGER %1OnInsert AFTER INSERT ON %2 "
+                       "WHEN NOT EXISTS (SELECT 1 FROM SyncClock WHERE Merging = 1) BEGIN %3"
                        "INSERT OR REPLACE INTO %1 (ID, Uid, %4) VALUES (new.ID, lower(hex(randomblob(16))), %5); END")
             .arg(e.syncTable, e.table, tick, e.stampColumns().join(QStringLiteral(", ")),
                  stamps.join(QStringLiteral(", "))),
@@ -79,7 +81,8 @@ QStringList statements()
 {
     QStringList all{
         QStringLiteral("CREATE TABLE SyncClock (Only INTEGER PRIMARY KEY CHECK (Only = 1), Last INTEGER NOT NULL, "
-                       "Computer TEXT NOT NULL, Name TEXT NOT NULL, Origin TEXT NOT NULL, Format INTEGER NOT NULL)"),
+                       "Computer TEXT NOT NULL, Name TEXT NOT NULL, Origin TEXT NOT NULL, Format INTEGER NOT NULL, "
+                       "Merging INTEGER NOT NULL DEFAULT 0)"),
         QStringLiteral("CREATE TABLE SyncGone (Uid TEXT PRIMARY KEY, Kind INTEGER, Stamp TEXT)"),
     };
     for (const SyncSql::Entity &e : SyncSql::entities())

@@ -13,7 +13,9 @@ class Database;
 //   SyncClock       one row: this file's hybrid logical clock (Last, in
 //                   milliseconds since 1970), the computer that writes it
 //                   (Computer, its id; Name, what the learner calls it), the
-//                   file's own random id (Origin) and the format (Format).
+//                   file's own random id (Origin) and the format (Format);
+//                   Merging is 1 only inside a merge's transaction, when the
+//                   merge writes the identities of the rows it adds itself.
 //   SyncLanguages, SyncCategories, SyncWords, SyncAnswers
 //                   per row of Languages, Categories, Words, Answers (same
 //                   ID): a random 128-bit identity (Uid, 32 hex digits) and,

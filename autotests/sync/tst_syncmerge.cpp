@@ -123,6 +123,12 @@ private slots:
         b->mergeFrom(*a);
         QCOMPARE(a->value(QStringLiteral("SELECT count(*) FROM Answers")).toInt(), 2);
         QCOMPARE(b->value(QStringLiteral("SELECT count(*) FROM Answers")).toInt(), 2);
+        // A verdict changed there ("I was right") arrives whole.
+        b->run(QStringLiteral("UPDATE Answers SET Grade = 0, Hint = 1 WHERE Grade = 3"));
+        a->mergeFrom(*b);
+        QCOMPARE(a->value(QStringLiteral("SELECT group_concat(Grade || '/' || Hint, ' ') FROM (SELECT Grade, Hint FROM Answers ORDER BY AskedAt)")).toString(),
+                 QStringLiteral("0/0 0/1"));
+        QCOMPARE(a->checksum(), b->checksum());
         // The summary of the word that got answers is stale, to be recomputed.
         QCOMPARE(a->value(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'WordMemoryStale'")).toInt() == 0
                      || a->value(QStringLiteral("SELECT count(*) FROM WordMemoryStale WHERE Word = ?"), {dog}).toInt() == 1,
