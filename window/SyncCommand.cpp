@@ -181,7 +181,7 @@ void SyncCommand::mnuSyncOptions_Click()
     auto *folder = new QLineEdit(Sync::folder(m_registry), &dialog);
     folder->setObjectName(QStringLiteral("txtSyncFolder"));
     folder->setAccessibleName(tr("Sync folder"));
-    folder->setMinimumWidth(folder->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 40);
+    folder->setMinimumWidth(folder->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 28);
     auto *browse = new QPushButton(tr("&Browse..."), &dialog);
     browse->setObjectName(QStringLiteral("cmdSyncBrowse"));
     connect(browse, &QPushButton::clicked, &dialog, [&] {

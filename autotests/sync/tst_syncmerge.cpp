@@ -197,7 +197,8 @@ private slots:
         QTest::addColumn<int>("operations");
         const int seeds = qEnvironmentVariableIntValue("VELKO_SYNC_SEEDS");
         const int operations = qEnvironmentVariableIntValue("VELKO_SYNC_OPERATIONS");
-        for (int seed = 1; seed <= (seeds > 0 ? seeds : 4); ++seed)
+        const int first = qMax(1, qEnvironmentVariableIntValue("VELKO_SYNC_FIRST_SEED"));
+        for (int seed = first; seed < first + (seeds > 0 ? seeds : 4); ++seed)
             QTest::addRow("seed %d", seed) << quint32(seed) << (operations > 0 ? operations : 150);
     }
     void randomRuns()
@@ -275,7 +276,10 @@ private slots:
             if (sums.count(sums.first()) == 3)
                 break;
         }
-        qInfo("seed %u: checksums %s", seed, qPrintable(sums.join(QLatin1Char(' '))));
+        Computer &c0 = *computers[0];
+        qInfo("seed %u: %d operations each; %d words, %d answers, %d tombstones; checksums %s", seed, operations,
+              c0.value(QStringLiteral("SELECT count(*) FROM Words")).toInt(), c0.value(QStringLiteral("SELECT count(*) FROM Answers")).toInt(),
+              c0.value(QStringLiteral("SELECT count(*) FROM SyncGone")).toInt(), qPrintable(sums.join(QLatin1Char(' '))));
         QCOMPARE(sums.count(sums.first()), 3);
         for (auto &c : computers) {
             // No word alive whose deletion came after its every change.
