@@ -29,6 +29,9 @@ packages=(
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng
   # The printing test reads the PDFs it makes back as text and as pictures.
   poppler-utils
+  # The sync check: two Syncthing daemons on the loopback address carry the
+  # snapshots between two homes of the program; curl talks to their REST API.
+  syncthing curl
 )
 # clang and its sanitizer runtimes: the sanitizer build and the fuzz targets.
 if [ "${VELKO_CLANG:-0}" = 1 ] || [ "${VELKO_FUZZ:-0}" = 1 ]; then

@@ -155,7 +155,7 @@ QString writeSnapshot(Database &db, const QString &folder, const QString &comput
 Outcome run(Database &db, const QString &folder, const Identity &me)
 {
     if (folder.trimmed().isEmpty())
-        throw Failure(QStringLiteral("No sync folder is chosen: choose one in Options, or give it after --sync."));
+        throw Failure(QStringLiteral("No sync folder is chosen: choose one in Sync > Sync options, or give it after --sync."));
     const QFileInfo root(folder);
     if (!root.exists())
         throw Failure(QStringLiteral("The sync folder %1 is not there.").arg(QDir::toNativeSeparators(folder)));

@@ -4,6 +4,7 @@
 #include "common/FullDisk.h"
 #include "common/TestEnvironment.h"
 #include "common/TestMain.h"
+#include "db/UntrustedFile.h"
 
 #include <QFileInfo>
 #include <QTest>
@@ -53,6 +54,9 @@ private slots:
         QTest::addRow("a link to the live database") << "link" << "other.vksync";
         QTest::addRow("a pipe") << "fifo" << "other.vksync";
         QTest::addRow("being written (a tool holds it mid-transaction)") << "writing" << "";
+        // 10 million answers make a snapshot of more than a gigabyte: refused
+        // before it is copied (a sparse file of that size stands for it).
+        QTest::addRow("10 million answers") << "huge" << "other.vksync";
     }
     void snapshots()
     {
@@ -86,6 +90,11 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         } else if (kind == QLatin1String("writing")) {
             QFile::copy(good, path);
+        } else if (kind == QLatin1String("huge")) {
+            QFile::copy(good, path);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(UntrustedFile::maxFileSize * 2 + 4096));
         }
         sqlite3 *writer = nullptr;
         if (kind == QLatin1String("writing")) {
@@ -110,6 +119,7 @@ private slots:
             QCOMPARE(here.value(QStringLiteral("SELECT count(*) FROM Words")).toInt(), 201);
             return;
         }
+        qInfo("%s", qPrintable(failure));
         QVERIFY2(failure.contains(says), qPrintable(failure));
         QVERIFY2(!failure.contains(QLatin1Char('\n')), qPrintable(failure));
         QVERIFY(bytesOf(here.path) == before);
@@ -148,6 +158,7 @@ private slots:
         } catch (const Failure &f) {
             failure = f.message();
         }
+        qInfo("%s", qPrintable(failure));
         QVERIFY2(failure.contains(says), qPrintable(failure));
         QVERIFY(!failure.contains(QLatin1Char('\n')));
         QVERIFY(bytesOf(here.path) == before);
@@ -207,6 +218,7 @@ private slots:
         } catch (const Failure &f) {
             failure = f.message();
         }
+        qInfo("%s", qPrintable(failure));
         QVERIFY(!failure.isEmpty());
         QVERIFY(!failure.contains(QLatin1Char('\n')));
         QCOMPARE(bytesOf(first), whole);
