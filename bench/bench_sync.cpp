@@ -60,11 +60,14 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments().mid(1);
     int runs = 3;
+    int scale = 1; // --small: a hundredth of the sizes, in a second
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size()) {
             runs = qMax(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--small")) {
+            scale = 100;
         } else {
-            std::fprintf(stderr, "usage: bench_sync [--runs N]\n");
+            std::fprintf(stderr, "usage: bench_sync [--runs N] [--small]\n");
             return 2;
         }
     }
@@ -72,32 +75,32 @@ int main(int argc, char *argv[])
         QTemporaryDir dir;
         const QString shared = dir.filePath(QStringLiteral("shared"));
         QDir().mkpath(shared);
-        auto there = vocabulary(dir.filePath(QStringLiteral("there.mdb")), 10'000, 100'000, QStringLiteral("laptop"));
+        auto there = vocabulary(dir.filePath(QStringLiteral("there.mdb")), 10'000 / scale, 100'000 / scale, QStringLiteral("laptop"));
         const QString snapshot = Sync::writeSnapshot(*there, shared, SyncSchema::newComputerId());
         Timings first, again;
         for (int run = 0; run < runs; ++run) {
-            auto here = vocabulary(dir.filePath(QStringLiteral("here.mdb")), 10'000, 100'000, QStringLiteral("desktop"));
+            auto here = vocabulary(dir.filePath(QStringLiteral("here.mdb")), 10'000 / scale, 100'000 / scale, QStringLiteral("desktop"));
             SyncMerge::Result result;
             first.add(measure([&] { result = SyncMerge::merge(*here, snapshot); }));
-            if (result.words != 10'000 || result.answers != 100'000)
+            if (result.words != 10'000 / scale || result.answers != 100'000 / scale)
                 throw Failure(QStringLiteral("the merge brought %1 words, %2 answers").arg(result.words).arg(result.answers));
             again.add(measure([&] { result = SyncMerge::merge(*here, snapshot); }));
             if (result.words != 0 || result.answers != 0)
                 throw Failure(QStringLiteral("merging again brought something"));
         }
-        printRow({QStringLiteral("merge a snapshot of 10,000 words + 100,000 answers into one of the same size"),
+        printRow({QStringLiteral("merge a snapshot of %L1 words + %L2 answers into one of the same size").arg(10'000 / scale).arg(100'000 / scale),
                   millis(first.median().wall), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 2 s"),
                   first.median().wall < 2000 ? QStringLiteral("yes") : QStringLiteral("NO")});
         printRow({QStringLiteral("merge the same snapshot again (nothing new)"), millis(again.median().wall), QStringLiteral("-"),
                   QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")});
         there.reset();
 
-        auto big = vocabulary(dir.filePath(QStringLiteral("big.mdb")), 100'000, 1'000'000, QStringLiteral("desktop"));
+        auto big = vocabulary(dir.filePath(QStringLiteral("big.mdb")), 100'000 / scale, 1'000'000 / scale, QStringLiteral("desktop"));
         const QString id = SyncSchema::newComputerId();
         Timings writing;
         for (int run = 0; run < runs; ++run)
             writing.add(measure([&] { Sync::writeSnapshot(*big, shared, id); }));
-        printRow({QStringLiteral("write a snapshot of 100,000 words + 1,000,000 answers"), millis(writing.median().wall),
+        printRow({QStringLiteral("write a snapshot of %L1 words + %L2 answers").arg(100'000 / scale).arg(1'000'000 / scale), millis(writing.median().wall),
                   QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 3 s"),
                   writing.median().wall < 3000 ? QStringLiteral("yes") : QStringLiteral("NO")});
     } catch (const Failure &failure) {

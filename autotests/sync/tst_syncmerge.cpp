@@ -285,11 +285,21 @@ private slots:
             // No word alive whose deletion came after its every change.
             QCOMPARE(c->value(QStringLiteral("SELECT count(*) FROM SyncWords s JOIN SyncGone g ON g.Uid = s.Uid WHERE "
                                              "max(s.CategoryStamp, s.WordEnglishStamp, s.ArticleStamp, s.WordForeignStamp) <= g.Stamp")).toInt(), 0);
-            // Every answer to a word still there is there.
-            int lost = 0;
-            for (auto it = answerUids.constBegin(); it != answerUids.constEnd(); ++it)
-                if (c->idOf(QStringLiteral("Words"), it.value()) != 0 && c->idOf(QStringLiteral("Answers"), it.key()) == 0)
+            // Every answer to a word still there is there, but for the answers
+            // that went with their word where it was deleted, when a change
+            // made elsewhere without knowing of the deletion kept the word.
+            int lost = 0, wentWithTheirWord = 0;
+            for (auto it = answerUids.constBegin(); it != answerUids.constEnd(); ++it) {
+                if (c->idOf(QStringLiteral("Words"), it.value()) == 0 || c->idOf(QStringLiteral("Answers"), it.key()) != 0)
+                    continue;
+                if (c->value(QStringLiteral("SELECT count(*) FROM SyncGone WHERE Uid = ?"), {it.value()}).toInt() > 0)
+                    ++wentWithTheirWord;
+                else
                     ++lost;
+            }
+            if (wentWithTheirWord)
+                qInfo("seed %u: %d answers went with a word deleted on one computer and kept by a later change on another",
+                      seed, wentWithTheirWord);
             QCOMPARE(lost, 0);
         }
     }
