@@ -212,10 +212,12 @@ Outcome run(Database &db, const QString &folder, const Identity &me)
         outcome.summary = outcome.wrote ? QStringLiteral("Synced: no other computer's snapshot yet.")
                                         : QStringLiteral("Not synced.");
     else
-        outcome.summary = QStringLiteral("Synced with %1: %2 words, %3 answers")
+        outcome.summary = QStringLiteral("Synced with %1: %2 %3, %4 %5")
                               .arg(names.join(QStringLiteral(", ")))
                               .arg(outcome.words)
-                              .arg(outcome.answers);
+                              .arg(outcome.words == 1 ? QStringLiteral("word") : QStringLiteral("words"))
+                              .arg(outcome.answers)
+                              .arg(outcome.answers == 1 ? QStringLiteral("answer") : QStringLiteral("answers"));
     if (!outcome.problems.isEmpty())
         outcome.summary += QStringLiteral(" (") + outcome.problems.first() + QStringLiteral(")");
     return outcome;

@@ -47,11 +47,14 @@ public:
 signals:
     void synced(const QString &summary);
 
+public:
+    // Once per folder: the database sits where a sync tool copies it (at
+    // start-up, and before a sync).
+    void warnIfDatabaseSynced();
+
 private:
     void syncIfChanged();
     void done(const QString &summary, bool sameId);
-    // Once per folder: the database sits where a sync tool copies it.
-    void warnIfDatabaseSynced();
 
     Platform &m_platform;
     Registry &m_registry;

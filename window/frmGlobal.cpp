@@ -337,6 +337,7 @@ void frmGlobal::Form_Load()
         if (Database *db = m_datWords.database(); db && !db->schemaNote().isEmpty())
             findChild<QLabel *>(QStringLiteral("sbrPanel1"))->setText(db->schemaNote());
     });
+    on([&] { m_sync->warnIfDatabaseSynced(); });
 }
 
 void frmGlobal::Form_Unload()

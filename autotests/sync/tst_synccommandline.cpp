@@ -38,7 +38,7 @@ private slots:
         out.clear();
         QCOMPARE(sync({QStringLiteral("--database"), two, QStringLiteral("--sync"), shared, QStringLiteral("--new-sync-id")}, &out, &err), 0);
         QCOMPARE(out.count(QLatin1Char('\n')), 1);
-        QVERIFY2(out.contains(QStringLiteral(": 1 words, 0 answers")), qPrintable(out + err));
+        QVERIFY2(out.contains(QStringLiteral(": 1 word, 0 answers")), qPrintable(out + err));
         auto db = Database::open(two);
         int words = 0;
         db->ReadRows(QStringLiteral("SELECT count(*) FROM Words WHERE WordForeign = 'Hund'"), [&](const RowReader &r) { words = int(r.integer(0)); });

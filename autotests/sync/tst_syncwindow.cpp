@@ -51,7 +51,7 @@ private slots:
         chooseFolder(f, shared, QStringLiteral("desktop"));
         QCOMPARE(Sync::folder(f.registry), shared);
         QCOMPARE(Sync::identity(f.registry).name, QStringLiteral("desktop"));
-        QTRY_VERIFY2(status(f).startsWith(QStringLiteral("Synced with laptop: 1 words, 0 answers")), qPrintable(status(f)));
+        QTRY_VERIFY2(status(f).startsWith(QStringLiteral("Synced with laptop: 1 word, 0 answers")), qPrintable(status(f)));
         f.w().syncCommand().finish();
         QCOMPARE(f.query(QStringLiteral("SELECT WordForeign FROM Words"), {QStringLiteral("WordForeign")}),
                  QStringList{QStringLiteral("Hund")});
@@ -63,8 +63,11 @@ private slots:
 
     void databaseInASyncedFolderWarnsOnce()
     {
-        MainWindow f;
+        MainWindow f({.load = false});
         QVERIFY(QDir(f.env.folder()).mkpath(QStringLiteral(".stfolder")));
+        f.load();
+        // Said as the window opens, before any sync folder is chosen.
+        QCOMPARE(f.env.dialogs.boxes.size(), 1);
         const QString shared = f.env.path(QStringLiteral("shared"));
         QVERIFY(QDir().mkpath(shared));
         chooseFolder(f, shared, QStringLiteral("desktop"));
