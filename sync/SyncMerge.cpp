@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
@@ -446,14 +448,6 @@ private:
 public:
     int m_restored = 0;
 };
-
-} // namespace
-} // namespace SyncMerge
-
-#include <sqlite3.h>
-
-namespace SyncMerge {
-namespace {
 
 qint64 Merger::sqlite3LastId()
 {

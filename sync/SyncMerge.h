@@ -20,7 +20,12 @@ class Database;
 // The result is a join: merging the same snapshot again changes nothing,
 // and merging computers in any order, any number of times, ends with the
 // same content everywhere.  All in one write transaction: a snapshot
-// refused, or a failure halfway, leaves the database as it was.
+// refused, or a failure halfway, leaves the database as it was (once it has
+// its sync tables: the first merge makes them, sync/SyncSchema.h).
+//
+// What it cannot bring back: answers given on one computer to a word that
+// computer then deleted, before any other computer had them, when another
+// computer's later change keeps the word: they went with the word there.
 namespace SyncMerge {
 
 struct Result
