@@ -35,6 +35,28 @@ void tool(const QString &path, const char *sql)
     sqlite3_close(handle);
 }
 
+// An empty file system mounted read-only on `folder` for the life of the object.
+class ReadOnlyDisk
+{
+public:
+    explicit ReadOnlyDisk(const QString &folder) : m_folder(folder)
+    {
+        QDir().mkpath(folder);
+        m_mounted = ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_RDONLY | MS_NOSUID | MS_NODEV,
+                            "size=64k") == 0;
+    }
+    ~ReadOnlyDisk()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class tst_SyncHostile : public QObject
@@ -135,6 +157,7 @@ private slots:
         QTest::addRow("removed") << "removed" << "is not there";
         QTest::addRow("a file where the folder must be") << "file" << "is not a folder";
         QTest::addRow("a file where velko-sync must be") << "subfile" << "is a file where";
+        QTest::addRow("read-only (a file system mounted so)") << "readonly" << "cannot be made";
     }
     void folders()
     {
@@ -150,6 +173,12 @@ private slots:
         else if (kind == QLatin1String("subfile")) {
             QDir().mkpath(folder);
             write(QDir(folder).filePath(QStringLiteral("velko-sync")), "x");
+        }
+        std::unique_ptr<ReadOnlyDisk> readOnly;
+        if (kind == QLatin1String("readonly")) {
+            readOnly = std::make_unique<ReadOnlyDisk>(folder);
+            if (!readOnly->mounted())
+                QSKIP("A read-only file system of its own needs the right to mount one");
         }
         const QByteArray before = bytesOf(here.path);
         QString failure;
