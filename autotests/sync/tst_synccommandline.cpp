@@ -40,6 +40,12 @@ private slots:
         QCOMPARE(out.count(QLatin1Char('\n')), 1);
         QVERIFY2(out.contains(QStringLiteral(": 1 word, 0 answers")), qPrintable(out + err));
         auto db = Database::open(two);
+        // The sync's triggers are the program's own: the next open keeps them.
+        QCOMPARE(db->schemaNote(), QString());
+        int triggers = 0;
+        db->ReadRows(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name LIKE 'Sync%'"),
+                     [&](const RowReader &r) { triggers = int(r.integer(0)); });
+        QCOMPARE(triggers, 12);
         int words = 0;
         db->ReadRows(QStringLiteral("SELECT count(*) FROM Words WHERE WordForeign = 'Hund'"), [&](const RowReader &r) { words = int(r.integer(0)); });
         QCOMPARE(words, 1);
