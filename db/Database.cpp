@@ -7,6 +7,7 @@
 #include "db/TextCollation.h"
 #include "db/WordOrder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -56,7 +57,10 @@ int waitForLock(void *state, int count)
         wait->since.invalidate();
     if (!wait->since.isValid()) {
         wait->since.start();
-        if (lockWaitNotifier())
+        // The notice is the window's: a connection of another thread (a
+        // sync's) waits without it.
+        const QCoreApplication *app = QCoreApplication::instance();
+        if (lockWaitNotifier() && app && QThread::currentThread() == app->thread())
             lockWaitNotifier()();
     }
     if (wait->since.elapsed() >= Database::lockWaitMs) {

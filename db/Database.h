@@ -77,7 +77,8 @@ public:
     // lock was won.
     static constexpr int lockWaitMs = 3000;
     // Told when a statement starts waiting for a lock, so that the window
-    // can show that it waits.  One for the program; empty for none.
+    // can show that it waits.  One for the program; empty for none.  Called
+    // only for connections used on the application's thread.
     static void setLockWaitNotifier(std::function<void()> notifier);
     // Statements that must not wait for another program's lock (work that
     // can be left for later) run between waitForLocks(false) and

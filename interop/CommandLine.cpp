@@ -10,6 +10,7 @@
 #include "settings/DatabaseLocation.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
+#include "sync/SyncRun.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -27,7 +28,8 @@ const QStringList ownOptions{QStringLiteral("--import"),         QStringLiteral(
                              QStringLiteral("--alternatives"),   QStringLiteral("--with-answers"),
                              QStringLiteral("--help"),
                              QStringLiteral("-h"),               QStringLiteral("--print-pdf"),
-                             QStringLiteral("--layout"),         QStringLiteral("--direction")};
+                             QStringLiteral("--layout"),         QStringLiteral("--direction"),
+                             QStringLiteral("--sync"),           QStringLiteral("--new-sync-id")};
 const QStringList layoutNames{QStringLiteral("list"), QStringLiteral("test"), QStringLiteral("cards")};
 const QStringList directionNames{QStringLiteral("english"), QStringLiteral("foreign"), QStringLiteral("mixed")};
 
@@ -44,6 +46,9 @@ struct Options
     bool importing = false;
     bool exporting = false;
     bool printing = false;
+    bool syncing = false;
+    bool newSyncId = false;
+    QString syncFolder; // empty: the one the settings name
     std::optional<QString> layout;
     std::optional<QString> direction;
     std::optional<QString> language;
@@ -105,6 +110,16 @@ Options parse(const QStringList &arguments)
                 throw Usage{QStringLiteral("--print-pdf is given twice.")};
             options.printing = true;
             options.printFile = valueOf(i, name);
+        } else if (name == QLatin1String("--sync")) {
+            if (options.syncing)
+                throw Usage{QStringLiteral("--sync is given twice.")};
+            options.syncing = true;
+            if (argument.contains(QLatin1Char('=')))
+                options.syncFolder = argument.section(QLatin1Char('='), 1);
+            else if (i + 1 < arguments.size() && !arguments.at(i + 1).startsWith(QLatin1String("--")))
+                options.syncFolder = arguments.at(++i);
+        } else if (name == QLatin1String("--new-sync-id")) {
+            options.newSyncId = true;
         } else if (name == QLatin1String("--layout")) {
             once(options.layout, name, valueOf(i, name).trimmed().toLower());
             if (!layoutNames.contains(*options.layout))
@@ -149,9 +164,11 @@ Options parse(const QStringList &arguments)
     }
     if (options.help)
         return options;
-    const int commands = int(options.importing) + int(options.exporting) + int(options.printing);
+    const int commands = int(options.importing) + int(options.exporting) + int(options.printing) + int(options.syncing);
+    if (options.newSyncId && !options.syncing)
+        throw Usage{QStringLiteral("--new-sync-id goes with --sync.")};
     if (commands != 1)
-        throw Usage{commands > 1 ? QStringLiteral("--import, --export and --print-pdf cannot be used together.")
+        throw Usage{commands > 1 ? QStringLiteral("--import, --export, --print-pdf and --sync cannot be used together.")
                                  : QStringLiteral("Give --import or --export. To print, give --print-pdf.")};
     if (!options.printing && (options.layout || options.direction))
         throw Usage{QStringLiteral("--layout and --direction go with --print-pdf.")};
@@ -395,6 +412,21 @@ void printScope(const Options &options, Database &db, QChar *kind, qint64 *id)
         throw Failure(QStringLiteral("\"%1\" has no category named \"%2\".").arg(found->name, category));
 }
 
+// Merges the other computers' snapshots and writes this one's, in one line.
+int runSync(const Options &options, Database &db, QTextStream &out, QTextStream &err)
+{
+    Registry registry;
+    const Sync::Identity me = options.newSyncId ? Sync::renewId(registry) : Sync::identity(registry);
+    const QString folder = options.syncFolder.isEmpty() ? Sync::folder(registry) : options.syncFolder;
+    const Sync::Outcome outcome = Sync::run(db, folder, me);
+    out << outcome.summary << Qt::endl;
+    for (const QString &problem : outcome.problems)
+        err << "velko-vocabulary: " << problem << Qt::endl;
+    if (outcome.sameId)
+        err << "velko-vocabulary: run --sync --new-sync-id on one of the two computers." << Qt::endl;
+    return outcome.problems.isEmpty() ? CommandLine::Success : CommandLine::Failed;
+}
+
 int runPrint(const Options &options, Database &db, QTextStream &out, const CommandLine::PdfMaker &makePdf)
 {
     if (!makePdf)
@@ -464,6 +496,9 @@ QString helpText()
         "                        answers at the end) or cards (flash cards, front and back).\n"
         "  --direction NAME      Print: the side a test sheet asks: english (the default),\n"
         "                        foreign or mixed.\n"
+        "  --sync [FOLDER]       Merge the other computers' snapshots in FOLDER (default: the\n"
+        "                        sync folder of Options) and write this computer's own.\n"
+        "  --new-sync-id         Sync: give this computer a new id first (after a copied disk).\n"
         "  --database PATH       Work on this database instead of the one in the settings.\n"
         "  --help                Show this text.\n"
         "\n"
@@ -485,7 +520,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err, const 
         std::unique_ptr<Database> db = Database::open(path);
         if (!db->schemaNote().isEmpty())
             err << "velko-vocabulary: " << db->schemaNote() << Qt::endl;
-        const int code = options.importing ? runImport(options, *db, out, err)
+        const int code = options.syncing   ? runSync(options, *db, out, err)
+                         : options.importing ? runImport(options, *db, out, err)
                          : options.printing ? runPrint(options, *db, out, makePdf)
                                             : runExport(options, *db, out);
         db->Close();

@@ -32,7 +32,7 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 if ! cmake --build "$build" --target template velko-benchdata bench_window bench_startup \
   bench_startup_program bench_startup_floor bench_interop bench_twowriters bench_settings bench_kvtml bench_judge \
-  bench_progress bench_find bench_undo bench_anki >"$build/bench-build.log" 2>&1; then
+  bench_progress bench_find bench_undo bench_anki bench_modes bench_sync >"$build/bench-build.log" 2>&1; then
   cat "$build/bench-build.log" >&2
   exit 1
 fi
@@ -86,6 +86,11 @@ run "$bin/bench_interop" --db "$data/vocabulary.mdb" --template "$build/vkVocabu
 run "$bin/bench_kvtml"
 run "$bin/bench_judge" --answers "$((answers * 100))" --runs "$((repeat / 2 + 1))"
 run "$bin/bench_progress" --db "$data/vocabulary.mdb" --answers "$((answers * 5000))" --repeat "$repeat"
+if [ "$small" = 1 ]; then
+  run "$bin/bench_sync" --small --runs 1
+else
+  run "$bin/bench_sync" --runs 3
+fi
 if [ "$small" = 1 ]; then
   run "$bin/bench_find" --sizes "$words" --runs 1 --keep "$data/find"
 else

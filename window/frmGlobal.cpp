@@ -23,6 +23,7 @@
 #include "ui/WidgetResources.h"
 #include "window/NearMissOption.h"
 #include "window/SpeechOptions.h"
+#include "window/SyncCommand.h"
 #include "window/WordTools.h"
 #include "window/ZoomOption.h"
 #include "window/MoveWordsCommand.h"
@@ -74,7 +75,12 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                               {ui->cboDirection, ui->chkResumeProgress, ui->chkDueWords, ui->lstCategories, ui->mnuTestStatistics},
                               this);
     m_test->setPractice([this](const QVector<qint64> &ids) { m_practice->startPractice(ids); },
-                        [this] { m_practice->stopPractice(); });
+                        [this] {
+                            m_practice->stopPractice();
+                            // The test's answers go to the other computers.
+                            if (m_sync)
+                                m_sync->syncIfChosen(false);
+                        });
     m_test->setWordChoice([this](const QVector<qint64> &ids) { return m_practice->chooseWords(ids); });
     ModePanel *modes = m_test->modePanel();
     // The test's choices in a row: what to ask, how, then the review stack.
@@ -93,6 +99,7 @@ frmGlobal::frmGlobal(Platform &platform, Registry &registry, frmIntro &intro, QW
                                  ui->mnuEditFind, ui->mnuEditFindNext, ui->mnuEditFindPrevious, ui->mnuEditPrint,
                                  ui->tbrPrint},
                                 this);
+    m_sync = new SyncCommand(m_platform, m_registry, m_datWords, ui->menuBar, ui->mnuHelp->menuAction(), note, this);
 
     wireHistory();
     wireMenus();
@@ -410,6 +417,7 @@ void frmGlobal::Form_Load()
         if (Database *db = m_datWords.database(); db && !db->schemaNote().isEmpty())
             findChild<QLabel *>(QStringLiteral("sbrPanel1"))->setText(db->schemaNote());
     });
+    on([&] { m_sync->warnIfDatabaseSynced(); });
 }
 
 void frmGlobal::Form_Unload()
@@ -418,6 +426,7 @@ void frmGlobal::Form_Unload()
         return;
     m_unloading = true;
     m_words->saveWordEdits();
+    m_sync->syncIfChosen(true);
     m_practice->flushAnswers();
     // Answers kept while another program holds the file are written when it
     // lets go: the learner decides whether to wait for it.

@@ -21,6 +21,7 @@ class Registry;
 class TestRun;
 class TestTab;
 class WordList;
+class SyncCommand;
 class WordTools;
 class ZoomOption;
 class frmIntro;
@@ -77,6 +78,7 @@ public:
     SpeechOptions &speechOptions() const { return *m_speechOptions; }
     NearMissOption &nearMissOption() const { return *m_nearMissOption; }
     WordTools &wordTools() const { return *m_wordTools; }
+    SyncCommand &syncCommand() const { return *m_sync; }
     Database *dbVocabulary() const { return m_dbVocabulary.get(); }
     // The grid's data source (its statement, its connection).
     const DataSource &datWords() const { return m_datWords; }
@@ -122,6 +124,7 @@ private:
     SpeechOptions *m_speechOptions = nullptr;
     NearMissOption *m_nearMissOption = nullptr;
     WordTools *m_wordTools = nullptr;
+    SyncCommand *m_sync = nullptr;
     QTimer *m_clock = nullptr;
     int m_currentTab = 0;
     bool m_unloading = false;
