@@ -105,7 +105,11 @@ void tst_choices::noEqualOptions()
     MixingRandom random(7);
     const QVector<Choices::Candidate> words = choices_test::generated(3000, random);
     const Choices::Pool pool(words);
-    constexpr int questions = 100000;
+    // Ten thousand in every test run; VELKO_CHOICES_QUESTIONS=100000 for the
+    // figure the options are held to (a minute under the sanitizers).
+    bool ok = false;
+    const int asked = qEnvironmentVariableIntValue("VELKO_CHOICES_QUESTIONS", &ok);
+    const int questions = ok && asked > 0 ? asked : 10000;
     int equal = 0;
     int offered = 0;
     for (int q = 0; q < questions; ++q) {
