@@ -166,7 +166,9 @@ checks >"$logs/checks" 2>&1 &
 checks_pid=$!
 set +m
 tests_status=0
-QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 | tee "$logs/tests" ||
+# The window test of the practice modes takes the README's pictures of them.
+VELKO_PICTURES="$top/docs" QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 |
+  tee "$logs/tests" ||
   tests_status=$?
 phase "tests"
 checks_status=0
