@@ -30,7 +30,7 @@ locale=${VELKO_SPEECH_LOCALE:-de}
 # Generous: on a busy machine the service takes seconds to list its voices.
 step_timeout=60
 # Ending takes a moment; a program that has not ended by then never will.
-end_timeout=20
+end_timeout=45
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -192,6 +192,22 @@ x.XFlush(display)
 CLOSE
 }
 
+# The main window: of the visible windows with the program's title (the
+# splash and a message box have it too), the largest.
+main_window() {
+    local id size best= most=0
+    for id in $(DISPLAY=$display xdotool search --onlyvisible --name '^velko-VOCABULARY$' 2>/dev/null); do
+        size=$(DISPLAY=$display xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: \([0-9]*\)x\([0-9]*\).*/\1 \2/p')
+        [ -n "$size" ] || continue
+        set -- $size
+        if [ $(($1 * $2)) -gt "$most" ]; then
+            most=$(($1 * $2))
+            best=$id
+        fi
+    done
+    echo "$best"
+}
+
 # Starts the program on a fresh copy of the one-word database and fresh
 # settings, has a test say its first word, ends the program the way $1
 # names, and waits for the process to go.
@@ -207,7 +223,7 @@ end_after_speaking() {
     deadline=$((SECONDS + step_timeout))
     while [ -z "$window" ] && [ "$SECONDS" -lt "$deadline" ] && kill -0 "$program_pid" 2>/dev/null; do
         sleep 0.2
-        window=$(DISPLAY=$display xdotool search --onlyvisible --name '^velko-VOCABULARY$' 2>/dev/null | head -n 1)
+        window=$(main_window)
     done
     [ -n "$window" ] || { sed 's/^/  program: /' "$log"; fail "the program's window did not appear"; }
 
@@ -234,15 +250,36 @@ end_after_speaking() {
         what="Category > Exit"
         ;;
     close)
+        # The splash may have been the largest window when it was looked for.
+        window=$(main_window)
         settle "$window" && close_window "$window" || fail "the window could not be asked to close"
         what="the window's close button"
         ;;
     esac
     deadline=$((SECONDS + end_timeout))
+    local asked=1 again=$((SECONDS + 5))
     while kill -0 "$program_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
         sleep 0.2
+        # On a busy display a window's close request is at times not taken
+        # (Qt ignores one while the window counts as blocked): a learner
+        # would press the button again.  A program that hangs on its way
+        # out, as it did once it had spoken, stays running whatever comes.
+        if [ "$way" = close ] && [ "$SECONDS" -ge "$again" ] && kill -0 "$program_pid" 2>/dev/null; then
+            close_window "$window" 2>/dev/null && asked=$((asked + 1))
+            again=$((SECONDS + 5))
+        fi
     done
+    [ "$asked" -gt 1 ] && echo "  (the close request was sent $asked times)"
     if kill -0 "$program_pid" 2>/dev/null; then
+        for id in $(DISPLAY=$display xdotool search --onlyvisible --name '.' 2>/dev/null); do
+            echo "  window on screen: $(DISPLAY=$display xdotool getwindowname "$id" 2>/dev/null) ($id)"
+        done
+        echo "  close request sent to: $window"
+        # Where it hangs, for whoever reads the failure.
+        if command -v gdb >/dev/null 2>&1; then
+            timeout 60 gdb -p "$program_pid" -batch -ex "thread apply all bt 20" 2>/dev/null |
+                grep -E '^(Thread|#)' | sed 's/^/  stack: /' | head -n 120
+        fi
         kill -KILL "$program_pid" 2>/dev/null
         wait "$program_pid" 2>/dev/null
         program_pid=

@@ -85,23 +85,23 @@ cmake -S "$top" -B "$build" -G Ninja "${config[@]}" -DVELKO_BUILD_TESTS=ON -DVEL
 cmake --build "$build" -j "$jobs"
 phase "build"
 
+
 # The plain build: CMake's default generator (Unix Makefiles), as packagers
 # and many IDEs run it.  Compiling is the same under every generator; what
 # differs is who makes the folders and runs the generated steps (moc, uic,
 # rcc, the tests' own moc), and those it runs here, in seconds.
-plain="$build/plain-generator"
-rm -rf "$plain"
-cmake -S "$top" -B "$plain" -DVELKO_BUILD_TESTS=ON >"$build/plain-generator.log" 2>&1 ||
-  { cat "$build/plain-generator.log"; echo "== the plain build's configuration failed" >&2; exit 1; }
-generated=$(cmake --build "$plain" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_-]*\(_moc\|_autogen\)\)$/\1\/fast/p')
-# Make's "<target>/fast" runs that target's own steps without building what
-# it depends on (an autogen step waits for its target's libraries otherwise).
-# shellcheck disable=SC2086 # one target a word
-cmake --build "$plain" -j "$jobs" --target $generated >>"$build/plain-generator.log" 2>&1 ||
-  { cat "$build/plain-generator.log"; echo "== the plain build's generated steps failed" >&2; exit 1; }
-echo "plain build: configured with the default generator; its $(wc -w <<<"$generated") generated steps ran"
-rm -rf "$plain"
-phase "plain build check"
+plain_build_check() {
+  local plain="$build/plain-generator" generated
+  rm -rf "$plain"
+  cmake -S "$top" -B "$plain" -DVELKO_BUILD_TESTS=ON >"$plain.log" 2>&1 || { cat "$plain.log"; return 1; }
+  generated=$(cmake --build "$plain" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_-]*\(_moc\|_autogen\)\)$/\1\/fast/p')
+  # Make's "<target>/fast" runs that target's own steps without building what
+  # it depends on (an autogen step waits for its target's libraries otherwise).
+  # shellcheck disable=SC2086 # one target a word
+  cmake --build "$plain" -j "$jobs" --target $generated >>"$plain.log" 2>&1 || { cat "$plain.log"; return 1; }
+  echo "plain build: configured with the default generator; its $(wc -w <<<"$generated") generated steps ran"
+  rm -rf "$plain"
+}
 
 # The tests and the checks run side by side: the checks mostly wait for a
 # window, the speech service or the accessibility bus, and the tests fill
@@ -134,6 +134,7 @@ checks() {
   # installed program; the spoken word, then the screen reader's walk; the
   # benchmarks, then the real sync engine.
   {
+    step "plain build check" plain_build_check
     step "window check" "$top/scripts/window-check.sh" "$build/velko-vocabulary" "$build/screenshots" "$top/docs"
     # The installed program: files in place, desktop entry and metadata
     # valid, and a start as from the desktop menu.
@@ -167,7 +168,10 @@ checks_pid=$!
 set +m
 tests_status=0
 # The window test of the practice modes takes the README's pictures of them.
-VELKO_PICTURES="$top/docs" QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$jobs" 2>&1 |
+# One test more than there are cores: many of them wait a while (for a lock
+# another instance holds, a window, a child process), and a core left idle
+# meanwhile made the tests a third slower.
+VELKO_PICTURES="$top/docs" QT_QPA_PLATFORM=offscreen ctest --test-dir "$build" --output-on-failure -j "$((jobs + 1))" 2>&1 |
   tee "$logs/tests" ||
   tests_status=$?
 phase "tests"
