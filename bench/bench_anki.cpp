@@ -262,10 +262,9 @@ int main(int argc, char *argv[])
               yesNo(importSummary.median().wall < 5000)});
     printRow({QStringLiteral("Anki import peak memory"), QStringLiteral("%1 MB").arg(importPeak, 0, 'f', 0),
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 200 MB"), yesNo(importPeak < 200)});
-    printRow({QStringLiteral("Due days equal to FSRS-6 over the ratings as stored (Easy as Good)"),
-              QStringLiteral("%1 of %2 words").arg(last.at(6), last.at(4)), QStringLiteral("-"), QStringLiteral("-"),
-              QStringLiteral("all"), yesNo(last.at(6) == last.at(4))});
-    printRow({QStringLiteral("Due days equal to FSRS-6 over Anki's own ratings (Easy kept in Rating, not yet read)"),
+    // Each review is stored as a self-rated recall with Anki's rating, which
+    // the scheduler reads: the due days go on from Anki's own ratings.
+    printRow({QStringLiteral("Due days equal to FSRS-6 over Anki's own ratings, Easy included"),
               QStringLiteral("%1 of %2 words").arg(last.at(5), last.at(4)), QStringLiteral("-"), QStringLiteral("-"),
               QStringLiteral("all"), yesNo(last.at(5) == last.at(4))});
     return 0;
