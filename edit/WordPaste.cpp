@@ -1,5 +1,7 @@
 #include "edit/WordPaste.h"
 
+#include "edit/WordMove.h"
+
 #include "app/Failure.h"
 #include "db/Database.h"
 #include "db/Transaction.h"
@@ -9,11 +11,7 @@
 QVector<qint64> pasteWords(Database &db, qint64 categoryId, const QString &text)
 {
     Transaction together(db, Transaction::Write);
-    bool lesson = false;
-    db.ReadRows(QStringLiteral("SELECT 1 FROM Categories WHERE ID = ?"), {qlonglong(categoryId)},
-                [&](const RowReader &) { lesson = true; });
-    if (!lesson)
-        throw Failure(QStringLiteral("The lesson is gone: another program deleted it meanwhile."));
+    requireLesson(db, categoryId);
     QVector<qint64> ids;
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));

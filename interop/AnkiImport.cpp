@@ -1,33 +1,18 @@
 #include "interop/AnkiImport.h"
 
 #include "app/Failure.h"
+#include "db/AnswersTable.h"
 #include "interop/Importer.h"
 #include "interop/KnownLanguages.h"
 #include "interop/SqliteAccess.h"
 
 #include <QFileInfo>
 #include <QSet>
+
 #include <optional>
 #include <sqlite3.h>
 
 namespace {
-
-// The Answers table as the template has it; IF NOT EXISTS adds only what an
-// older file lacks.
-const char *const answerStatements[] = {
-    "CREATE TABLE IF NOT EXISTS Answers (\n"
-    "  ID        INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "  Word      INTEGER,\n"
-    "  AskedAt   TEXT,\n"
-    "  Direction INTEGER,\n"
-    "  Grade     INTEGER,\n"
-    "  Hint      INTEGER\n"
-    ")",
-    "CREATE INDEX IF NOT EXISTS AnswersByWord ON Answers (Word, AskedAt, Grade, Hint)",
-    "CREATE INDEX IF NOT EXISTS AnswersByTime ON Answers (AskedAt, Grade)",
-    "CREATE TRIGGER IF NOT EXISTS AnswersGoWithTheirWord AFTER DELETE ON Words "
-    "BEGIN DELETE FROM Answers WHERE Word = old.ID; END",
-};
 
 void execute(sqlite3 *db, const QByteArray &sql)
 {
@@ -173,8 +158,8 @@ AnkiNoteWriter::AnkiNoteWriter(WordWriter &writer, const ImportTable &table, con
     d = std::make_unique<State>(writer, *table.anki);
     d->englishFirst = choices.englishColumn == 0;
     sqlite3 *db = writer.handle();
-    for (const char *statement : answerStatements)
-        execute(db, statement);
+    for (const QString &statement : AnswersTable::statements())
+        execute(db, statement.toUtf8());
     execute(db, ankiNotesStatement().toUtf8());
     // A million answers go into two indexes: with SQLite's 2 MB of cache
     // most of the time went to reading and writing the same pages again.
@@ -189,16 +174,12 @@ AnkiNoteWriter::AnkiNoteWriter(WordWriter &writer, const ImportTable &table, con
     // The columns the practice modes add to an older file, by the same
     // statements any tool can read.
     {
-        bool mode = false, rating = false;
+        QStringList missing = AnswersTable::practiceColumns;
         SqlStatement columns(db, "SELECT name FROM pragma_table_info('Answers')");
-        while (columns.step()) {
-            mode = mode || columns.text(0).compare(QLatin1String("Mode"), Qt::CaseInsensitive) == 0;
-            rating = rating || columns.text(0).compare(QLatin1String("Rating"), Qt::CaseInsensitive) == 0;
-        }
-        if (!mode)
-            execute(db, "ALTER TABLE Answers ADD COLUMN Mode INTEGER");
-        if (!rating)
-            execute(db, "ALTER TABLE Answers ADD COLUMN Rating INTEGER");
+        while (columns.step())
+            missing.removeIf([&](const QString &c) { return c.compare(columns.text(0), Qt::CaseInsensitive) == 0; });
+        for (const QString &column : std::as_const(missing))
+            execute(db, AnswersTable::addColumnStatement(column).toUtf8());
     }
     d->findNote.emplace(db, "SELECT Words.ID, Words.WordEnglish, Words.Article, Words.WordForeign, AnkiNotes.Modified "
                             "FROM AnkiNotes JOIN Words ON Words.ID = AnkiNotes.Word WHERE AnkiNotes.Guid = ?");

@@ -1,6 +1,7 @@
 #include "progress/AnswerLog.h"
 
 #include "app/Failure.h"
+#include "db/AnswersTable.h"
 #include "db/Database.h"
 #include "db/Transaction.h"
 #include "progress/PracticeModes.h"
@@ -18,22 +19,7 @@ namespace AnswerSchema {
 
 QStringList statements()
 {
-    // IF NOT EXISTS: a file that has some of them (another tool added the
-    // table, say) gains only the rest.
-    return {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS Answers (\n"
-                       "  ID        INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                       "  Word      INTEGER,\n"
-                       "  AskedAt   TEXT,\n"
-                       "  Direction INTEGER,\n"
-                       "  Grade     INTEGER,\n"
-                       "  Hint      INTEGER\n"
-                       ")"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS AnswersByWord ON Answers (Word, AskedAt, Grade, Hint)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS AnswersByTime ON Answers (AskedAt, Grade)"),
-        QStringLiteral("CREATE TRIGGER IF NOT EXISTS AnswersGoWithTheirWord AFTER DELETE ON Words "
-                       "BEGIN DELETE FROM Answers WHERE Word = old.ID; END"),
-    };
+    return AnswersTable::statements();
 }
 
 bool exists(Database &db)

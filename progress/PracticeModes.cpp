@@ -1,5 +1,6 @@
 #include "progress/PracticeModes.h"
 
+#include "db/AnswersTable.h"
 #include "db/Database.h"
 #include "db/Transaction.h"
 #include "progress/AnswerLog.h"
@@ -20,8 +21,6 @@ QStringList answerColumns(Database &db)
     return found;
 }
 
-// The local day of AskedAt, as WordMemory counts days.
-
 QString wordsWithArticle(const QVector<qint64> &categoryIds)
 {
     return WordMemory::wordsOfCategories(categoryIds) + QStringLiteral(" AND COALESCE(Words.Article, '') <> ''");
@@ -38,13 +37,15 @@ bool hasColumns(Database &db)
 void ensureColumns(Database &db)
 {
     const QStringList columns = answerColumns(db);
-    if (columns.contains(QLatin1String("mode")) && columns.contains(QLatin1String("rating")))
+    QStringList missing;
+    for (const QString &column : AnswersTable::practiceColumns)
+        if (!columns.contains(column.toLower()))
+            missing << column;
+    if (missing.isEmpty())
         return;
     Transaction transaction(db, Transaction::Write);
-    if (!columns.contains(QLatin1String("mode")))
-        db.Execute(QStringLiteral("ALTER TABLE Answers ADD COLUMN Mode INTEGER"), Db::dbFailOnError);
-    if (!columns.contains(QLatin1String("rating")))
-        db.Execute(QStringLiteral("ALTER TABLE Answers ADD COLUMN Rating INTEGER"), Db::dbFailOnError);
+    for (const QString &column : std::as_const(missing))
+        db.Execute(AnswersTable::addColumnStatement(column), Db::dbFailOnError);
     transaction.commit();
 }
 
