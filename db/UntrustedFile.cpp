@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -140,20 +141,38 @@ const QString folderPrefix = QStringLiteral("velko-untrusted-");
 
 void UntrustedFile::removeLeftovers()
 {
-    QDir temp(QDir::tempPath());
-    const QStringList folders = temp.entryList({folderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
-    for (const QString &name : folders) {
+    removeLeftoverFolders(folderPrefix);
+}
+
+void UntrustedFile::removeLeftoverFolders(const QString &prefix)
+{
+    // Read by hand: a temporary folder can hold thousands of names, and a
+    // name filter would match each against a pattern.
+    const QString temp = QDir::tempPath();
+    const QByteArray wanted = QFile::encodeName(prefix);
+    DIR *folder = ::opendir(QFile::encodeName(temp).constData());
+    if (!folder)
+        return;
+    QStringList names;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (std::strncmp(entry->d_name, wanted.constData(), size_t(wanted.size())) == 0)
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(folder);
+    for (const QString &name : std::as_const(names)) {
         bool ok = false;
-        const qint64 pid = name.mid(folderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
         if (!ok || pid <= 0 || pid == qint64(::getpid()))
             continue;
-        // Another user's folder is not ours to judge; a live process keeps its own.
+        // Another user's folder is not ours to judge, a link is no folder
+        // of ours, and a live process keeps its own.
+        const QString path = temp + QLatin1Char('/') + name;
         struct stat info = {};
-        if (::lstat(QFile::encodeName(temp.filePath(name)).constData(), &info) != 0 || info.st_uid != ::getuid())
+        if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
             continue;
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;
-        QDir(temp.filePath(name)).removeRecursively();
+        QDir(path).removeRecursively();
     }
 }
 

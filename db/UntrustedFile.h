@@ -60,6 +60,9 @@ public:
     // while it read a file (their process is gone): removed.  Each open does
     // it first; the start-up may call it too.
     static void removeLeftovers();
+    // The same for folders named `prefix` + pid + "-" + anything in the
+    // temporary folder, which other readers of files from elsewhere make.
+    static void removeLeftoverFolders(const QString &prefix);
 
     // Larger files are refused before they are copied.
     static constexpr qint64 maxFileSize = 512LL * 1024 * 1024;

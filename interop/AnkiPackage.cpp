@@ -1,6 +1,7 @@
 #include "interop/AnkiPackage.h"
 
 #include "app/Failure.h"
+#include "db/UntrustedFile.h"
 #include "interop/AnkiCollection.h"
 
 #include <QCoreApplication>
@@ -612,6 +613,8 @@ AnkiPackage readAnkiPackage(const QString &path, const AnkiLimits &limits)
         throw packageFailure(path, meta >= 0 ? QStringLiteral("the package names %1 but does not hold it.").arg(package.collection)
                                              : QStringLiteral("this is not an Anki package: it holds no collection."));
 
+    // What a killed import left goes before this one makes its own.
+    removeAnkiLeftovers();
     QTemporaryDir folder(QDir::tempPath() + QLatin1Char('/') + leftoverPrefix
                          + QString::number(QCoreApplication::applicationPid()) + QStringLiteral("-XXXXXX"));
     if (!folder.isValid())
@@ -733,20 +736,5 @@ QString ankiFieldText(const QString &html, int *sounds, int *images)
 
 void removeAnkiLeftovers()
 {
-    const QDir temp(QDir::tempPath());
-    const QFileInfoList found = temp.entryInfoList({leftoverPrefix + QLatin1Char('*')},
-                                                   QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &info : found) {
-        if (info.isSymLink() || info.ownerId() != ::getuid())
-            continue;
-        const QString rest = info.fileName().mid(leftoverPrefix.size());
-        bool ok = false;
-        const qint64 pid = rest.section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
-        if (!ok || pid <= 0)
-            continue;
-        // A running import of another instance keeps its folder.
-        if (pid == QCoreApplication::applicationPid() || (::kill(pid_t(pid), 0) == 0 || errno != ESRCH))
-            continue;
-        QDir(info.absoluteFilePath()).removeRecursively();
-    }
+    UntrustedFile::removeLeftoverFolders(leftoverPrefix);
 }

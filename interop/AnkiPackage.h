@@ -79,5 +79,6 @@ QString ankiFieldText(const QString &html, int *sounds = nullptr, int *images = 
 int ankiMetaVersion(const QByteArray &meta);
 
 // Temporary folders of imports that were killed before they could clean up,
-// removed at start-up: ours (by owner) and no longer any running process's.
+// removed: ours (by owner) and no longer any running process's.  Each package
+// read does it first, the window a while after it starts.
 void removeAnkiLeftovers();

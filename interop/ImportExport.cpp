@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <optional>
@@ -44,6 +45,8 @@ void namesOf(const QTreeWidgetItem *node, QString *language, QString *category)
     }
 }
 
+constexpr int leftoverCleanupDelayMs = 5000;
+
 } // namespace
 
 ImportExport::ImportExport(Platform &platform, DataSource &source, CategoryTree &categories, WordList &words,
@@ -51,9 +54,10 @@ ImportExport::ImportExport(Platform &platform, DataSource &source, CategoryTree 
     : QObject(parent), m_platform(platform), m_source(source), m_categories(categories), m_words(words),
       m_parent(parent), m_registry(std::make_unique<Registry>())
 {
-    // Made once as the window starts: the temporary files of an import that
-    // was killed go now.
-    removeAnkiLeftovers();
+    // The temporary files of an import that was killed go a while after
+    // the window is up, not on its way there: finding them reads the whole
+    // temporary folder.  An import clears them first anyway.
+    QTimer::singleShot(leftoverCleanupDelayMs, this, [] { removeAnkiLeftovers(); });
 }
 
 ImportExport::~ImportExport() = default;

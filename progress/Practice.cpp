@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -270,6 +271,13 @@ void Practice::updateDueCounts()
         // none, and whatever the learner does next reports the failure.
     }
     const QLocale locale;
+    // The counts move no item: with sorting on, each change of an item's
+    // data would search the sorted list for its place again, five times
+    // for each of a thousand categories.
+    QListWidget *const list = m_ui.categories;
+    const bool sorted = list->isSortingEnabled();
+    list->setSortingEnabled(false);
+    const auto resort = qScopeGuard([list, sorted] { list->setSortingEnabled(sorted); });
     for (int i = 0; i < m_ui.categories->count(); ++i) {
         QListWidgetItem *item = m_ui.categories->item(i);
         const WordMemory::CategoryCounts c = counts.value(item->data(Qt::UserRole).toLongLong());

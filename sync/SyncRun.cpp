@@ -15,6 +15,8 @@
 #include <QSysInfo>
 
 #include <cerrno>
+#include <dirent.h>
+#include <string_view>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -223,6 +225,29 @@ Outcome run(Database &db, const QString &folder, const Identity &me)
     return outcome;
 }
 
+namespace {
+
+// Read by hand, as the window starts: a folder around the database can hold
+// thousands of names, and a name filter would match each against a pattern.
+bool holdsNextcloudJournal(const QString &folder)
+{
+    DIR *listing = ::opendir(QFile::encodeName(folder).constData());
+    if (!listing)
+        return false;
+    bool found = false;
+    while (const dirent *entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name.size() >= 9 && name.starts_with(".sync_") && name.ends_with(".db") && entry->d_type != DT_DIR) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
+} // namespace
+
 QString syncedFolderAround(const QString &databasePath)
 {
     QDir dir = QFileInfo(databasePath).absoluteDir();
@@ -236,7 +261,7 @@ QString syncedFolderAround(const QString &databasePath)
         if (name == QLatin1String("Dropbox") || name == QLatin1String("Nextcloud") || name == QLatin1String("ownCloud"))
             return dir.absolutePath();
         // Nextcloud's client keeps a journal named .sync_<hash>.db in the folder's root.
-        if (!dir.entryList({QStringLiteral(".sync_*.db")}, QDir::Files | QDir::Hidden).isEmpty())
+        if (holdsNextcloudJournal(dir.absolutePath()))
             return dir.absolutePath();
     } while (dir.cdUp());
     return QString();
