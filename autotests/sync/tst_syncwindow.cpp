@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 class tst_SyncWindow : public QObject
@@ -77,6 +78,45 @@ private slots:
         f.w().syncCommand().syncNow();
         f.w().syncCommand().finish();
         QCOMPARE(f.env.dialogs.boxes.size(), 1);
+    }
+
+    // What marks a folder a sync tool copies, in the database's folder or
+    // one above it; names that only look alike mark nothing.
+    void syncedFolderMarkers_data()
+    {
+        QTest::addColumn<QString>("marker");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<bool>("synced");
+        QTest::addRow("Syncthing's folder marker") << ".stfolder" << true << true;
+        QTest::addRow("Nextcloud's journal") << ".sync_4f2a9c.db" << false << true;
+        QTest::addRow("Nextcloud's journal, shortest name") << ".sync_.db" << false << true;
+        QTest::addRow("a folder named like the journal") << ".sync_4f2a9c.db" << true << false;
+        QTest::addRow("the journal's companion only") << ".sync_4f2a9c.db-wal" << false << false;
+        QTest::addRow("no leading dot") << "sync_4f2a9c.db" << false << false;
+        QTest::addRow("another ending") << ".sync_4f2a9c.dbx" << false << false;
+        QTest::addRow("nothing") << QString() << false << false;
+    }
+
+    void syncedFolderMarkers()
+    {
+        QFETCH(QString, marker);
+        QFETCH(bool, folder);
+        QFETCH(bool, synced);
+        QTemporaryDir top;
+        QVERIFY(top.isValid());
+        const QString lessons = top.filePath(QStringLiteral("lessons"));
+        QVERIFY(QDir().mkpath(lessons));
+        if (!marker.isEmpty()) {
+            const QString path = top.filePath(marker);
+            if (folder) {
+                QVERIFY(QDir().mkpath(path));
+            } else {
+                QFile file(path);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        const QString found = Sync::syncedFolderAround(lessons + QStringLiteral("/vkVocabulary.mdb"));
+        QCOMPARE(found, synced ? QDir(top.path()).absolutePath() : QString());
     }
 
     void copiedDiskAsksForANewId()
