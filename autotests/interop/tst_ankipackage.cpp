@@ -524,6 +524,11 @@ private slots:
         }
         removeAnkiLeftovers();
         QVERIFY(!QFileInfo::exists(dead));
+        // Reading a package clears them first, as the window does only a
+        // while after it starts.
+        QVERIFY(QDir().mkpath(dead + "/inner"));
+        readAnkiPackage(anki(QStringLiteral("current.apkg")));
+        QVERIFY(!QFileInfo::exists(dead));
         QVERIFY(QFileInfo::exists(mine));
         QVERIFY(QFileInfo::exists(parent));
         QDir(mine).removeRecursively();
