@@ -1,7 +1,8 @@
 // Finding and printing at scale: the find bar's search over every word of
 // the file (100,000 and 1,000,000 words, queries of three letters), the
 // memory its folded copy of the words takes, what a keystroke costs the
-// window's thread, and a PDF of 10,000 words.
+// window's thread, and a PDF of 10,000 words (of the largest size asked
+// for, when that is smaller).
 //   bench_find [--sizes 100000,1000000] [--runs N] [--keep FOLDER]
 #include "bench/BenchReport.h"
 #include "app/Failure.h"
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -66,8 +68,11 @@ int main(int argc, char *argv[])
     QDir().mkpath(folder);
 
     try {
-        // First, while the process is small: a PDF of 10,000 words, each layout.
-        const QString printed = made(folder, 10000);
+        // First, while the process is small: a PDF of 10,000 words, each
+        // layout; of fewer when every size asked for is smaller (a run on
+        // small data only checks that the benchmark works).
+        const int printedWords = std::min(10000, *std::max_element(sizes.cbegin(), sizes.cend()));
+        const QString printed = made(folder, printedWords);
         auto db = Database::open(printed);
         const WordSheet sheet = WordSheet::read(*db, QLatin1Char('R'), 0);
         db->Close();

@@ -96,7 +96,11 @@ if [ "$small" = 1 ]; then
 else
   run "$bin/bench_find" --sizes "$words,$((words * 10))" --runs 5 --keep "$data/find"
 fi
-run "$bin/bench_undo" --template "$build/vkVocabulary.tem" --repeat "$((repeat / 2 + 1))"
+if [ "$small" = 1 ]; then
+  run "$bin/bench_undo" --template "$build/vkVocabulary.tem" --words "$words" --answers "$((words * 10))" --edits 100 --repeat 1
+else
+  run "$bin/bench_undo" --template "$build/vkVocabulary.tem" --repeat "$((repeat / 2 + 1))"
+fi
 # A 100 MB package of its own making: a minute, so not on small data.
 [ "$small" = 1 ] || run "$bin/bench_anki"
 
