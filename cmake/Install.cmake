@@ -14,6 +14,7 @@ if(VELKO_LIBRARY_TYPE STREQUAL "SHARED")
   # linker's search path.
   set(velko_private_libdir ${CMAKE_INSTALL_LIBDIR}/velko-vocabulary)
   install(TARGETS velko_core velko_widgets velko_statistics LIBRARY DESTINATION ${velko_private_libdir} NAMELINK_SKIP)
+  install(TARGETS velko_zip LIBRARY DESTINATION ${velko_private_libdir})
   file(RELATIVE_PATH velko_libs_from_program
        ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_PREFIX}/${velko_private_libdir})
   set_target_properties(velko-vocabulary PROPERTIES INSTALL_RPATH "$ORIGIN/${velko_libs_from_program}")

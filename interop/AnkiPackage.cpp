@@ -3,6 +3,7 @@
 #include "app/Failure.h"
 #include "db/UntrustedFile.h"
 #include "interop/AnkiCollection.h"
+#include "interop/ZipFunctions.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
-#include <zip.h>
 #include <zstd.h>
 
 #include <algorithm>
@@ -43,11 +43,11 @@ QString megabytes(qint64 bytes)
 
 struct ZipCloser
 {
-    void operator()(zip_t *archive) const { zip_discard(archive); }
+    void operator()(zip_t *archive) const { zipFunctions().discard(archive); }
 };
 struct ZipFileCloser
 {
-    void operator()(zip_file_t *file) const { zip_fclose(file); }
+    void operator()(zip_file_t *file) const { zipFunctions().fclose(file); }
 };
 struct ZstdCloser
 {
@@ -58,6 +58,9 @@ struct ZstdCloser
 // regular file of a size we read.
 std::unique_ptr<zip_t, ZipCloser> openZip(const QString &path, const AnkiLimits &limits)
 {
+    // Loaded before the file is opened: a module that cannot be loaded
+    // leaves no descriptor open.
+    const ZipFunctions &zip = zipFunctions();
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         throw packageFailure(path, QString::fromLocal8Bit(std::strerror(errno)));
@@ -74,15 +77,15 @@ std::unique_ptr<zip_t, ZipCloser> openZip(const QString &path, const AnkiLimits 
     // Back to blocking reads for libzip, now that it is known to be a file.
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     int error = 0;
-    zip_t *archive = zip_fdopen(fd, ZIP_RDONLY, &error);
+    zip_t *archive = zip.fdopen(fd, ZIP_RDONLY, &error);
     if (!archive) {
         ::close(fd);
         if (error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS)
             throw packageFailure(path, QStringLiteral("this is not an Anki package (not a zip file)."));
         zip_error_t why;
-        zip_error_init_with_code(&why, error);
-        const QString text = QString::fromUtf8(zip_error_strerror(&why));
-        zip_error_fini(&why);
+        zip.errorInitWithCode(&why, error);
+        const QString text = QString::fromUtf8(zip.errorStrerror(&why));
+        zip.errorFini(&why);
         // Opened from a descriptor, "no such file" means an entry past the end.
         throw packageFailure(path, QStringLiteral("the package is damaged (%1).").arg(text));
     }
@@ -95,9 +98,9 @@ template <typename Sink>
 void readEntry(zip_t *archive, zip_int64_t index, const QString &path, const QString &name, qint64 cap, Sink &&sink)
 {
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
-        throw packageFailure(path, QString::fromUtf8(zip_strerror(archive)));
+    zipFunctions().statInit(&stat);
+    if (zipFunctions().statIndex(archive, zip_uint64_t(index), 0, &stat) != 0)
+        throw packageFailure(path, QString::fromUtf8(zipFunctions().strerror(archive)));
     const auto tooBig = [&] {
         return packageFailure(path, QStringLiteral("the package's %1 unpacks to more than %2 MB; it is not imported "
                                                    "(a damaged package, or one made to fill the disk).")
@@ -105,17 +108,17 @@ void readEntry(zip_t *archive, zip_int64_t index, const QString &path, const QSt
     };
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(cap))
         throw tooBig();
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive, zip_uint64_t(index), 0));
+    std::unique_ptr<zip_file_t, ZipFileCloser> file(zipFunctions().fopenIndex(archive, zip_uint64_t(index), 0));
     if (!file)
         throw packageFailure(path, QStringLiteral("the package's %1 cannot be read: %2")
-                                       .arg(name, QString::fromUtf8(zip_strerror(archive))));
+                                       .arg(name, QString::fromUtf8(zipFunctions().strerror(archive))));
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     qint64 total = 0;
     for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
+        const zip_int64_t got = zipFunctions().fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
         if (got < 0)
             throw packageFailure(path, QStringLiteral("the package's %1 cannot be read: %2")
-                                           .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+                                           .arg(name, QString::fromUtf8(zipFunctions().fileStrerror(file.get()))));
         if (got == 0)
             break;
         total += got;
@@ -587,7 +590,7 @@ int ankiMetaVersion(const QByteArray &meta)
 AnkiPackage readAnkiPackage(const QString &path, const AnkiLimits &limits)
 {
     const auto archive = openZip(path, limits);
-    const auto locate = [&](const char *name) { return zip_name_locate(archive.get(), name, ZIP_FL_ENC_RAW); };
+    const auto locate = [&](const char *name) { return zipFunctions().nameLocate(archive.get(), name, ZIP_FL_ENC_RAW); };
 
     AnkiPackage package;
     const zip_int64_t meta = locate("meta");
