@@ -38,15 +38,55 @@ QString oldValues(const Table &table)
     return values.join(QStringLiteral(", "));
 }
 
+// What a schema held when it was last read, by connection: each recorded
+// change and each undo needs the tables' columns and the logs', and reading
+// them afresh from the catalogue each time was most of what a small change
+// cost.  The schema's version number says when to read them again: another
+// program's new column, this connection's own logs made or rolled back.
+template <typename T>
+struct Known
+{
+    QString connection;
+    qint64 version = -1;
+    T value{};
+};
+
+qint64 schemaVersion(Database &db, const char *schema)
+{
+    qint64 version = -1;
+    db.ReadRows(QStringLiteral("PRAGMA %1.schema_version").arg(QLatin1String(schema)),
+                [&](const RowReader &row) { version = row.integer(0); });
+    return version;
+}
+
+template <typename T, typename Read>
+const T &known(Known<T> &cache, Database &db, const char *schema, Read read)
+{
+    const QString connection = db.connection().connectionName();
+    const qint64 version = schemaVersion(db, schema);
+    if (cache.connection != connection || cache.version != version) {
+        cache.connection.clear();
+        cache.value = read();
+        cache.connection = connection;
+        cache.version = version;
+    }
+    return cache.value;
+}
+
+std::vector<Table> readTables(Database &db);
+
 // The value columns of each temporary log there is now, by table name.
 std::map<QString, int> loggedColumns(Database &db)
 {
-    std::map<QString, int> logged;
-    db.ReadRows(QStringLiteral("SELECT m.name, count(*) FROM temp.sqlite_master AS m, "
-                               "pragma_table_info(m.name, 'temp') AS p WHERE m.type = 'table' AND "
-                               "m.name LIKE 'vkEditLog%' GROUP BY m.name"),
-                [&](const RowReader &row) { logged[row.text(0).mid(9)] = int(row.integer(1)) - 3; }); // Seq, ID, Added
-    return logged;
+    thread_local Known<std::map<QString, int>> cache;
+    return known(cache, db, "temp", [&] {
+        std::map<QString, int> logged;
+        db.ReadRows(QStringLiteral("SELECT m.name, count(*) FROM temp.sqlite_master AS m, "
+                                   "pragma_table_info(m.name, 'temp') AS p WHERE m.type = 'table' AND "
+                                   "m.name LIKE 'vkEditLog%' GROUP BY m.name"),
+                    [&](const RowReader &row) { logged[row.text(0).mid(9)] = int(row.integer(1)) - 3; }); // Seq, ID, Added
+        return logged;
+    });
 }
 
 int loggedColumns(const std::map<QString, int> &logged, const Table &table)
@@ -98,7 +138,15 @@ QString quoted(const QString &name)
 
 std::vector<Table> tables(Database &db)
 {
-    // One read for the four tables' columns: this runs at every recorded change.
+    thread_local Known<std::vector<Table>> cache;
+    return known(cache, db, "main", [&] { return readTables(db); });
+}
+
+namespace {
+
+std::vector<Table> readTables(Database &db)
+{
+    // One read for the four tables' columns.
     std::vector<Table> found(std::size(edited));
     db.ReadRows(QStringLiteral("SELECT m.name, p.name, p.pk FROM main.sqlite_master AS m, "
                                "pragma_table_info(m.name, 'main') AS p WHERE m.type = 'table' AND "
@@ -127,6 +175,8 @@ std::vector<Table> tables(Database &db)
     }
     return usable;
 }
+
+} // namespace
 
 bool start(Database &db)
 {
