@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace ChangeLog {
 
@@ -121,12 +122,26 @@ void install(Database &db, const Table &table)
                QStringLiteral(") VALUES (old.") + id + QStringLiteral(", 0") + olds + QStringLiteral("); END"));
 }
 
-bool logging(Database &db)
+// The logs that hold rows now, by table name, from one read: most changes
+// touch one or two of the tables, and each statement costs more than the
+// rows of a small change.
+std::set<QString> holdingRows(Database &db, const std::map<QString, int> &logged)
 {
-    bool on = false;
-    db.ReadRows(QStringLiteral("SELECT Logging FROM temp.vkEditLogOn"),
-                [&](const RowReader &row) { on = row.integer(0) != 0; });
-    return on;
+    std::vector<QString> names;
+    QStringList probes;
+    for (const auto &log : logged) {
+        if (log.first == QLatin1String("On"))
+            continue;
+        probes << QStringLiteral("SELECT %1 WHERE EXISTS (SELECT 1 FROM temp.%2)")
+                      .arg(names.size())
+                      .arg(quoted(QStringLiteral("vkEditLog") + log.first));
+        names.push_back(log.first);
+    }
+    std::set<QString> holding;
+    if (!probes.isEmpty())
+        db.ReadRows(probes.join(QStringLiteral(" UNION ALL ")),
+                    [&](const RowReader &row) { holding.insert(names.at(size_t(row.integer(0)))); });
+    return holding;
 }
 
 } // namespace
@@ -180,16 +195,20 @@ std::vector<Table> readTables(Database &db)
 
 bool start(Database &db)
 {
-    db.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vkEditLogOn (Logging INTEGER)"));
-    bool hasRow = false;
-    db.ReadRows(QStringLiteral("SELECT 1 FROM temp.vkEditLogOn"), [&](const RowReader &) { hasRow = true; });
-    if (!hasRow)
+    // The switch the triggers read, made once per connection.
+    std::map<QString, int> logged = loggedColumns(db);
+    if (logged.find(QStringLiteral("On")) == logged.end())
+        db.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vkEditLogOn (Logging INTEGER)"));
+    int on = -1;
+    db.ReadRows(QStringLiteral("SELECT Logging FROM temp.vkEditLogOn"),
+                [&](const RowReader &row) { on = row.integer(0) != 0 ? 1 : 0; });
+    if (on < 0)
         db.Execute(QStringLiteral("INSERT INTO temp.vkEditLogOn (Logging) VALUES (0)"));
-    else if (logging(db))
+    else if (on > 0)
         return false;
     // Made once per connection, and again only when a table's columns
     // changed (another tool added one): its values must all come back.
-    const std::map<QString, int> logged = loggedColumns(db);
+    logged = loggedColumns(db);
     for (const Table &table : tables(db)) {
         if (loggedColumns(logged, table) != table.columns.size())
             install(db, table);
@@ -202,9 +221,12 @@ std::vector<TableLog> take(Database &db)
 {
     std::vector<TableLog> logs;
     const std::map<QString, int> logged = loggedColumns(db);
+    const std::set<QString> holding = holdingRows(db, logged);
     for (const Table &table : tables(db)) {
         if (loggedColumns(logged, table) != table.columns.size())
             throw Failure(QStringLiteral("The table %1 changed its columns during the change.").arg(table.name));
+        if (holding.count(table.name) == 0)
+            continue;
         TableLog log{table, {}};
         std::map<qint64, bool> seen;
         const QString cols = table.columns.isEmpty() ? QString() : QStringLiteral(", ") + valueColumns(table);
@@ -222,9 +244,10 @@ std::vector<TableLog> take(Database &db)
                         }
                         log.rows.push_back(std::move(touched));
                     });
-        db.Execute(QStringLiteral("DELETE FROM temp.") + logName(table));
-        if (!log.rows.empty())
+        if (!log.rows.empty()) {
+            db.Execute(QStringLiteral("DELETE FROM temp.") + logName(table));
             logs.push_back(std::move(log));
+        }
     }
     return logs;
 }
@@ -235,8 +258,10 @@ void stop(Database &db) noexcept
         if (!db.isOpen())
             return;
         db.Execute(QStringLiteral("UPDATE temp.vkEditLogOn SET Logging = 0"));
-        for (const auto &log : loggedColumns(db))
-            db.Execute(QStringLiteral("DELETE FROM temp.") + quoted(QStringLiteral("vkEditLog") + log.first));
+        // Only the logs that hold rows are emptied: after take() none do,
+        // and each statement that writes is a transaction of its own.
+        for (const QString &log : holdingRows(db, loggedColumns(db)))
+            db.Execute(QStringLiteral("DELETE FROM temp.") + quoted(QStringLiteral("vkEditLog") + log));
     } catch (...) {
     }
 }
