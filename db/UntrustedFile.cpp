@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QUrl>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -140,16 +141,33 @@ const QString folderPrefix = QStringLiteral("velko-untrusted-");
 
 void UntrustedFile::removeLeftovers()
 {
-    QDir temp(QDir::tempPath());
-    const QStringList folders = temp.entryList({folderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden);
+    // Each open looks, and the temporary folder may hold thousands of other
+    // programs' entries: their names are compared as bytes, and only a
+    // folder by our prefix is looked at further.
+    const QString tempPath = QDir::tempPath();
+    const QByteArray prefix = QFile::encodeName(folderPrefix);
+    QStringList folders;
+    if (DIR *temp = ::opendir(QFile::encodeName(tempPath).constData())) {
+        while (const dirent *entry = ::readdir(temp)) {
+            if (std::strncmp(entry->d_name, prefix.constData(), size_t(prefix.size())) != 0)
+                continue;
+            if (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)
+                continue;
+            folders << QFile::decodeName(entry->d_name);
+        }
+        ::closedir(temp);
+    }
+    QDir temp(tempPath);
     for (const QString &name : folders) {
         bool ok = false;
         const qint64 pid = name.mid(folderPrefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
         if (!ok || pid <= 0 || pid == qint64(::getpid()))
             continue;
-        // Another user's folder is not ours to judge; a live process keeps its own.
+        // Another user's folder is not ours to judge; a live process keeps
+        // its own; a link by such a name is no folder of ours.
         struct stat info = {};
-        if (::lstat(QFile::encodeName(temp.filePath(name)).constData(), &info) != 0 || info.st_uid != ::getuid())
+        if (::lstat(QFile::encodeName(temp.filePath(name)).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::getuid())
             continue;
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH)
             continue;
