@@ -197,7 +197,8 @@ bool start(Database &db)
 {
     // The switch the triggers read, made once per connection.
     std::map<QString, int> logged = loggedColumns(db);
-    if (logged.find(QStringLiteral("On")) == logged.end())
+    const bool madeSwitch = logged.find(QStringLiteral("On")) == logged.end();
+    if (madeSwitch)
         db.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vkEditLogOn (Logging INTEGER)"));
     int on = -1;
     db.ReadRows(QStringLiteral("SELECT Logging FROM temp.vkEditLogOn"),
@@ -208,7 +209,8 @@ bool start(Database &db)
         return false;
     // Made once per connection, and again only when a table's columns
     // changed (another tool added one): its values must all come back.
-    logged = loggedColumns(db);
+    if (madeSwitch)
+        logged = loggedColumns(db);
     for (const Table &table : tables(db)) {
         if (loggedColumns(logged, table) != table.columns.size())
             install(db, table);
