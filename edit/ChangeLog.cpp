@@ -63,9 +63,11 @@ qint64 schemaVersion(Database &db, const char *schema)
 template <typename T, typename Read>
 const T &known(Known<T> &cache, Database &db, const char *schema, Read read)
 {
+    // A connection not known by its name here (another thread's) is read
+    // afresh each time.
     const QString connection = db.connection().connectionName();
     const qint64 version = schemaVersion(db, schema);
-    if (cache.connection != connection || cache.version != version) {
+    if (connection.isEmpty() || cache.connection != connection || cache.version != version) {
         cache.connection.clear();
         cache.value = read();
         cache.connection = connection;
