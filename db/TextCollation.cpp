@@ -30,10 +30,37 @@ void addBase(Levels &levels, char32_t base)
     levels.primary.append(base);
 }
 
+// The case-folded canonical decomposition of a text.  Qt decomposes a text
+// letter by letter in place, moving the rest of it each time: a word of a
+// hundred thousand letters took seconds.  A letter that decomposes to itself
+// and combines with nothing before it is a starter that no reordering of
+// accents crosses, so the text is decomposed in pieces that begin at one.
+QString foldedKey(QByteArrayView utf8)
+{
+    const QString folded = QString::fromUtf8(utf8).toCaseFolded();
+    constexpr qsizetype piece = 256;
+    if (folded.size() <= piece)
+        return folded.normalized(QString::NormalizationForm_D);
+    QString key;
+    key.reserve(folded.size() + folded.size() / 4);
+    qsizetype from = 0;
+    for (qsizetype at = piece; at < folded.size(); ++at) {
+        const QChar c = folded.at(at);
+        if (c.isSurrogate() || QChar::combiningClass(c.unicode()) != 0 ||
+            QChar::decompositionTag(c.unicode()) != QChar::NoDecomposition)
+            continue;
+        key += QStringView(folded).sliced(from, at - from).toString().normalized(QString::NormalizationForm_D);
+        from = at;
+        at += piece - 1;
+    }
+    key += QStringView(folded).sliced(from).toString().normalized(QString::NormalizationForm_D);
+    return key;
+}
+
 Levels levelsOf(QByteArrayView utf8)
 {
     Levels levels;
-    levels.key = QString::fromUtf8(utf8).toCaseFolded().normalized(QString::NormalizationForm_D);
+    levels.key = foldedKey(utf8);
     const QChar *p = levels.key.constData();
     const QChar *const end = p + levels.key.size();
     while (p != end) {
@@ -97,8 +124,8 @@ inline unsigned char foldAscii(unsigned char c)
 // The case-folded canonical decompositions, compared code unit by code unit.
 int compareKeys(QByteArrayView a, QByteArrayView b)
 {
-    const QString ka = QString::fromUtf8(a).toCaseFolded().normalized(QString::NormalizationForm_D);
-    const QString kb = QString::fromUtf8(b).toCaseFolded().normalized(QString::NormalizationForm_D);
+    const QString ka = foldedKey(a);
+    const QString kb = foldedKey(b);
     const int r = ka.compare(kb);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }

@@ -155,7 +155,8 @@ void UntrustedFile::removeLeftoverFolders(const QString &prefix)
         return;
     QStringList names;
     while (const dirent *entry = ::readdir(folder)) {
-        if (std::strncmp(entry->d_name, wanted.constData(), size_t(wanted.size())) == 0)
+        if (std::strncmp(entry->d_name, wanted.constData(), size_t(wanted.size())) == 0 &&
+            (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN))
             names << QFile::decodeName(entry->d_name);
     }
     ::closedir(folder);

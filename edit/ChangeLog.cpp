@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace ChangeLog {
 
@@ -38,15 +39,57 @@ QString oldValues(const Table &table)
     return values.join(QStringLiteral(", "));
 }
 
+// What a schema held when it was last read, by connection: each recorded
+// change and each undo needs the tables' columns and the logs', and reading
+// them afresh from the catalogue each time was most of what a small change
+// cost.  The schema's version number says when to read them again: another
+// program's new column, this connection's own logs made or rolled back.
+template <typename T>
+struct Known
+{
+    QString connection;
+    qint64 version = -1;
+    T value{};
+};
+
+qint64 schemaVersion(Database &db, const char *schema)
+{
+    qint64 version = -1;
+    db.ReadRows(QStringLiteral("PRAGMA %1.schema_version").arg(QLatin1String(schema)),
+                [&](const RowReader &row) { version = row.integer(0); });
+    return version;
+}
+
+template <typename T, typename Read>
+const T &known(Known<T> &cache, Database &db, const char *schema, Read read)
+{
+    // A connection not known by its name here (another thread's) is read
+    // afresh each time.
+    const QString connection = db.connection().connectionName();
+    const qint64 version = schemaVersion(db, schema);
+    if (connection.isEmpty() || cache.connection != connection || cache.version != version) {
+        cache.connection.clear();
+        cache.value = read();
+        cache.connection = connection;
+        cache.version = version;
+    }
+    return cache.value;
+}
+
+std::vector<Table> readTables(Database &db);
+
 // The value columns of each temporary log there is now, by table name.
 std::map<QString, int> loggedColumns(Database &db)
 {
-    std::map<QString, int> logged;
-    db.ReadRows(QStringLiteral("SELECT m.name, count(*) FROM temp.sqlite_master AS m, "
-                               "pragma_table_info(m.name, 'temp') AS p WHERE m.type = 'table' AND "
-                               "m.name LIKE 'vkEditLog%' GROUP BY m.name"),
-                [&](const RowReader &row) { logged[row.text(0).mid(9)] = int(row.integer(1)) - 3; }); // Seq, ID, Added
-    return logged;
+    thread_local Known<std::map<QString, int>> cache;
+    return known(cache, db, "temp", [&] {
+        std::map<QString, int> logged;
+        db.ReadRows(QStringLiteral("SELECT m.name, count(*) FROM temp.sqlite_master AS m, "
+                                   "pragma_table_info(m.name, 'temp') AS p WHERE m.type = 'table' AND "
+                                   "m.name LIKE 'vkEditLog%' GROUP BY m.name"),
+                    [&](const RowReader &row) { logged[row.text(0).mid(9)] = int(row.integer(1)) - 3; }); // Seq, ID, Added
+        return logged;
+    });
 }
 
 int loggedColumns(const std::map<QString, int> &logged, const Table &table)
@@ -81,12 +124,26 @@ void install(Database &db, const Table &table)
                QStringLiteral(") VALUES (old.") + id + QStringLiteral(", 0") + olds + QStringLiteral("); END"));
 }
 
-bool logging(Database &db)
+// The logs that hold rows now, by table name, from one read: most changes
+// touch one or two of the tables, and each statement costs more than the
+// rows of a small change.
+std::set<QString> holdingRows(Database &db, const std::map<QString, int> &logged)
 {
-    bool on = false;
-    db.ReadRows(QStringLiteral("SELECT Logging FROM temp.vkEditLogOn"),
-                [&](const RowReader &row) { on = row.integer(0) != 0; });
-    return on;
+    std::vector<QString> names;
+    QStringList probes;
+    for (const auto &log : logged) {
+        if (log.first == QLatin1String("On"))
+            continue;
+        probes << QStringLiteral("SELECT %1 WHERE EXISTS (SELECT 1 FROM temp.%2)")
+                      .arg(names.size())
+                      .arg(quoted(QStringLiteral("vkEditLog") + log.first));
+        names.push_back(log.first);
+    }
+    std::set<QString> holding;
+    if (!probes.isEmpty())
+        db.ReadRows(probes.join(QStringLiteral(" UNION ALL ")),
+                    [&](const RowReader &row) { holding.insert(names.at(size_t(row.integer(0)))); });
+    return holding;
 }
 
 } // namespace
@@ -98,7 +155,15 @@ QString quoted(const QString &name)
 
 std::vector<Table> tables(Database &db)
 {
-    // One read for the four tables' columns: this runs at every recorded change.
+    thread_local Known<std::vector<Table>> cache;
+    return known(cache, db, "main", [&] { return readTables(db); });
+}
+
+namespace {
+
+std::vector<Table> readTables(Database &db)
+{
+    // One read for the four tables' columns.
     std::vector<Table> found(std::size(edited));
     db.ReadRows(QStringLiteral("SELECT m.name, p.name, p.pk FROM main.sqlite_master AS m, "
                                "pragma_table_info(m.name, 'main') AS p WHERE m.type = 'table' AND "
@@ -128,18 +193,26 @@ std::vector<Table> tables(Database &db)
     return usable;
 }
 
+} // namespace
+
 bool start(Database &db)
 {
-    db.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vkEditLogOn (Logging INTEGER)"));
-    bool hasRow = false;
-    db.ReadRows(QStringLiteral("SELECT 1 FROM temp.vkEditLogOn"), [&](const RowReader &) { hasRow = true; });
-    if (!hasRow)
+    // The switch the triggers read, made once per connection.
+    std::map<QString, int> logged = loggedColumns(db);
+    const bool madeSwitch = logged.find(QStringLiteral("On")) == logged.end();
+    if (madeSwitch)
+        db.Execute(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS vkEditLogOn (Logging INTEGER)"));
+    int on = -1;
+    db.ReadRows(QStringLiteral("SELECT Logging FROM temp.vkEditLogOn"),
+                [&](const RowReader &row) { on = row.integer(0) != 0 ? 1 : 0; });
+    if (on < 0)
         db.Execute(QStringLiteral("INSERT INTO temp.vkEditLogOn (Logging) VALUES (0)"));
-    else if (logging(db))
+    else if (on > 0)
         return false;
     // Made once per connection, and again only when a table's columns
     // changed (another tool added one): its values must all come back.
-    const std::map<QString, int> logged = loggedColumns(db);
+    if (madeSwitch)
+        logged = loggedColumns(db);
     for (const Table &table : tables(db)) {
         if (loggedColumns(logged, table) != table.columns.size())
             install(db, table);
@@ -152,9 +225,12 @@ std::vector<TableLog> take(Database &db)
 {
     std::vector<TableLog> logs;
     const std::map<QString, int> logged = loggedColumns(db);
+    const std::set<QString> holding = holdingRows(db, logged);
     for (const Table &table : tables(db)) {
         if (loggedColumns(logged, table) != table.columns.size())
             throw Failure(QStringLiteral("The table %1 changed its columns during the change.").arg(table.name));
+        if (holding.count(table.name) == 0)
+            continue;
         TableLog log{table, {}};
         std::map<qint64, bool> seen;
         const QString cols = table.columns.isEmpty() ? QString() : QStringLiteral(", ") + valueColumns(table);
@@ -172,9 +248,10 @@ std::vector<TableLog> take(Database &db)
                         }
                         log.rows.push_back(std::move(touched));
                     });
-        db.Execute(QStringLiteral("DELETE FROM temp.") + logName(table));
-        if (!log.rows.empty())
+        if (!log.rows.empty()) {
+            db.Execute(QStringLiteral("DELETE FROM temp.") + logName(table));
             logs.push_back(std::move(log));
+        }
     }
     return logs;
 }
@@ -185,8 +262,10 @@ void stop(Database &db) noexcept
         if (!db.isOpen())
             return;
         db.Execute(QStringLiteral("UPDATE temp.vkEditLogOn SET Logging = 0"));
-        for (const auto &log : loggedColumns(db))
-            db.Execute(QStringLiteral("DELETE FROM temp.") + quoted(QStringLiteral("vkEditLog") + log.first));
+        // Only the logs that hold rows are emptied: after take() none do,
+        // and each statement that writes is a transaction of its own.
+        for (const QString &log : holdingRows(db, loggedColumns(db)))
+            db.Execute(QStringLiteral("DELETE FROM temp.") + quoted(QStringLiteral("vkEditLog") + log));
     } catch (...) {
     }
 }

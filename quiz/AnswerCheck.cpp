@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace AnswerCheck {
 
@@ -276,25 +277,33 @@ QVector<QVector<int>> editTable(const List &a, const List &b)
     return d;
 }
 
-// The distance alone, in three rows.
+// The distance alone, in three rows.  Plain arrays: a judge runs this for
+// every form of every answer, and a multiple choice question for every
+// option it weighs.
 template<typename List>
 int distance(const List &a, const List &b)
 {
+    const qsizetype n = a.size();
     const qsizetype m = b.size();
-    QVector<int> previous2(m + 1), previous(m + 1), current(m + 1);
+    const auto *x = a.constData();
+    const auto *y = b.constData();
+    std::vector<int> rows(size_t(3 * (m + 1)));
+    int *previous2 = rows.data(), *previous = previous2 + (m + 1), *current = previous + (m + 1);
     for (qsizetype j = 0; j <= m; ++j)
         previous[j] = int(j);
-    for (qsizetype i = 1; i <= a.size(); ++i) {
+    for (qsizetype i = 1; i <= n; ++i) {
         current[0] = int(i);
         for (qsizetype j = 1; j <= m; ++j) {
-            const int cost = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+            const int cost = x[i - 1] == y[j - 1] ? 0 : 1;
             int best = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
-            if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+            if (i > 1 && j > 1 && x[i - 1] == y[j - 2] && x[i - 2] == y[j - 1])
                 best = std::min(best, previous2[j - 2] + 1);
             current[j] = best;
         }
-        std::swap(previous2, previous);
-        std::swap(previous, current);
+        int *const oldest = previous2;
+        previous2 = previous;
+        previous = current;
+        current = oldest;
     }
     return previous[m];
 }

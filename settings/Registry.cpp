@@ -559,12 +559,25 @@ long Registry::load(Store &store, Stamp *stamp)
     const QByteArray raw = file.read(qMin(qint64(info.st_size), MaximumFileSize) + 1);
     if (raw.size() > MaximumFileSize)
         return ERROR_BADDB;
-    bool decoded = false;
-    const QByteArray text = asUtf8(raw, decoded);
-    Parser parser(text);
-    if (!decoded || !parser.parse<Store, KeyEntry, Value>(store)) {
-        store.clear();
-        return ERROR_BADDB;
+    // A file just written changes its times for a while yet, so its stamp
+    // cannot vouch for it and each open reads it again; the same bytes need
+    // not be parsed again, which for a large file is most of start-up.
+    if (m_parsedValid && raw == m_parsedRaw) {
+        store = m_parsedStore;
+    } else {
+        m_parsedValid = false;
+        m_parsedRaw.clear();
+        m_parsedStore.clear();
+        bool decoded = false;
+        const QByteArray text = asUtf8(raw, decoded);
+        Parser parser(text);
+        if (!decoded || !parser.parse<Store, KeyEntry, Value>(store)) {
+            store.clear();
+            return ERROR_BADDB;
+        }
+        m_parsedRaw = raw;
+        m_parsedStore = store;
+        m_parsedValid = true;
     }
     for (const KeyEntry &entry : std::as_const(store)) {
         for (const Value &value : entry.values) {

@@ -100,7 +100,7 @@ public:
     // anew, so a start-up can still say which it replaced.
     QStringList unreadableValues(const QString &subKey) const;
 
-    // How often this object has read and parsed the file.
+    // How often this object has read the file.
     int fileReads() const { return m_fileReads; }
     // Why the last write of the file failed, in plain words ("No space left
     // on device"); empty when it did not.
@@ -147,6 +147,10 @@ private:
     Store m_store; // as read by the last CreateKeyEx, with this object's changes
     Stamp m_storeStamp; // the file m_store was read from, while it is unchanged
     int m_fileReads = 0;
+    // The bytes the file held at the last parse, and what they were parsed as.
+    QByteArray m_parsedRaw;
+    Store m_parsedStore;
+    bool m_parsedValid = false;
     QList<std::pair<QString, QString>> m_unreadable; // full key path, value name
     QList<QString> m_madeKeys; // full paths, as compared: without regard to case
     mutable QString m_writeFailure;

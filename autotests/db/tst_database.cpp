@@ -513,12 +513,12 @@ private slots:
     {
         auto db = Database::open(m_env->makeDatabase());
         const qint32 category = addCategory(*db, "Big", addLanguage(*db, "German"));
-        db->Execute("BEGIN");
-        for (int i = 0; i < 100000; ++i)
-            db->Execute(
-                "INSERT INTO Words (Category, WordEnglish, Article, WordForeign) VALUES (?, ?, ?, ?)", 0,
-                {category, QString("word %1").arg(i), i % 2 ? QVariant() : QVariant("das"), QString("Wort %1").arg(i)});
-        db->Execute("COMMIT");
+        // One statement for the hundred thousand rows, in order: a statement
+        // each cost more than the test itself.
+        db->Execute("INSERT INTO Words (Category, WordEnglish, Article, WordForeign) "
+                    "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                    "SELECT ?, 'word ' || i, CASE WHEN i % 2 THEN NULL ELSE 'das' END, 'Wort ' || i FROM n ORDER BY i",
+                    0, {category});
         auto rs = db->OpenRecordset(" SELECT * FROM Words  WHERE 1=0  OR Category = " + QString::number(category),
                                     Db::dbOpenSnapshot);
         QCOMPARE(rs->RecordCount(), 100000);

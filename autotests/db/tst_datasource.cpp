@@ -160,11 +160,12 @@ private slots:
         {
             auto db = Database::open(path);
             const qint32 lesson = addCategory(*db, "Big", addLanguage(*db, "German"));
-            db->Execute("BEGIN");
-            for (int i = 0; i < 100000; ++i)
-                db->Execute("INSERT INTO Words (Category, WordEnglish, WordForeign) VALUES (?, ?, ?)", 0,
-                            {lesson, QString("word %1").arg(i, 6, 10, QLatin1Char('0')), "x"});
-            db->Execute("COMMIT");
+            // One statement for the hundred thousand rows, in order: a
+            // statement each cost more than the test itself.
+            db->Execute("INSERT INTO Words (Category, WordEnglish, WordForeign) "
+                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+                        "SELECT ?, printf('word %06d', i), 'x' FROM n ORDER BY i",
+                        0, {lesson});
         }
         DataSource datWords;
         WordsModel &model = showWords(datWords, path, Statements::wordsOfCategory("1", 0));

@@ -52,6 +52,14 @@ private slots:
                                      << "a" << -1;
         QTest::addRow("both empty") << ""
                                     << "" << 0;
+        // Texts longer than a few hundred letters are decomposed in pieces:
+        // accents stored in another order still make the same letter, and
+        // an accent far along still counts.
+        QTest::addRow("long texts, accents stored in either order")
+            << QString::fromUtf8("xye\u0301\u0323").repeated(300) << QString::fromUtf8("XYE\u0323\u0301").repeated(300) << 0;
+        QTest::addRow("long texts, the last accent decides")
+            << QString::fromUtf8("xye\u0301\u0323").repeated(300) + QString::fromUtf8("e\u0301")
+            << QString::fromUtf8("xye\u0323\u0301").repeated(300) + QString::fromUtf8("e\u0300") << 1;
     }
 
     void order()

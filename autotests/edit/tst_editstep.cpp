@@ -1,3 +1,4 @@
+#include "common/AnotherTool.h"
 #include "common/FullDisk.h"
 #include "common/TestEnvironment.h"
 #include "common/TestMain.h"
@@ -252,6 +253,44 @@ private slots:
         QVERIFY(conflict);
         QCOMPARE(dump(*m_db), theirs);
         QVERIFY(!m_db->inTransaction());
+    }
+
+    // A column another tool adds to Words after the program has recorded
+    // changes is part of the next change: its undo gives the column's value
+    // back too.  Added while a change is being recorded, it leaves that
+    // change without an undo rather than with half of one.
+    void columnAnotherToolAdds_data()
+    {
+        QTest::addColumn<bool>("duringTheChange");
+        QTest::addRow("between two changes") << false;
+        QTest::addRow("during a change") << true;
+    }
+    void columnAnotherToolAdds()
+    {
+        QFETCH(bool, duringTheChange);
+        const auto first = record([this](Database &db) {
+            db.Execute("UPDATE Words SET WordForeign = 'Hütte' WHERE ID = ?", 0, {qlonglong(m_house)});
+        });
+        QVERIFY(first);
+        first->undo(*m_db);
+        const QString addColumn = QStringLiteral("ALTER TABLE Words ADD COLUMN Note; UPDATE Words SET Note = 'old';");
+        if (!duringTheChange)
+            anotherTool::run(m_path, addColumn);
+        const QString before = dump(*m_db);
+        const auto step = record([&](Database &db) {
+            if (duringTheChange)
+                anotherTool::run(m_path, addColumn);
+            db.Execute("UPDATE Words SET Note = 'new', WordForeign = 'Villa' WHERE ID = ?", 0, {qlonglong(m_house)});
+        });
+        if (duringTheChange) {
+            QVERIFY(!step);
+            return;
+        }
+        QVERIFY(step);
+        step->undo(*m_db);
+        QCOMPARE(dump(*m_db), before);
+        step->redo(*m_db);
+        QCOMPARE(anotherTool::countOf(*m_db, QStringLiteral("SELECT count(*) FROM Words WHERE Note = 'new'")), 1);
     }
 
     // The file behind the step gone, replaced or held by another program:
