@@ -535,9 +535,11 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("said");
-        QTest::addRow("current package") << "current.apkg" << 0 << "6 reviews imported";
-        QTest::addRow("older package") << "npm-anki2.apkg" << 0 << "4 words imported into 2 categories; 5 reviews imported";
-        QTest::addRow("colpkg of no notes") << "empty.colpkg" << 1 << "the file holds no words";
+        QTest::addColumn<int>("answers"); // stored, as said
+        QTest::addRow("current package") << "current.apkg" << 0 << "6 reviews imported" << 6;
+        QTest::addRow("older package") << "npm-anki2.apkg" << 0 << "4 words imported into 2 categories; 5 reviews imported"
+                                       << 5;
+        QTest::addRow("colpkg of no notes") << "empty.colpkg" << 1 << "the file holds no words" << 0;
     }
     void commandLine()
     {
@@ -552,6 +554,8 @@ private slots:
         errStream.flush();
         QVERIFY2((out + err).contains(FETCHED(QString, said)), qPrintable(out + err));
         QCOMPARE(code, FETCHED(int, code));
+        auto db = Database::open(database);
+        QCOMPARE(rows(*db, "SELECT COUNT(*) FROM Answers"), QStringList{QString::number(FETCHED(int, answers))});
     }
 };
 
