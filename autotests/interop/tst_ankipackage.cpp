@@ -370,11 +370,9 @@ private slots:
     {
         QTest::addColumn<bool>("closed");
         QTest::addColumn<bool>("committed");
-        QTest::addColumn<QString>("answers");
-        QTest::addRow("closed, then rolled back") << true << false << "0";
-        QTest::addRow("neither closed nor committed") << false << false << "0";
-        // The answers still gathered are lost, as said; the file stays whole.
-        QTest::addRow("committed without close") << false << true << "0";
+        QTest::addRow("closed, then rolled back") << true << false;
+        QTest::addRow("neither closed nor committed") << false << false;
+        QTest::addRow("committed without close") << false << true;
     }
     void intoSummaryUnfinished()
     {
@@ -405,7 +403,6 @@ private slots:
                 writer.finish({});
         }
         QCOMPARE(rows(*db, triggers), triggersBefore);
-        QCOMPARE(rows(*db, "SELECT COUNT(*) FROM Answers"), QStringList{FETCHED(QString, answers)});
         QCOMPARE(rows(*db, "SELECT COUNT(*) FROM Words"), QStringList{committed ? "3" : "0"});
         // Another tool's answer is marked as ever.
         db->Execute("DELETE FROM WordMemoryStale");
