@@ -155,7 +155,7 @@ int child(const QString &what, const QString &package, const QString &database)
             return 0;
         }
         auto db = Database::open(database);
-        // A learner's file has the memory summary and its triggers: each answer marks its word.
+        // A learner's file has the memory summary and its triggers, which mark the word of every answer added.
         const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
         if (what == QLatin1String("import-summary"))
             WordMemory::refresh(*db, parameters, WordMemory::dayOf(QDate(2026, 6, 1)));
@@ -257,7 +257,7 @@ int main(int argc, char *argv[])
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 1 s"), yesNo(preview.median().wall < 1000)});
     printRow({QStringLiteral("Anki import (%1) into a new file: %2 words").arg(shape, last.at(3)), ms(import.median()),
               QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 5 s"), yesNo(import.median().wall < 5000)});
-    printRow({QStringLiteral("Anki import into a file with the memory summary (its triggers run per answer)"),
+    printRow({QStringLiteral("Anki import into a file with the memory summary and its triggers"),
               ms(importSummary.median()), QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("< 5 s"),
               yesNo(importSummary.median().wall < 5000)});
     printRow({QStringLiteral("Anki import peak memory"), QStringLiteral("%1 MB").arg(importPeak, 0, 'f', 0),

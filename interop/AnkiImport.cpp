@@ -102,6 +102,8 @@ struct AnkiNoteWriter::State
     const AnkiPackage &package;
     bool englishFirst = true;
     std::optional<SqlStatement> findNote, updateWord, rememberNote, answerKnown, insertBatch;
+    // The summary's per-answer triggers, lifted for the import's answers.
+    std::optional<AnswersTable::BulkAnswers> bulk;
     // The answers gather here and go into Answers many to a statement: a
     // statement per answer, with the file's triggers on Answers, cost two
     // thirds of a big import in statement journals.
@@ -139,6 +141,8 @@ struct AnkiNoteWriter::State
             insert.bind(at + 6, qint64(selfRated)).bind(at + 7, p.rating);
         }
         insert.run();
+        for (const Pending &p : std::as_const(pending))
+            bulk->added(p.word);
         pending.clear();
     }
     QSet<QString> seen; // GUIDs of this package stored so far
@@ -181,6 +185,8 @@ AnkiNoteWriter::AnkiNoteWriter(WordWriter &writer, const ImportTable &table, con
         for (const QString &column : std::as_const(missing))
             execute(db, AnswersTable::addColumnStatement(column).toUtf8());
     }
+    // Before the statements are made: lifting a trigger changes the schema.
+    d->bulk.emplace(db);
     d->findNote.emplace(db, "SELECT Words.ID, Words.WordEnglish, Words.Article, Words.WordForeign, AnkiNotes.Modified "
                             "FROM AnkiNotes JOIN Words ON Words.ID = AnkiNotes.Word WHERE AnkiNotes.Guid = ?");
     d->updateWord.emplace(db, "UPDATE Words SET WordEnglish = ?, Article = ?, WordForeign = ? WHERE ID = ?");
@@ -201,6 +207,7 @@ void AnkiNoteWriter::close()
     if (!d || d->closed)
         return;
     d->flush(d->writer.handle());
+    d->bulk->finish();
     release();
 }
 
@@ -214,6 +221,7 @@ void AnkiNoteWriter::release()
     d->rememberNote.reset();
     d->updateWord.reset();
     d->findNote.reset();
+    d->bulk.reset();
     // Not worth failing the import for: a larger cache is only memory.
     try {
         execute(d->writer.handle(), QByteArray("PRAGMA cache_size = ") + QByteArray::number(d->cacheSize));

@@ -318,6 +318,7 @@ int runImport(const Options &options, Database &db, QTextStream &out, QTextStrea
         if (anki) {
             for (const QString &notice : anki->notices())
                 notices << (name.isEmpty() ? notice : name + QStringLiteral(": ") + notice);
+            anki->close();
         }
     }
     ImportResult result = writer.finish(skipped);

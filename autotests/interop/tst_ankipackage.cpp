@@ -5,12 +5,15 @@
 #include "AnkiMaker.h"
 #include "Fixtures.h"
 #include "common/TestEnvironment.h"
+#include "db/AnswersTable.h"
 #include "db/Database.h"
+#include "db/Transaction.h"
 #include "interop/AnkiCollection.h"
 #include "interop/AnkiImport.h"
 #include "interop/AnkiPackage.h"
 #include "interop/CommandLine.h"
 #include "interop/Importer.h"
+#include "interop/SqliteAccess.h"
 #include "progress/AnswerLog.h"
 #include "progress/Fsrs.h"
 #include "progress/WordMemory.h"
@@ -286,6 +289,177 @@ private slots:
                  QStringList{"0"});
     }
 
+    // Into a file that keeps the memory summary: the import marks each word
+    // it gave answers once, with the summary's triggers lifted for it, and
+    // the file ends as the triggers would have left it, the triggers in
+    // place.  The summary then equals one computed afresh from the answers.
+    void intoSummary_data()
+    {
+        QTest::addColumn<QString>("before");  // in both files, before the summary
+        QTest::addColumn<QStringList>("packages");
+        QTest::addColumn<QString>("summary"); // where it is kept
+        QTest::addColumn<int>("words");       // answered, so in the summary
+        QTest::addRow("first import") << QString() << QStringList{"current.apkg"} << "WordMemory" << 1;
+        // The dog has a row, current, when its new review comes.
+        QTest::addRow("newer reviews for a word with a summary")
+            << QString() << QStringList{"current.apkg", "current-newer.apkg"} << "WordMemory" << 2;
+        QTest::addRow("the summary kept aside") << "CREATE TABLE WordMemory (Note TEXT)"
+                                                << QStringList{"current.apkg", "current-newer.apkg"} << "vkWordMemory" << 2;
+    }
+    void intoSummary()
+    {
+        QFETCH(QString, before);
+        QFETCH(QStringList, packages);
+        QFETCH(QString, summary);
+        TestEnvironment env;
+        auto db = Database::open(env.makeDatabase());
+        auto afresh = Database::open(env.makeDatabase(QStringLiteral("afresh.mdb")));
+        const Fsrs::Parameters parameters = WordMemory::parametersFor(90);
+        const qint64 today = WordMemory::dayOf(QDate(2027, 1, 1));
+        if (!before.isEmpty()) {
+            db->Execute(before);
+            afresh->Execute(before);
+        }
+        WordMemory::refresh(*db, parameters, today);
+        const QString triggers = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+        const QStringList triggersBefore = rows(*db, triggers);
+        for (const QString &package : packages) {
+            importPackage(*db, anki(package));
+            QCOMPARE(rows(*db, triggers), triggersBefore);
+            WordMemory::refresh(*db, parameters, today);
+            importPackage(*afresh, anki(package));
+        }
+        WordMemory::refresh(*afresh, parameters, today);
+        const QString read = QStringLiteral("SELECT * FROM %1 ORDER BY Word").arg(summary);
+        QCOMPARE(rows(*db, read).size(), FETCHED(int, words));
+        QCOMPARE(rows(*db, read), rows(*afresh, read));
+    }
+
+    // The summary's per-answer trigger, as the summary makes it under either
+    // set of names, is one the import lifts (written any other way, it would
+    // run again for every answer), and only inside a transaction.
+    void summaryTriggerLifted()
+    {
+        QStringList marks;
+        for (const QString &statement : WordMemory::statements())
+            if (const auto mark = AnswersTable::summaryMark(statement))
+                marks << mark->trigger + ": " + mark->summary + ", " + mark->stale;
+        QCOMPARE(marks, (QStringList{"WordMemoryAnswerAdded: WordMemory, WordMemoryStale",
+                                     "vkWordMemoryAnswerAdded: vkWordMemory, vkWordMemoryStale"}));
+
+        TestEnvironment env;
+        auto db = Database::open(env.makeDatabase());
+        WordMemory::refresh(*db, WordMemory::parametersFor(90), WordMemory::dayOf(QDate(2027, 1, 1)));
+        const QString there = "SELECT COUNT(*) FROM sqlite_master WHERE name = 'WordMemoryAnswerAdded'";
+        {
+            AnswersTable::BulkAnswers outside(sqliteHandle(*db));
+            QCOMPARE(outside.lifted(), QStringList{});
+            QCOMPARE(rows(*db, there), QStringList{"1"});
+        }
+        Transaction transaction(*db, Transaction::Write);
+        AnswersTable::BulkAnswers bulk(sqliteHandle(*db));
+        QCOMPARE(bulk.lifted(), QStringList{"WordMemoryAnswerAdded"});
+        QCOMPARE(rows(*db, there), QStringList{"0"});
+        bulk.finish();
+        QCOMPARE(rows(*db, there), QStringList{"1"});
+    }
+
+    // An import that fails on the way leaves the summary's triggers as they
+    // were; one whose writer of notes was never closed puts them back too.
+    void intoSummaryUnfinished_data()
+    {
+        QTest::addColumn<bool>("closed");
+        QTest::addColumn<bool>("committed");
+        QTest::addRow("closed, then rolled back") << true << false;
+        QTest::addRow("neither closed nor committed") << false << false;
+        QTest::addRow("committed without close") << false << true;
+    }
+    void intoSummaryUnfinished()
+    {
+        QFETCH(bool, closed);
+        QFETCH(bool, committed);
+        TestEnvironment env;
+        auto db = Database::open(env.makeDatabase());
+        WordMemory::refresh(*db, WordMemory::parametersFor(90), WordMemory::dayOf(QDate(2027, 1, 1)));
+        const QString triggers = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+        const QStringList triggersBefore = rows(*db, triggers);
+        QVERIFY(triggersBefore.contains(
+            QStringLiteral("WordMemoryAnswerAdded|CREATE TRIGGER WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN "
+                           "DELETE FROM WordMemory WHERE Word = new.Word; INSERT OR IGNORE INTO WordMemoryStale (Word) "
+                           "SELECT new.Word WHERE typeof(new.Word) = 'integer'; END")));
+        {
+            const ImportTable table = readImportFile(anki(QStringLiteral("current.apkg")));
+            ImportChoices choices = defaultChoices(table);
+            choices.language = QStringLiteral("German");
+            WordWriter writer(*db, false);
+            {
+                AnkiNoteWriter notes(writer, table, choices);
+                forEachWord(
+                    table, choices, ArticleSplitter(), [&](ImportWord &word) { notes.add(word); }, [](SkippedRow &) {});
+                if (closed)
+                    notes.close();
+            }
+            if (committed)
+                writer.finish({});
+        }
+        QCOMPARE(rows(*db, triggers), triggersBefore);
+        QCOMPARE(rows(*db, "SELECT COUNT(*) FROM Words"), QStringList{committed ? "3" : "0"});
+        // Another tool's answer is marked as ever.
+        db->Execute("DELETE FROM WordMemoryStale");
+        db->Execute("INSERT INTO Answers (Word, AskedAt, Direction, Grade, Hint) VALUES (77, '2026-01-05T09:00:00.000Z', 0, 0, 0)");
+        QCOMPARE(rows(*db, "SELECT Word FROM WordMemoryStale"), QStringList{"77"});
+    }
+
+    // Only a trigger whose whole work is the summary's mark is lifted: any
+    // other on Answers runs for each answer as before.
+    void otherTriggersOnAnswers_data()
+    {
+        QTest::addColumn<QStringList>("setup"); // after the summary is made
+        QTest::addColumn<QString>("check");
+        QTest::addColumn<QString>("expected");
+        const QString mark = "DELETE FROM WordMemory WHERE Word = new.Word; INSERT OR IGNORE INTO WordMemoryStale (Word) "
+                             "SELECT new.Word WHERE typeof(new.Word) = 'integer'; ";
+        QTest::addRow("another trigger beside the summary's")
+            << QStringList{"CREATE TABLE Seen (Word INTEGER)",
+                           "CREATE TRIGGER Counted AFTER INSERT ON Answers BEGIN INSERT INTO Seen (Word) VALUES (new.Word); END"}
+            << "SELECT COUNT(*) FROM Seen" << "6";
+        QTest::addRow("the summary's mark and a statement more")
+            << QStringList{"CREATE TABLE Seen (Word INTEGER)", "DROP TRIGGER WordMemoryAnswerAdded",
+                           "CREATE TRIGGER WordMemoryAnswerAdded AFTER INSERT ON Answers BEGIN " + mark
+                               + "INSERT INTO Seen (Word) VALUES (new.Word); END"}
+            << "SELECT COUNT(*) FROM Seen" << "6";
+        QTest::addRow("the mark on a condition never met")
+            << QStringList{"CREATE TABLE Seen (Word INTEGER PRIMARY KEY)", "DROP TRIGGER WordMemoryAnswerAdded",
+                           "CREATE TRIGGER WordMemoryAnswerAdded AFTER INSERT ON Answers WHEN new.Direction = 2 BEGIN "
+                               "DELETE FROM WordMemory WHERE Word = new.Word; INSERT OR IGNORE INTO Seen (Word) "
+                               "SELECT new.Word WHERE typeof(new.Word) = 'integer'; END"}
+            << "SELECT COUNT(*) FROM Seen" << "0";
+        // The same shape on tables of another name: done once per word, the
+        // same in the end (the dog alone has reviews).
+        QTest::addRow("a mark of the same shape on tables of its own")
+            << QStringList{"CREATE TABLE Mine (Word INTEGER PRIMARY KEY)", "CREATE TABLE MineStale (Word INTEGER PRIMARY KEY)",
+                           "INSERT INTO Mine (Word) VALUES (1), (2), (99)",
+                           "CREATE TRIGGER MineAnswerAdded AFTER INSERT ON Answers BEGIN DELETE FROM Mine WHERE Word = "
+                           "new.Word; INSERT OR IGNORE INTO MineStale (Word) SELECT new.Word WHERE typeof(new.Word) = "
+                           "'integer'; END"}
+            << "SELECT (SELECT group_concat(Word) FROM Mine) || ' / ' || (SELECT group_concat(Word) FROM MineStale)"
+            << "2,99 / 1";
+    }
+    void otherTriggersOnAnswers()
+    {
+        QFETCH(QStringList, setup);
+        TestEnvironment env;
+        auto db = Database::open(env.makeDatabase());
+        WordMemory::refresh(*db, WordMemory::parametersFor(90), WordMemory::dayOf(QDate(2027, 1, 1)));
+        for (const QString &statement : setup)
+            db->Execute(statement);
+        const QString triggers = QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
+        const QStringList triggersBefore = rows(*db, triggers);
+        importPackage(*db, anki(QStringLiteral("current.apkg")));
+        QCOMPARE(rows(*db, FETCHED(QString, check)), QStringList{FETCHED(QString, expected)});
+        QCOMPARE(rows(*db, triggers), triggersBefore);
+    }
+
     // The due day right after the import is the one FSRS-6 gives for the same ratings on the same days.
     void dueDays_data()
     {
@@ -540,9 +714,11 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("said");
-        QTest::addRow("current package") << "current.apkg" << 0 << "6 reviews imported";
-        QTest::addRow("older package") << "npm-anki2.apkg" << 0 << "4 words imported into 2 categories; 5 reviews imported";
-        QTest::addRow("colpkg of no notes") << "empty.colpkg" << 1 << "the file holds no words";
+        QTest::addColumn<int>("answers"); // stored, as said
+        QTest::addRow("current package") << "current.apkg" << 0 << "6 reviews imported" << 6;
+        QTest::addRow("older package") << "npm-anki2.apkg" << 0 << "4 words imported into 2 categories; 5 reviews imported"
+                                       << 5;
+        QTest::addRow("colpkg of no notes") << "empty.colpkg" << 1 << "the file holds no words" << 0;
     }
     void commandLine()
     {
@@ -557,6 +733,8 @@ private slots:
         errStream.flush();
         QVERIFY2((out + err).contains(FETCHED(QString, said)), qPrintable(out + err));
         QCOMPARE(code, FETCHED(int, code));
+        auto db = Database::open(database);
+        QCOMPARE(rows(*db, "SELECT COUNT(*) FROM Answers"), QStringList{QString::number(FETCHED(int, answers))});
     }
 };
 
