@@ -57,12 +57,34 @@ QString answerTimeText(qint64 ms)
     const qint64 month = mp < 10 ? mp + 3 : mp - 9;
     if (month <= 2)
         ++year;
-    char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600000),
-                  static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
-                  static_cast<long long>(rest % 1000));
-    return QString::fromLatin1(text);
+    // Digits by hand too: snprintf was a tenth of the rest.
+    const auto digits = [](QChar *at, qint64 value, int width) {
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            at[i] = QLatin1Char(char('0' + value % 10));
+    };
+    if (year < 0 || year > 9999) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%03lldZ", static_cast<long long>(year),
+                      static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(rest / 3600000),
+                      static_cast<long long>(rest / 60000 % 60), static_cast<long long>(rest / 1000 % 60),
+                      static_cast<long long>(rest % 1000));
+        return QString::fromLatin1(text);
+    }
+    QString text(24, QLatin1Char('-'));
+    QChar *at = text.data();
+    digits(at, year, 4);
+    digits(at + 5, month, 2);
+    digits(at + 8, day, 2);
+    at[10] = QLatin1Char('T');
+    digits(at + 11, rest / 3600000, 2);
+    at[13] = QLatin1Char(':');
+    digits(at + 14, rest / 60000 % 60, 2);
+    at[16] = QLatin1Char(':');
+    digits(at + 17, rest / 1000 % 60, 2);
+    at[19] = QLatin1Char('.');
+    digits(at + 20, rest % 1000, 3);
+    at[23] = QLatin1Char('Z');
+    return text;
 }
 
 ImportTable tableFromAnki(AnkiPackage package, const QString &fileName)

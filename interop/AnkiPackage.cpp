@@ -26,6 +26,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -402,6 +403,55 @@ QString deckPath(QString name, bool current)
     return parts.join(QLatin1String(" / "));
 }
 
+// Card IDs to what a review of the card needs, in one flat table: a
+// million reviews look their cards up in it.  Open addressing with linear
+// probing, at most half full.
+class CardIndex
+{
+public:
+    struct Card
+    {
+        qint64 id = 0;
+        qint32 note = -1; // index in the package's notes; -1 when the note or the card is not imported
+        qint8 asks = 0;
+        bool used = false;
+    };
+
+    explicit CardIndex(qsizetype cards)
+    {
+        size_t size = 16;
+        while (size < size_t(cards) * 2)
+            size *= 2;
+        m_slots.resize(size);
+        m_mask = size - 1;
+    }
+
+    void insert(qint64 id, qint32 note, qint8 asks)
+    {
+        Card &slot = m_slots[probe(id)];
+        slot = Card{id, note, asks, true};
+    }
+
+    const Card *find(qint64 id) const
+    {
+        const Card &slot = m_slots[probe(id)];
+        return slot.used ? &slot : nullptr;
+    }
+
+private:
+    // The slot that holds `id`, or the empty one where it would go.
+    size_t probe(qint64 id) const
+    {
+        size_t at = size_t((quint64(id) * 0x9E3779B97F4A7C15ULL) >> 20) & m_mask;
+        while (m_slots[at].used && m_slots[at].id != id)
+            at = (at + 1) & m_mask;
+        return at;
+    }
+
+    std::vector<Card> m_slots;
+    size_t m_mask = 0;
+};
+
 void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
 {
     for (const char *table : {"notes", "cards", "col"}) {
@@ -542,19 +592,28 @@ void readCollection(sqlite3 *db, const QString &what, AnkiPackage &package)
         package.fieldNames = {QStringLiteral("Front"), QStringLiteral("Back")};
 
     if (hasTable(db, "revlog", what)) {
+        // Each card once to the note it belongs to and the field it asks: a
+        // review then costs one look-up, not two in tables of the size of
+        // the collection.
+        CardIndex cardIndex(cards.size());
+        for (auto card = cards.cbegin(); card != cards.cend(); ++card) {
+            const auto note = noteIndex.constFind(card->note);
+            const bool asked = note != noteIndex.cend() && card->ord <= 1;
+            cardIndex.insert(card.key(), asked ? *note : -1, asked ? package.notes.at(*note).asks[card->ord] : qint8(0));
+        }
+        cards = {};
+        package.reviews.reserve(count("SELECT COUNT(*) FROM main.revlog"));
         Query reviewRows(db, "SELECT id, cid, ease, type FROM main.revlog ORDER BY id", what);
         while (reviewRows.next()) {
             const qint64 ease = reviewRows.integer(2);
             const qint64 kind = reviewRows.integer(3);
-            const auto card = cards.constFind(reviewRows.integer(1));
+            const CardIndex::Card *card = cardIndex.find(reviewRows.integer(1));
             // Type 4 and on are reschedules by hand, not answers; ease 0 the same.
-            const auto note = card == cards.cend() ? noteIndex.cend() : noteIndex.constFind(card->note);
-            if (ease < 1 || ease > 4 || kind < 0 || kind > 3 || note == noteIndex.cend() || card->ord > 1) {
+            if (ease < 1 || ease > 4 || kind < 0 || kind > 3 || !card || card->note < 0) {
                 ++package.reviewsLeftOut;
                 continue;
             }
-            package.reviews << AnkiReview{reviewRows.integer(0), *note, package.notes.at(*note).asks[card->ord],
-                                          qint8(ease)};
+            package.reviews << AnkiReview{reviewRows.integer(0), card->note, card->asks, qint8(ease)};
         }
     }
     // By note, each note's in the order of time: read in the order of their

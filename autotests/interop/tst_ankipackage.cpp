@@ -709,6 +709,30 @@ private slots:
         QDir(parent).removeRecursively();
     }
 
+    // A review's time as the answer's text: what Qt writes for the same
+    // moment, before the epoch, on a leap day, at the ends of a day and of
+    // the years four digits hold.
+    void answerTimes_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::addRow("the epoch") << qint64(0);
+        QTest::addRow("a review of 2024") << qint64(1718000123456);
+        QTest::addRow("a leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+        QTest::addRow("before the epoch") << qint64(-1);
+        QTest::addRow("long before") << QDateTime(QDate(1601, 3, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::addRow("the last moment of 9999") << QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+        QTest::addRow("year 0") << QDateTime(QDate(0, 6, 1), QTime(12, 0), Qt::UTC).toMSecsSinceEpoch();
+    }
+    void answerTimes()
+    {
+        QFETCH(qint64, ms);
+        const QDateTime moment = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        if (moment.date().year() >= 0 && moment.date().year() <= 9999)
+            QCOMPARE(answerTimeText(ms), moment.toString(Qt::ISODateWithMs));
+        // Read back, each is the same moment.
+        QCOMPARE(QDateTime::fromString(answerTimeText(ms), Qt::ISODateWithMs).toMSecsSinceEpoch(), ms);
+    }
+
     void commandLine_data()
     {
         QTest::addColumn<QString>("file");
