@@ -90,8 +90,24 @@ phase "build"
 # and many IDEs run it.  Compiling is the same under every generator; what
 # differs is who makes the folders and runs the generated steps (moc, uic,
 # rcc, the tests' own moc), and those it runs here, in seconds.
+# What it reads is CMake's own files and which files there are, not what the
+# sources say: when none of that changed since it last passed (a second run
+# after an edit to a source file), it says so instead of running again.
+plain_build_inputs() {
+  {
+    cmake --version
+    git -C "$top" ls-files --cached --others --exclude-standard -- . ':(exclude)docs/*.png' 2>/dev/null || find "$top" -path "$build" -prune -o -type f -print
+    cd "$top" && find . -path ./build\* -prune -o \( -name CMakeLists.txt -o -name '*.cmake' -o -name '*.cmake.in' -o -name '*.qrc' -o -name '*.qrc.in' \) -print0 | sort -z | xargs -0 -r sha256sum
+  } | sha256sum | cut -d' ' -f1
+}
 plain_build_check() {
-  local plain="$build/plain-generator" generated
+  local plain="$build/plain-generator" generated inputs
+  inputs=$(plain_build_inputs)
+  if [ -f "$plain.passed" ] && [ "$(cat "$plain.passed")" = "$inputs" ]; then
+    echo "plain build: none of the CMake files and no file name changed since it passed at $(date -r "$plain.passed" '+%F %T')"
+    return 0
+  fi
+  rm -f "$plain.passed"
   rm -rf "$plain"
   cmake -S "$top" -B "$plain" -DVELKO_BUILD_TESTS=ON >"$plain.log" 2>&1 || { cat "$plain.log"; return 1; }
   generated=$(cmake --build "$plain" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_-]*\(_moc\|_autogen\)\)$/\1\/fast/p')
@@ -101,6 +117,7 @@ plain_build_check() {
   cmake --build "$plain" -j "$jobs" --target $generated >>"$plain.log" 2>&1 || { cat "$plain.log"; return 1; }
   echo "plain build: configured with the default generator; its $(wc -w <<<"$generated") generated steps ran"
   rm -rf "$plain"
+  echo "$inputs" >"$plain.passed"
 }
 
 # The tests and the checks run side by side: the checks mostly wait for a
