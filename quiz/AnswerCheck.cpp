@@ -1,5 +1,6 @@
 #include "quiz/AnswerCheck.h"
 
+#include <QHash>
 #include <QSet>
 #include <QTextBoundaryFinder>
 
@@ -280,6 +281,36 @@ QVector<QVector<int>> editTable(const List &a, const List &b)
 // The distance alone, in three rows.  Plain arrays: a judge runs this for
 // every form of every answer, and a multiple choice question for every
 // option it weighs.
+template<typename List>
+int distance(const List &a, const List &b);
+
+// Letters as numbers, the same letter the same number: a letter of one
+// UTF-16 unit is that unit, a longer one (an accent apart, a surrogate pair)
+// a number of its own above them.  The alignment then compares numbers, not
+// texts, at each of its cells.
+int distance(const QVector<QStringView> &a, const QVector<QStringView> &b)
+{
+    QHash<QStringView, int> longer;
+    const auto coded = [&longer](const QVector<QStringView> &letters) {
+        QVector<int> codes(letters.size());
+        for (qsizetype i = 0; i < letters.size(); ++i) {
+            const QStringView letter = letters.at(i);
+            if (letter.size() == 1) {
+                codes[i] = int(letter.at(0).unicode());
+                continue;
+            }
+            auto known = longer.constFind(letter);
+            if (known == longer.cend())
+                known = longer.insert(letter, 0x10000 + int(longer.size()));
+            codes[i] = *known;
+        }
+        return codes;
+    };
+    const QVector<int> x = coded(a);
+    const QVector<int> y = coded(b);
+    return distance<QVector<int>>(x, y);
+}
+
 template<typename List>
 int distance(const List &a, const List &b)
 {
