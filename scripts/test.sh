@@ -66,8 +66,10 @@ if [ $sanitize = 1 ]; then
   # against 390 CPU seconds here); ccache cannot reuse a compile that loads a
   # precompiled header from another clone, but a new machine has no cache to
   # reuse, and a second run in the same checkout rebuilds only what changed.
+  # The tests' own code without optimisation: it compiles in a quarter of
+  # the time, and costs the run a few seconds more.
   config=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g1 -O1"
-          -DVELKO_SANITIZE=ON -DVELKO_PRECOMPILED_HEADERS=ON)
+          -DVELKO_SANITIZE=ON -DVELKO_PRECOMPILED_HEADERS=ON -DVELKO_TESTS_UNOPTIMISED=ON)
   # Leaks are not checked: Qt, fontconfig and the offscreen platform keep
   # process-lifetime allocations that LeakSanitizer reports at exit, and a
   # suppression list for them would have to follow every library update.  The
