@@ -5,6 +5,7 @@
 #include "common/TestEnvironment.h"
 #include "common/TestMain.h"
 
+#include <QDateTime>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -104,7 +105,14 @@ private slots:
         QCOMPARE(a->checksum(), b->checksum());
 
         // The same field changed on both: the later change wins on both.
+        // Later by the clocks: each file's clock runs ahead of the wall
+        // clock by what it wrote within a millisecond, and SQLite's reading
+        // of the time, through a Julian day, can be a millisecond behind;
+        // so on a fast disk b's change could carry a's very time.  It is
+        // made once the wall clock has passed a's by more than that.
         a->run(QStringLiteral("UPDATE Words SET WordForeign = 'Köter' WHERE ID = ?"), {dog});
+        const qint64 aChanged = a->value(QStringLiteral("SELECT Last FROM SyncClock")).toLongLong();
+        QTRY_VERIFY_WITH_TIMEOUT(QDateTime::currentMSecsSinceEpoch() > aChanged + 2, 5000);
         b->run(QStringLiteral("UPDATE Words SET WordForeign = 'Hündchen' WHERE ID = ?"), {b->idOf(QStringLiteral("Words"), dogUid)});
         a->mergeFrom(*b);
         b->mergeFrom(*a);
