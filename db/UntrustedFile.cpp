@@ -1,6 +1,7 @@
 #include "db/UntrustedFile.h"
 
 #include "app/Failure.h"
+#include "app/FolderNames.h"
 #include "db/ConnectionSafety.h"
 #include "db/Engine.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QUrl>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -146,20 +146,15 @@ void UntrustedFile::removeLeftovers()
 
 void UntrustedFile::removeLeftoverFolders(const QString &prefix)
 {
-    // Read by hand: a temporary folder can hold thousands of names, and a
-    // name filter would match each against a pattern.
     const QString temp = QDir::tempPath();
-    const QByteArray wanted = QFile::encodeName(prefix);
-    DIR *folder = ::opendir(QFile::encodeName(temp).constData());
-    if (!folder)
-        return;
+    const QByteArray encoded = QFile::encodeName(prefix);
+    const std::string_view wanted(encoded.constData(), size_t(encoded.size()));
     QStringList names;
-    while (const dirent *entry = ::readdir(folder)) {
-        if (std::strncmp(entry->d_name, wanted.constData(), size_t(wanted.size())) == 0 &&
-            (entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN))
-            names << QFile::decodeName(entry->d_name);
-    }
-    ::closedir(folder);
+    forEachName(temp, [&](std::string_view name, unsigned char type) {
+        if (name.starts_with(wanted) && (type == DT_DIR || type == DT_UNKNOWN))
+            names << QFile::decodeName(QByteArray(name.data(), qsizetype(name.size())));
+        return true;
+    });
     for (const QString &name : std::as_const(names)) {
         bool ok = false;
         const qint64 pid = name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);

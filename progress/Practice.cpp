@@ -278,8 +278,8 @@ void Practice::updateDueCounts()
     const bool sorted = list->isSortingEnabled();
     list->setSortingEnabled(false);
     const auto resort = qScopeGuard([list, sorted] { list->setSortingEnabled(sorted); });
-    for (int i = 0; i < m_ui.categories->count(); ++i) {
-        QListWidgetItem *item = m_ui.categories->item(i);
+    for (int i = 0; i < list->count(); ++i) {
+        QListWidgetItem *item = list->item(i);
         const WordMemory::CategoryCounts c = counts.value(item->data(Qt::UserRole).toLongLong());
         // As many new words as a "Due words" test over the category would ask.
         const int fresh = std::min(c.fresh, newLeft);

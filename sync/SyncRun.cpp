@@ -4,6 +4,7 @@
 #include "sync/SyncSchema.h"
 
 #include "app/Failure.h"
+#include "app/FolderNames.h"
 #include "db/Database.h"
 #include "settings/Registry.h"
 #include "settings/basRegistry.h"
@@ -15,8 +16,6 @@
 #include <QSysInfo>
 
 #include <cerrno>
-#include <dirent.h>
-#include <string_view>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -227,22 +226,13 @@ Outcome run(Database &db, const QString &folder, const Identity &me)
 
 namespace {
 
-// Read by hand, as the window starts: a folder around the database can hold
-// thousands of names, and a name filter would match each against a pattern.
 bool holdsNextcloudJournal(const QString &folder)
 {
-    DIR *listing = ::opendir(QFile::encodeName(folder).constData());
-    if (!listing)
-        return false;
     bool found = false;
-    while (const dirent *entry = ::readdir(listing)) {
-        const std::string_view name(entry->d_name);
-        if (name.size() >= 9 && name.starts_with(".sync_") && name.ends_with(".db") && entry->d_type != DT_DIR) {
-            found = true;
-            break;
-        }
-    }
-    ::closedir(listing);
+    forEachName(folder, [&found](std::string_view name, unsigned char type) {
+        found = name.size() >= 9 && name.starts_with(".sync_") && name.ends_with(".db") && type != DT_DIR;
+        return !found;
+    });
     return found;
 }
 
